@@ -1,0 +1,39 @@
+#pragma once
+
+#include <QAbstractTableModel>
+#include <QVector>
+
+namespace rp {
+
+class Cursor;
+
+struct GridColumn {
+    QString field;
+    QString title;
+    int width = 0;  // pixels; 0: the field's default width
+};
+
+// A table model over a cursor for the grids: rows are the cursor's visible
+// rows, cells show the display text, an edit moves the cursor to the row and
+// starts editing it (the pending row is stored when the cursor leaves it).
+class CursorModel : public QAbstractTableModel {
+    Q_OBJECT
+public:
+    CursorModel(Cursor& cursor, QVector<GridColumn> columns, QObject* parent = nullptr);
+
+    int rowCount(const QModelIndex& parent = {}) const override;
+    int columnCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
+    Qt::ItemFlags flags(const QModelIndex& index) const override;
+    bool setData(const QModelIndex& index, const QVariant& value, int role = Qt::EditRole) override;
+
+    Cursor& cursor() const { return cursor_; }
+    const QVector<GridColumn>& columns() const { return columns_; }
+
+private:
+    Cursor& cursor_;
+    QVector<GridColumn> columns_;
+};
+
+}  // namespace rp

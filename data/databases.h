@@ -1,0 +1,71 @@
+#pragma once
+
+#include <QMap>
+#include <QSqlDatabase>
+#include <QString>
+#include <memory>
+#include <vector>
+
+namespace rp {
+
+class Cursor;
+
+// One SQLite file, shared by every cursor on it (so RETAGUARDA and a company
+// whose directory is the same folder see the same rows and never lock each other).
+class Connection {
+public:
+    Connection(const QString& filePath, const QString& connectionName);
+    ~Connection();
+    Connection(const Connection&) = delete;
+    Connection& operator=(const Connection&) = delete;
+
+    const QString& filePath() const { return filePath_; }
+    QSqlDatabase database() const;
+
+    // Stored table name as the file has it (case-insensitive match), or empty.
+    QString storedTableName(const QString& name) const;
+    // Column name -> declared type, as stored, for the open-time check.
+    QMap<QString, QString> storedColumns(const QString& table) const;
+    bool hasIndex(const QString& table, const QString& indexName) const;
+
+    bool inTransaction() const { return transactionDepth_ > 0; }
+
+    // Cursors re-read their rows after a rollback.
+    void attach(Cursor* cursor);
+    void detach(Cursor* cursor);
+    void refreshCursors();
+
+private:
+    friend class Transaction;
+    QString filePath_;
+    QString connectionName_;
+    int transactionDepth_ = 0;
+    std::vector<Cursor*> cursors_;
+};
+
+// Database names (aliases or directories) -> SQLite files. A location is a
+// directory holding banco.sqlite; relative locations are taken from baseDir.
+// Opening never creates a file.
+class DatabaseRegistry {
+public:
+    static constexpr const char* kFileName = "banco.sqlite";
+    static constexpr int kBusyTimeoutMs = 10000;
+
+    DatabaseRegistry(QMap<QString, QString> aliasLocations, QString baseDir);
+    ~DatabaseRegistry();
+
+    // An alias (any letter case) or a directory path. Throws DatabaseError
+    // when the alias is unknown or the directory holds no database file.
+    Connection& connection(const QString& databaseName);
+    QString directoryOf(const QString& databaseName) const;
+    bool isAlias(const QString& databaseName) const;
+    const QString& baseDir() const { return baseDir_; }
+
+private:
+    QMap<QString, QString> aliases_;  // upper-case alias -> location
+    QString baseDir_;
+    std::vector<std::unique_ptr<Connection>> connections_;
+    int serial_ = 0;
+};
+
+}  // namespace rp

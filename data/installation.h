@@ -1,0 +1,22 @@
+#pragma once
+
+#include <QMap>
+#include <QString>
+
+namespace rp::installation {
+
+// Where a new installation keeps its databases, relative to its folder:
+// RECEBER -> dados/receber, RETAGUARDA -> dados/retaguarda,
+// PEDIDOS -> dados/pedidos, SELETOR -> dados/seletor.
+QMap<QString, QString> defaultLocations();
+// The work folder where sales files arrive and are imported: "trabalho".
+QString defaultWorkFolder();
+
+// Creates every alias' database under folder with all its declared tables
+// (and the folders). Existing files and tables are kept.
+void createDatabases(const QString& folder);
+
+// A company directory: a database holding the back-office client table.
+void createCompanyDatabase(const QString& dir);
+
+}  // namespace rp::installation

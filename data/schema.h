@@ -1,0 +1,19 @@
+#pragma once
+
+#include <QString>
+#include <QVector>
+
+#include "tabledecl.h"
+
+namespace rp::schema {
+
+// SQL type of a declared field kind (TEXT, REAL, INTEGER, BLOB).
+QString sqlType(FieldKind kind);
+QString createTableSql(const TableDecl& table);
+
+// Creates dir/banco.sqlite (and dir) when missing, with every table that is
+// not there yet, plus the indexes the cursors' orders and locates use.
+// Only installation code (`iniciar`, test fixtures) calls this.
+void createDatabase(const QString& dir, const QVector<const TableDecl*>& tables);
+
+}  // namespace rp::schema

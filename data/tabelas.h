@@ -1,0 +1,43 @@
+#pragma once
+
+#include "cursor.h"
+
+namespace rp {
+
+class DatabaseRegistry;
+
+// The table cursors of the main window and of the received-orders window,
+// shared by the commands, the grids and the reports. The report forms keep
+// their own sales-rep cursors.
+class Tabelas {
+public:
+    explicit Tabelas(DatabaseRegistry& databases);
+
+    DatabaseRegistry& databases() { return databases_; }
+
+    // Opens, in this order, every table the main window declares open, then
+    // those of the received-orders window. Throws DatabaseError naming the
+    // table that failed. DadosSeletor and wwtbl_clientes stay closed.
+    void openAtStart();
+
+    DatabaseRegistry& databases_;
+
+    // main window (Form1)
+    Cursor Pedidos;
+    Cursor Itens;
+    Cursor Importa;
+    Cursor PedidosSist;
+    Cursor ItensSist;
+    Cursor Clientes;
+    Cursor Produtos;
+    Cursor Vendedores;
+    Cursor Formas;
+    Cursor ParametrosSist;
+    Cursor DadosSeletor;
+    Cursor wwtbl_clientes;
+    // received-orders window (FResultadoImportacao)
+    Cursor Tipos;
+    Cursor Precos;
+};
+
+}  // namespace rp
