@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QStringList>
+#include <QTextStream>
+
+namespace rp {
+
+class Settings;
+class DatabaseRegistry;
+class Tabelas;
+
+namespace cli {
+
+// What a subcommand works with: the loaded settings and, on first use, the
+// databases and the program's cursors opened as at start-up.
+class Context {
+public:
+    virtual ~Context() = default;
+    virtual Settings& settings() = 0;
+    virtual Tabelas& tabelas() = 0;
+    virtual QTextStream& out() = 0;  // status messages and results, one per line
+    virtual QTextStream& err() = 0;  // errors
+};
+
+// Each returns the exit code: 0, 1 on error, 2 on bad usage. args holds what
+// follows the subcommand's name.
+int receber(Context& ctx, const QStringList& args);
+int gerar(Context& ctx, const QStringList& args);
+int atualizar(Context& ctx, const QStringList& args);
+int relatorio(Context& ctx, const QStringList& args);
+
+}  // namespace cli
+}  // namespace rp

@@ -1,0 +1,2 @@
+// PLACEHOLDER: replaced by the application shell work.
+int main() { return 0; }

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QString>
+#include <functional>
+
+#include "data/status.h"
+#include "receive/connectionsettings.h"
+
+namespace rp {
+
+// "Receber": fetches one sales rep's files from the FTP server into the work
+// folder and archives each on the server under a "BKP_" name.
+class ReceiveCommand {
+public:
+    // settings is called once at the start of every run; processEvents lets
+    // the window repaint during transfers (may be empty).
+    ReceiveCommand(std::function<ConnectionSettings()> settings, QString workFolder, StatusFn status,
+                   std::function<void()> processEvents = {});
+    ~ReceiveCommand();
+
+    // Runs for an already normalised code (the caller checks and pads the box).
+    // Returns the received count; throws rp::Error when the directory change fails.
+    int run(const QString& code);
+
+private:
+    struct Impl;
+    Impl* d_;
+};
+
+}  // namespace rp

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QString>
+#include <memory>
+
+class QWidget;
+
+namespace rp {
+
+class Tabelas;
+class Cursor;
+
+// The analytic report: each staged order followed by its items. Keeps its own sales-rep cursor.
+class TRelAnalitico {
+public:
+    explicit TRelAnalitico(Tabelas& tabelas);  // opens Vendedores (throws DatabaseError)
+    ~TRelAnalitico();
+
+    // The handler's steps: the code read as a number and written "000000",
+    // the rep located, the preview shown; returns when the preview is closed.
+    void preview(const QString& representante, QWidget* parent);
+    void writePdf(const QString& representante, const QString& pdfPath);
+
+    Cursor& Vendedores();
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> d_;
+};
+
+}  // namespace rp
