@@ -1,9 +1,55 @@
+#include <QFileInfo>
+
 #include "app/cli.h"
+#include "data/errors.h"
+#include "data/repcode.h"
+#include "reports/relatorioanalitico.h"
+#include "reports/relatoriosintetico.h"
 
 namespace rp::cli {
-// PLACEHOLDER: replaced by the work that builds this command.
-int relatorio(Context& ctx, const QStringList&) {
-    ctx.err() << "PLACEHOLDER" << Qt::endl;
-    return 1;
+
+namespace {
+
+int usage(Context& ctx) {
+    ctx.err() << "uso: receber-pedidos [--config F] relatorio sintetico|analitico VENDEDOR --pdf ARQUIVO.pdf"
+              << Qt::endl;
+    return 2;
 }
+
+}  // namespace
+
+// The same pages as the preview, written to a PDF without a window.
+int relatorio(Context& ctx, const QStringList& args) {
+    QStringList positional;
+    QString pdf;
+    for (int i = 0; i < args.size(); ++i) {
+        if (args.at(i) == QLatin1String("--pdf")) {
+            if (i + 1 >= args.size() || !pdf.isEmpty()) return usage(ctx);
+            pdf = args.at(++i);
+        } else {
+            positional.append(args.at(i));
+        }
+    }
+    if (positional.size() != 2 || pdf.isEmpty()) return usage(ctx);
+    const QString kind = positional.at(0);
+    if (kind != QLatin1String("sintetico") && kind != QLatin1String("analitico")) return usage(ctx);
+    if (positional.at(1).isEmpty()) return usage(ctx);
+
+    try {
+        // As the code box would hold it once a command has padded it.
+        const QString representante = repcode::normalize(positional.at(1));
+        Tabelas& tabelas = ctx.tabelas();
+        if (kind == QLatin1String("sintetico")) {
+            TRelSintetico(tabelas).writePdf(representante, pdf);
+        } else {
+            TRelAnalitico(tabelas).writePdf(representante, pdf);
+        }
+        ctx.out() << QFileInfo(pdf).absoluteFilePath() << Qt::endl;
+        return 0;
+    } catch (const Error& e) {
+        ctx.err() << e.text() << Qt::endl;
+        return 1;
+    }
+}
+
 }  // namespace rp::cli

@@ -1,7 +1,10 @@
 #pragma once
 
+#include <QDateTime>
 #include <QString>
 #include <memory>
+
+#include "reports/reportdocument.h"
 
 class QWidget;
 
@@ -20,6 +23,10 @@ public:
     // the rep located, the preview shown; returns when the preview is closed.
     void preview(const QString& representante, QWidget* parent);
     void writePdf(const QString& representante, const QString& pdfPath);
+
+    // The pages as they print at the given moment; walks Pedidos from its
+    // first row to its end and writes nothing.
+    ReportDocument layout(const QString& representante, const QDateTime& agora);
 
     Cursor& Vendedores();
 

@@ -1,0 +1,35 @@
+#include "reports/cabecalhopedidos.h"
+
+#include "data/cursor.h"
+#include "data/regional.h"
+#include "data/repcode.h"
+
+namespace rp {
+
+QString CabecalhoPedidos::titulo() { return QStringLiteral("Relação dos Pedidos Recebidos - Sintético"); }
+
+QString CabecalhoPedidos::nomeVendedor(Cursor& vendedores, const QString& representante) {
+    const QString codigo = repcode::asNumberText(representante);
+    // A failed locate leaves the cursor on whatever row it was: that rep is not ours.
+    if (!vendedores.locate(QStringLiteral("CODIGO"), codigo)) return {};
+    return vendedores.text(QStringLiteral("NOME"));
+}
+
+Band CabecalhoPedidos::band(double height, const QString& nomeVendedor, const QDateTime& agora) {
+    const ReportFont normal{QStringLiteral("Arial"), 10, false};
+    const ReportFont bold{QStringLiteral("Arial"), 10, true};
+    Band header;
+    header.name = QStringLiteral("cabecalho");
+    header.height = height;
+    header.items = {
+        BandItem::rectangle(QStringLiteral("moldura"), 0, 0, 0, 17.73),
+        BandItem::fixedLabel(QStringLiteral("titulo"), 1.85, 1.06, 71.97, 4.50, bold, Qt::AlignHCenter, titulo()),
+        BandItem::label(QStringLiteral("rotuloVendedor"), 4.23, 7.14, normal, QStringLiteral("Vendedor:")),
+        BandItem::label(QStringLiteral("vendedor"), 21.17, 7.14, normal, nomeVendedor),
+        BandItem::label(QStringLiteral("rotuloData"), 11.64, 11.91, normal, QStringLiteral("Data:")),
+        BandItem::label(QStringLiteral("dataHora"), 21.17, 11.91, normal, Regional::dateTimeText(agora)),
+    };
+    return header;
+}
+
+}  // namespace rp

@@ -1,0 +1,70 @@
+#include "reports/textmeasure.h"
+
+#include <QFontMetricsF>
+#include <QImage>
+
+namespace rp {
+
+namespace {
+
+// A paint device whose only purpose is its resolution: QFontMetricsF scales by it.
+const QImage& measuringDevice() {
+    static const QImage image = [] {
+        QImage img(1, 1, QImage::Format_RGB32);
+        const int dotsPerMeter = qRound(TextMeasure::kDpi / 0.0254);
+        img.setDotsPerMeterX(dotsPerMeter);
+        img.setDotsPerMeterY(dotsPerMeter);
+        return img;
+    }();
+    return image;
+}
+
+double toMm(qreal dots) { return dots * 25.4 / TextMeasure::kDpi; }
+
+}  // namespace
+
+QFont TextMeasure::font(const ReportFont& spec) {
+    QFont f(spec.family);
+    f.setPointSizeF(spec.pointSize);
+    f.setBold(spec.bold);
+    // Hinted widths change with the resolution; the design widths are the same everywhere.
+    f.setHintingPreference(QFont::PreferNoHinting);
+    f.setStyleStrategy(QFont::PreferOutline);
+    return f;
+}
+
+double TextMeasure::widthMm(const ReportFont& spec, const QString& text) {
+    return toMm(QFontMetricsF(font(spec), &measuringDevice()).horizontalAdvance(text));
+}
+
+double TextMeasure::lineHeightMm(const ReportFont& spec) {
+    return toMm(QFontMetricsF(font(spec), &measuringDevice()).height());
+}
+
+QString TextMeasure::firstLine(const ReportFont& spec, const QString& text, double widthMm) {
+    const QFontMetricsF metrics(font(spec), &measuringDevice());
+    const auto fits = [&](const QString& s) { return toMm(metrics.horizontalAdvance(s)) <= widthMm + 1e-9; };
+    if (fits(text)) return text;
+
+    // Break after the last blank that keeps the line inside the item; the
+    // blanks at the break belong to neither line.
+    QString best;
+    bool found = false;
+    for (int i = 0; i < text.size(); ++i) {
+        if (text.at(i) != QLatin1Char(' ')) continue;
+        QString candidate = text.left(i);
+        while (candidate.endsWith(QLatin1Char(' '))) candidate.chop(1);
+        if (candidate.isEmpty()) continue;
+        if (!fits(candidate)) break;
+        best = candidate;
+        found = true;
+    }
+    if (found) return best;
+
+    // One word wider than the item: it is broken where the item ends.
+    int n = 0;
+    while (n < text.size() && fits(text.left(n + 1))) ++n;
+    return text.left(n);
+}
+
+}  // namespace rp
