@@ -29,11 +29,21 @@ public:
     bool setData(const QModelIndex& index, const QVariant& value, int role = Qt::EditRole) override;
 
     Cursor& cursor() const { return cursor_; }
+    // Brings the model in step with the cursor now (the change is otherwise
+    // applied when the event loop next runs).
+    void resync();
+
+signals:
+    // An edit that did not convert ("'x' is not a valid date", ...); nothing was changed.
+    void editFailed(const QString& text);
+
+public:
     const QVector<GridColumn>& columns() const { return columns_; }
 
 private:
     Cursor& cursor_;
     QVector<GridColumn> columns_;
+    bool resetPending_ = false;
 };
 
 }  // namespace rp

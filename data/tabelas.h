@@ -20,6 +20,10 @@ public:
     // table that failed. DadosSeletor and wwtbl_clientes stay closed.
     void openAtStart();
 
+    // Drops every row left half-filled by a command that failed, so that no
+    // later move of a cursor stores it.
+    void cancelPending();
+
     DatabaseRegistry& databases_;
 
     // main window (Form1)

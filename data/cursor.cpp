@@ -1,0 +1,990 @@
+#include "data/cursor.h"
+
+#include <QHash>
+#include <QRegularExpression>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <optional>
+
+#include "data/databases.h"
+#include "data/errors.h"
+#include "data/regional.h"
+
+namespace rp {
+
+namespace {
+
+QString quoted(const QString& identifier) {
+    QString s = identifier;
+    s.replace(QLatin1Char('"'), QLatin1String("\"\""));
+    return QLatin1Char('"') + s + QLatin1Char('"');
+}
+
+// SQLite's order of values: no value, numbers, text, blobs.
+int rank(const QVariant& v) {
+    if (v.isNull()) return 0;
+    switch (v.typeId()) {
+        case QMetaType::Double:
+        case QMetaType::Float:
+        case QMetaType::LongLong:
+        case QMetaType::ULongLong:
+        case QMetaType::Int:
+        case QMetaType::UInt:
+        case QMetaType::Bool:
+            return 1;
+        case QMetaType::QByteArray:
+            return 3;
+        default:
+            return 2;
+    }
+}
+
+int compareValues(const QVariant& a, const QVariant& b) {
+    const int ra = rank(a), rb = rank(b);
+    if (ra != rb) return ra < rb ? -1 : 1;
+    switch (ra) {
+        case 0:
+            return 0;
+        case 1: {
+            const double x = a.toDouble(), y = b.toDouble();
+            return x < y ? -1 : (x > y ? 1 : 0);
+        }
+        case 3: {
+            const QByteArray x = a.toByteArray(), y = b.toByteArray();
+            return x < y ? -1 : (x > y ? 1 : 0);
+        }
+        default: {
+            const int c = a.toString().compare(b.toString(), Qt::CaseSensitive);
+            return c < 0 ? -1 : (c > 0 ? 1 : 0);
+        }
+    }
+}
+
+// Equality as SQLite's "IS" sees it (the link and the filter compare stored values).
+bool sameValue(const QVariant& a, const QVariant& b) { return compareValues(a, b) == 0; }
+
+bool compatible(FieldKind kind, const QString& storedType) {
+    const QString t = storedType.toUpper();
+    if (t.isEmpty()) return true;  // no declared type: SQLite stores anything
+    const bool isInt = t.contains(QLatin1String("INT"));
+    const bool isText =
+        t.contains(QLatin1String("CHAR")) || t.contains(QLatin1String("CLOB")) || t.contains(QLatin1String("TEXT"));
+    const bool isBlob = t.contains(QLatin1String("BLOB"));
+    const bool isReal = !isInt && !isText && !isBlob;  // REAL, FLOAT, DOUBLE, NUMERIC, DECIMAL
+    switch (kind) {
+        case FieldKind::Text:
+        case FieldKind::Memo:
+        case FieldKind::Date:
+            return isText;
+        case FieldKind::Float:
+            return isReal || isInt;
+        case FieldKind::Integer:
+        case FieldKind::Boolean:
+            return isInt || isReal;
+        case FieldKind::Graphic:
+            return isBlob;
+    }
+    return false;
+}
+
+// Logical value (QString, double, qint64, QDate, bool, QByteArray) -> stored form.
+QVariant toStored(FieldKind kind, const QVariant& v) {
+    if (v.isNull()) return QVariant();
+    switch (kind) {
+        case FieldKind::Date:
+            return v.toDate().toString(Qt::ISODate);
+        case FieldKind::Boolean:
+            return qlonglong(v.toBool() ? 1 : 0);
+        default:
+            return v;
+    }
+}
+
+// Stored value -> logical value of the declared kind.
+QVariant fromStored(FieldKind kind, const QVariant& v) {
+    if (v.isNull()) return QVariant();
+    switch (kind) {
+        case FieldKind::Text:
+        case FieldKind::Memo:
+            return v.toString();
+        case FieldKind::Float:
+            return v.toDouble();
+        case FieldKind::Integer:
+            return v.toLongLong();
+        case FieldKind::Date: {
+            const QDate d = QDate::fromString(v.toString().left(10), Qt::ISODate);
+            return d.isValid() ? QVariant(d) : QVariant();
+        }
+        case FieldKind::Boolean:
+            return v.toLongLong() != 0;
+        case FieldKind::Graphic:
+            return v.toByteArray();
+    }
+    return v;
+}
+
+QString textOf(const FieldDecl& f, const QVariant& v) {
+    if (v.isNull()) return {};
+    switch (f.kind) {
+        case FieldKind::Text:
+        case FieldKind::Memo:
+            return v.toString();
+        case FieldKind::Float:
+            return Regional::floatToText(v.toDouble());
+        case FieldKind::Integer:
+            return QString::number(v.toLongLong());
+        case FieldKind::Date:
+            return Regional::dateToText(v.toDate());
+        case FieldKind::Boolean:
+            return v.toBool() ? QStringLiteral("Verdadeiro") : QStringLiteral("Falso");
+        case FieldKind::Graphic:
+            return QString::fromLatin1(v.toByteArray());
+    }
+    return {};
+}
+
+struct Entry {
+    QVariantList keys;  // order fields, stored form
+    qint64 rowid = 0;
+};
+
+int compareEntries(const Entry& a, const Entry& b) {
+    for (int i = 0; i < a.keys.size() && i < b.keys.size(); ++i) {
+        const int c = compareValues(a.keys[i], b.keys[i]);
+        if (c) return c;
+    }
+    return a.rowid < b.rowid ? -1 : (a.rowid > b.rowid ? 1 : 0);
+}
+
+}  // namespace
+
+struct Cursor::Impl {
+    Cursor* self = nullptr;
+    const TableDecl* decl = nullptr;
+    QHash<QString, int> fieldByName;  // declared spelling -> index
+
+    QString databaseName;
+    Connection* conn = nullptr;
+    State state = State::Inactive;
+
+    // visible rows in cursor order
+    QVector<Entry> rows;
+    int pos = -1;
+    bool eof = true;
+    bool stale = false;  // a detail whose master moved: re-read on next use
+
+    // the current (or pending) row
+    QVector<QVariant> buffer;  // logical values, declared order
+    QVector<bool> modified;
+    bool anyModified = false;
+    qint64 bufferRowid = -1;
+    bool bufferValid = false;
+
+    // one-row cache for reads by position (grids, reports)
+    mutable qint64 cacheRowid = -1;
+    mutable QVector<QVariant> cache;
+
+    // filter FIELD='value'
+    QString filterExpr;
+    int filterField = -1;
+    QString filterValue;
+    bool filterOn = false;
+
+    // SQL pieces built at open
+    QString table;             // quoted stored table name
+    QStringList columns;       // quoted stored column names, declared order
+    QVector<int> orderFields;  // declared indexes of the order fields
+    QVector<int> linkFields;   // declared indexes of the detail link fields
+    QSqlQuery selectRow;
+    QHash<QString, QSqlQuery> inserts, updates;
+
+    int index(const QString& name) const {
+        auto it = fieldByName.constFind(name);
+        if (it != fieldByName.cend()) return it.value();
+        const int i = decl->fieldIndex(name);
+        if (i < 0) throw DatabaseError(QStringLiteral("Campo '%1' não encontrado em %2").arg(name, decl->name));
+        return i;
+    }
+
+    void requireActive() const {
+        if (state == State::Inactive)
+            throw DatabaseError(QStringLiteral("Operação não permitida em uma tabela fechada: %1").arg(decl->name));
+    }
+
+    QSqlQuery prepare(const QString& sql) const {
+        QSqlQuery q(conn->database());
+        q.setForwardOnly(true);
+        if (!q.prepare(sql)) throw DatabaseError(errorText(q));
+        return q;
+    }
+
+    QString errorText(const QSqlQuery& q) const {
+        const QString text = q.lastError().text();
+        if (text.contains(QLatin1String("locked"), Qt::CaseInsensitive) ||
+            text.contains(QLatin1String("busy"), Qt::CaseInsensitive))
+            return QStringLiteral("A tabela %1 está bloqueada por outro programa; tente de novo em instantes (%2)")
+                .arg(decl->tableFile, text);
+        return QStringLiteral("%1: %2").arg(decl->tableFile, text);
+    }
+
+    void exec(QSqlQuery& q) const {
+        if (!q.exec()) {
+            const QString text = errorText(q);
+            q.finish();
+            throw DatabaseError(text);
+        }
+    }
+
+    // Values of the master's current row for the link, or nullopt when it has none.
+    std::optional<QVariantList> linkValues() const {
+        Cursor* m = self->master_;
+        if (!m || !m->active()) return std::nullopt;
+        Impl& md = *m->d_;
+        md.ensureFresh();
+        if (md.state != State::Insert && md.pos < 0) return std::nullopt;
+        QVariantList values;
+        for (const QString& f : decl->masterFields) {
+            const int i = md.index(f);
+            values << toStored(md.decl->fields[i].kind, md.currentValue(i));
+        }
+        return values;
+    }
+
+    // WHERE clause and its parameters for the visible rows.
+    bool visibleWhere(QString* where, QVariantList* params) const {
+        QStringList conds;
+        if (filterOn && filterField >= 0) {
+            conds << columns[filterField] + QStringLiteral(" = ?");
+            *params << filterValue;
+        }
+        if (self->master_) {
+            const auto values = linkValues();
+            if (!values) return false;  // no master row: nothing is visible
+            for (int i = 0; i < linkFields.size(); ++i) {
+                conds << columns[linkFields[i]] + QStringLiteral(" IS ?");
+                *params << values->value(i);
+            }
+        }
+        *where = conds.isEmpty() ? QString() : QStringLiteral(" WHERE ") + conds.join(QStringLiteral(" AND "));
+        return true;
+    }
+
+    QString orderBy() const {
+        QStringList parts;
+        for (int i : orderFields) parts << columns[i];
+        parts << QStringLiteral("rowid");
+        return QStringLiteral(" ORDER BY ") + parts.join(QStringLiteral(", "));
+    }
+
+    QString keyColumns() const {
+        QString s = QStringLiteral("rowid");
+        for (int i : orderFields) s += QStringLiteral(", ") + columns[i];
+        return s;
+    }
+
+    Entry entryFrom(const QSqlQuery& q) const {
+        Entry e;
+        e.rowid = q.value(0).toLongLong();
+        for (int i = 0; i < orderFields.size(); ++i) e.keys << q.value(i + 1);
+        return e;
+    }
+
+    void load() {
+        rows.clear();
+        stale = false;
+        QString where;
+        QVariantList params;
+        if (!visibleWhere(&where, &params)) return;
+        QSqlQuery q = prepare(QStringLiteral("SELECT ") + keyColumns() + QStringLiteral(" FROM ") + table + where +
+                              orderBy());
+        for (int i = 0; i < params.size(); ++i) q.bindValue(i, params[i]);
+        exec(q);
+        while (q.next()) rows.push_back(entryFrom(q));
+        q.finish();
+    }
+
+    void ensureFresh() {
+        if (stale && state != State::Inactive) {
+            load();
+            pos = rows.isEmpty() ? -1 : 0;
+            eof = rows.isEmpty();
+            bufferValid = false;
+        }
+    }
+
+    int find(const Entry& e) const {
+        auto it = std::lower_bound(rows.begin(), rows.end(), e,
+                                   [](const Entry& a, const Entry& b) { return compareEntries(a, b) < 0; });
+        if (it != rows.end() && it->rowid == e.rowid) return int(it - rows.begin());
+        return -1;
+    }
+
+    QVector<QVariant> fetch(qint64 rowid) const {
+        QVector<QVariant> values(decl->fields.size());
+        QSqlQuery& q = const_cast<QSqlQuery&>(selectRow);
+        q.bindValue(0, rowid);
+        exec(q);
+        if (q.next())
+            for (int i = 0; i < values.size(); ++i) values[i] = fromStored(decl->fields[i].kind, q.value(i));
+        q.finish();
+        return values;
+    }
+
+    void ensureBuffer() {
+        if (state == State::Insert || state == State::Edit) return;
+        if (pos < 0) {
+            buffer = QVector<QVariant>(decl->fields.size());
+            bufferRowid = -1;
+            bufferValid = true;
+            return;
+        }
+        const qint64 rowid = rows[pos].rowid;
+        if (bufferValid && bufferRowid == rowid) return;
+        buffer = fetch(rowid);
+        bufferRowid = rowid;
+        bufferValid = true;
+    }
+
+    QVariant currentValue(int i) {
+        ensureFresh();
+        ensureBuffer();
+        return buffer[i];
+    }
+
+    bool visible(const QVector<QVariant>& values) const {
+        if (filterOn && filterField >= 0) {
+            const QVariant v = toStored(decl->fields[filterField].kind, values[filterField]);
+            if (v.isNull() || rank(v) != 2 || v.toString() != filterValue) return false;
+        }
+        if (self->master_) {
+            const auto link = linkValues();
+            if (!link) return false;
+            for (int i = 0; i < linkFields.size(); ++i)
+                if (!sameValue(toStored(decl->fields[linkFields[i]].kind, values[linkFields[i]]), link->value(i)))
+                    return false;
+        }
+        return true;
+    }
+
+    Entry entryOf(qint64 rowid, const QVector<QVariant>& values) const {
+        Entry e;
+        e.rowid = rowid;
+        for (int i : orderFields) e.keys << toStored(decl->fields[i].kind, values[i]);
+        return e;
+    }
+
+    QSqlQuery& statementFor(QHash<QString, QSqlQuery>& cache, bool insert) {
+        QString key(modified.size(), QLatin1Char('0'));
+        for (int i = 0; i < modified.size(); ++i)
+            if (modified[i]) key[i] = QLatin1Char('1');
+        auto it = cache.find(key);
+        if (it != cache.end()) return it.value();
+        QStringList cols, marks;
+        for (int i = 0; i < modified.size(); ++i)
+            if (modified[i]) {
+                cols << columns[i];
+                marks << QStringLiteral("?");
+            }
+        QString sql;
+        if (insert)
+            sql = cols.isEmpty() ? QStringLiteral("INSERT INTO ") + table + QStringLiteral(" DEFAULT VALUES")
+                                 : QStringLiteral("INSERT INTO ") + table + QStringLiteral(" (") +
+                                       cols.join(QStringLiteral(", ")) + QStringLiteral(") VALUES (") +
+                                       marks.join(QStringLiteral(", ")) + QStringLiteral(")");
+        else
+            sql = QStringLiteral("UPDATE ") + table + QStringLiteral(" SET ") +
+                  cols.join(QStringLiteral(" = ?, ")) + QStringLiteral(" = ? WHERE rowid = ?");
+        return cache.insert(key, prepare(sql)).value();
+    }
+
+    void settle() {
+        if (state == State::Insert || state == State::Edit) {
+            if (anyModified)
+                self->post();
+            else
+                dropPending();
+        }
+    }
+
+    void dropPending() {
+        const bool wasInsert = state == State::Insert;
+        state = State::Browse;
+        bufferValid = false;
+        anyModified = false;
+        if (wasInsert) emit self->moved();
+    }
+
+    void setLogical(int i, const QVariant& v) {
+        if (state != State::Insert && state != State::Edit)
+            throw DatabaseError(
+                QStringLiteral("A tabela %1 não está em modo de inclusão ou edição").arg(decl->name));
+        buffer[i] = v;
+        modified[i] = true;
+        anyModified = true;
+    }
+
+    void afterMove() {
+        bufferValid = bufferValid && pos >= 0 && bufferRowid == rows[pos].rowid;
+        emit self->moved();
+    }
+};
+
+Cursor::Cursor(const TableDecl& decl, DatabaseRegistry& databases, QObject* parent)
+    : QObject(parent), decl_(decl), databases_(databases), d_(std::make_unique<Impl>()) {
+    d_->self = this;
+    d_->decl = &decl_;
+    d_->databaseName = decl.database;
+    for (int i = 0; i < decl.fields.size(); ++i) d_->fieldByName.insert(decl.fields[i].name, i);
+}
+
+Cursor::~Cursor() {
+    if (d_->conn) d_->conn->detach(this);
+}
+
+void Cursor::open() {
+    if (active()) return;
+    Impl& d = *d_;
+    Connection& conn = databases_.connection(d.databaseName);
+    const QString stored = conn.storedTableName(decl_.tableName());
+    if (stored.isEmpty())
+        throw DatabaseError(QStringLiteral("Tabela %1 não encontrada em %2").arg(decl_.tableFile, d.databaseName));
+    const QMap<QString, QString> storedColumns = conn.storedColumns(stored);
+    d.columns.clear();
+    for (const FieldDecl& f : decl_.fields) {
+        const auto it = storedColumns.constFind(f.name.toUpper());
+        if (it == storedColumns.cend())
+            throw DatabaseError(QStringLiteral("Campo %1 não encontrado na tabela %2 (%3)")
+                                    .arg(f.name, decl_.tableFile, d.databaseName));
+        if (!compatible(f.kind, it.value()))
+            throw DatabaseError(QStringLiteral("Campo %1 da tabela %2 (%3) é de um tipo incompatível: %4")
+                                    .arg(f.name, decl_.tableFile, d.databaseName, it.value()));
+        d.columns << quoted(f.name);
+    }
+    if (!decl_.indexName.isEmpty() && !conn.hasIndex(stored, decl_.indexName))
+        throw DatabaseError(
+            QStringLiteral("Índice %1 não encontrado na tabela %2").arg(decl_.indexName, decl_.tableFile));
+    d.orderFields.clear();
+    for (const QString& f : decl_.orderFields) d.orderFields << d.index(f);
+    d.linkFields.clear();
+    for (const QString& f : decl_.detailFields) d.linkFields << d.index(f);
+    d.table = quoted(stored);
+    d.conn = &conn;
+    d.inserts.clear();
+    d.updates.clear();
+    d.selectRow = d.prepare(QStringLiteral("SELECT ") + d.columns.join(QStringLiteral(", ")) +
+                            QStringLiteral(" FROM ") + d.table + QStringLiteral(" WHERE rowid = ?"));
+    d.state = State::Browse;
+    d.modified = QVector<bool>(decl_.fields.size(), false);
+    d.anyModified = false;
+    d.cacheRowid = -1;
+    conn.attach(this);
+    d.load();
+    d.pos = d.rows.isEmpty() ? -1 : 0;
+    d.eof = d.rows.isEmpty();
+    d.bufferValid = false;
+    emit rowsChanged();
+    emit moved();
+}
+
+void Cursor::close() {
+    if (!active()) return;
+    Impl& d = *d_;
+    d.conn->detach(this);
+    d.selectRow = QSqlQuery();
+    d.inserts.clear();
+    d.updates.clear();
+    d.conn = nullptr;
+    d.state = State::Inactive;
+    d.rows.clear();
+    d.pos = -1;
+    d.eof = true;
+    d.bufferValid = false;
+    d.anyModified = false;
+    d.cacheRowid = -1;
+    emit rowsChanged();
+    emit moved();
+}
+
+bool Cursor::active() const { return d_->state != State::Inactive; }
+
+Cursor::State Cursor::state() const { return d_->state; }
+
+void Cursor::setDatabaseName(const QString& name) {
+    if (active())
+        throw DatabaseError(
+            QStringLiteral("Não é possível trocar o banco de dados da tabela aberta %1").arg(decl_.name));
+    d_->databaseName = name;
+}
+
+QString Cursor::databaseName() const { return d_->databaseName; }
+
+Connection& Cursor::connection() const {
+    d_->requireActive();
+    return *d_->conn;
+}
+
+void Cursor::setMaster(Cursor* master) {
+    if (master_) disconnect(master_, &Cursor::moved, this, nullptr);
+    master_ = master;
+    if (!master_) return;
+    connect(master_, &Cursor::moved, this, [this] {
+        if (!active()) return;
+        d_->settle();
+        d_->stale = true;
+        d_->bufferValid = false;
+        emit rowsChanged();
+        emit moved();
+    });
+    if (active()) {
+        d_->stale = true;
+        d_->ensureFresh();
+    }
+}
+
+void Cursor::first() {
+    d_->requireActive();
+    d_->settle();
+    d_->ensureFresh();
+    d_->pos = d_->rows.isEmpty() ? -1 : 0;
+    d_->eof = d_->rows.isEmpty();
+    d_->afterMove();
+}
+
+void Cursor::next() {
+    d_->requireActive();
+    d_->settle();
+    d_->ensureFresh();
+    if (d_->pos + 1 < d_->rows.size()) {
+        ++d_->pos;
+        d_->eof = false;
+        d_->afterMove();
+    } else {
+        d_->eof = true;
+    }
+}
+
+void Cursor::last() {
+    d_->requireActive();
+    d_->settle();
+    d_->ensureFresh();
+    d_->pos = int(d_->rows.size()) - 1;
+    d_->eof = d_->rows.isEmpty();
+    d_->afterMove();
+}
+
+bool Cursor::eof() const {
+    if (!active()) return true;
+    d_->ensureFresh();
+    return d_->eof;
+}
+
+int Cursor::recordCount() {
+    if (!active()) return 0;
+    d_->ensureFresh();
+    return int(d_->rows.size());
+}
+
+int Cursor::recNo() const {
+    d_->ensureFresh();
+    return d_->pos;
+}
+
+void Cursor::moveTo(int index) {
+    d_->requireActive();
+    d_->settle();
+    d_->ensureFresh();
+    if (d_->rows.isEmpty()) {
+        d_->pos = -1;
+        d_->eof = true;
+    } else {
+        d_->pos = std::clamp(index, 0, int(d_->rows.size()) - 1);
+        d_->eof = false;
+    }
+    d_->afterMove();
+}
+
+void Cursor::append() {
+    d_->requireActive();
+    d_->settle();
+    d_->ensureFresh();
+    Impl& d = *d_;
+    d.state = State::Insert;
+    d.buffer = QVector<QVariant>(decl_.fields.size());
+    d.modified.fill(false);
+    d.anyModified = false;
+    d.bufferValid = true;
+    d.bufferRowid = -1;
+    emit moved();
+}
+
+void Cursor::edit() {
+    d_->requireActive();
+    Impl& d = *d_;
+    if (d.state == State::Insert || d.state == State::Edit) return;
+    d.ensureFresh();
+    if (d.pos < 0) {
+        append();
+        return;
+    }
+    d.ensureBuffer();
+    d.state = State::Edit;
+    d.modified.fill(false);
+    d.anyModified = false;
+}
+
+void Cursor::post() {
+    d_->requireActive();
+    Impl& d = *d_;
+    if (d.state != State::Insert && d.state != State::Edit) return;
+    const bool insert = d.state == State::Insert;
+    QSqlQuery& q = d.statementFor(insert ? d.inserts : d.updates, insert);
+    int p = 0;
+    for (int i = 0; i < d.modified.size(); ++i)
+        if (d.modified[i]) q.bindValue(p++, toStored(decl_.fields[i].kind, d.buffer[i]));
+    qint64 rowid = d.bufferRowid;
+    if (!insert) q.bindValue(p++, rowid);
+    d.exec(q);
+    if (insert) rowid = q.lastInsertId().toLongLong();
+    q.finish();
+
+    const bool wasListed = !insert && d.pos >= 0 && d.rows[d.pos].rowid == rowid;
+    if (wasListed) d.rows.remove(d.pos);
+    d.state = State::Browse;
+    d.anyModified = false;
+    d.modified.fill(false);
+    d.bufferRowid = rowid;
+    d.bufferValid = true;
+    d.cacheRowid = -1;
+    if (d.visible(d.buffer)) {
+        const Entry e = d.entryOf(rowid, d.buffer);
+        auto it = std::lower_bound(d.rows.begin(), d.rows.end(), e,
+                                   [](const Entry& a, const Entry& b) { return compareEntries(a, b) < 0; });
+        d.pos = int(it - d.rows.begin());
+        d.rows.insert(it, e);
+        d.eof = false;
+        emit rowsChanged();
+    } else {
+        // Stored, but outside what this cursor shows (another filter value or master row).
+        if (wasListed) emit rowsChanged();
+        if (d.pos >= d.rows.size()) d.pos = int(d.rows.size()) - 1;
+        d.eof = d.rows.isEmpty();
+        d.bufferValid = false;
+    }
+    emit moved();
+}
+
+void Cursor::cancel() {
+    if (!active()) return;
+    if (d_->state == State::Insert || d_->state == State::Edit) d_->dropPending();
+}
+
+void Cursor::remove() {
+    d_->requireActive();
+    Impl& d = *d_;
+    if (d.state == State::Insert) {
+        d.dropPending();
+        return;
+    }
+    if (d.state == State::Edit) d.dropPending();
+    d.ensureFresh();
+    if (d.pos < 0) return;
+    QSqlQuery q = d.prepare(QStringLiteral("DELETE FROM ") + d.table + QStringLiteral(" WHERE rowid = ?"));
+    q.bindValue(0, d.rows[d.pos].rowid);
+    d.exec(q);
+    q.finish();
+    d.rows.remove(d.pos);
+    if (d.pos >= d.rows.size()) d.pos = int(d.rows.size()) - 1;
+    d.eof = d.rows.isEmpty();
+    d.bufferValid = false;
+    d.cacheRowid = -1;
+    emit rowsChanged();
+    d.afterMove();
+}
+
+bool Cursor::locate(const QString& field, const QString& value) {
+    d_->requireActive();
+    Impl& d = *d_;
+    d.settle();
+    d.ensureFresh();
+    const int fi = d.index(field);
+    const FieldKind kind = decl_.fields[fi].kind;
+    if (kind != FieldKind::Text && kind != FieldKind::Memo) {
+        // Other kinds compare through their text form.
+        for (int i = 0; i < d.rows.size(); ++i)
+            if (textAt(i, field) == value) {
+                d.pos = i;
+                d.eof = false;
+                d.afterMove();
+                return true;
+            }
+        return false;
+    }
+    QString where;
+    QVariantList params;
+    if (!d.visibleWhere(&where, &params)) return false;
+    where += (where.isEmpty() ? QStringLiteral(" WHERE ") : QStringLiteral(" AND ")) + d.columns[fi] +
+             QStringLiteral(" = ?");
+    params << value;
+    QSqlQuery q = d.prepare(QStringLiteral("SELECT ") + d.keyColumns() + QStringLiteral(" FROM ") + d.table + where +
+                            d.orderBy() + QStringLiteral(" LIMIT 1"));
+    for (int i = 0; i < params.size(); ++i) q.bindValue(i, params[i]);
+    d.exec(q);
+    if (!q.next()) {
+        q.finish();
+        return false;
+    }
+    const Entry e = d.entryFrom(q);
+    q.finish();
+    int index = d.find(e);
+    if (index < 0) {
+        // Another program added the row after we read the table.
+        d.load();
+        index = d.find(e);
+        if (index < 0) return false;
+    }
+    d.pos = index;
+    d.eof = false;
+    d.afterMove();
+    return true;
+}
+
+void Cursor::setFilter(const QString& expression) {
+    static const QRegularExpression form(QStringLiteral("^\\s*(\\w+)\\s*=\\s*'((?:[^']|'')*)'\\s*$"));
+    const auto m = form.match(expression);
+    if (!m.hasMatch())
+        throw DatabaseError(QStringLiteral("Filtro inválido para %1: %2").arg(decl_.name, expression));
+    const int fi = decl_.fieldIndex(m.captured(1));
+    if (fi < 0)
+        throw DatabaseError(QStringLiteral("Campo '%1' não encontrado em %2").arg(m.captured(1), decl_.name));
+    if (active()) d_->settle();
+    d_->filterExpr = expression;
+    d_->filterField = fi;
+    d_->filterValue = m.captured(2).replace(QLatin1String("''"), QLatin1String("'"));
+    if (d_->filterOn && active()) {
+        d_->load();
+        first();
+        emit rowsChanged();
+    }
+}
+
+QString Cursor::filter() const { return d_->filterExpr; }
+
+void Cursor::setFiltered(bool on) {
+    if (active()) d_->settle();
+    if (d_->filterOn == on) return;
+    d_->filterOn = on;
+    if (active()) {
+        d_->load();
+        first();
+        emit rowsChanged();
+    }
+}
+
+bool Cursor::filtered() const { return d_->filterOn; }
+
+void Cursor::emptyTable() {
+    d_->requireActive();
+    Impl& d = *d_;
+    if (d.state == State::Insert || d.state == State::Edit) d.dropPending();
+    QSqlQuery q = d.prepare(QStringLiteral("DELETE FROM ") + d.table);
+    d.exec(q);
+    q.finish();
+    d.rows.clear();
+    d.stale = false;
+    d.pos = -1;
+    d.eof = true;
+    d.bufferValid = false;
+    d.cacheRowid = -1;
+    emit rowsChanged();
+    emit moved();
+}
+
+void Cursor::refresh() {
+    if (!active()) return;
+    Impl& d = *d_;
+    if (d.state == State::Insert || d.state == State::Edit) d.dropPending();
+    const qint64 current = d.pos >= 0 && d.pos < d.rows.size() ? d.rows[d.pos].rowid : -1;
+    const int oldPos = d.pos;
+    d.load();
+    d.pos = -1;
+    for (int i = 0; current >= 0 && i < d.rows.size(); ++i)
+        if (d.rows[i].rowid == current) {
+            d.pos = i;
+            break;
+        }
+    if (d.pos < 0 && !d.rows.isEmpty()) d.pos = std::clamp(oldPos, 0, int(d.rows.size()) - 1);
+    d.eof = d.rows.isEmpty();
+    d.bufferValid = false;
+    d.cacheRowid = -1;
+    emit rowsChanged();
+    emit moved();
+}
+
+QString Cursor::text(const QString& field) const {
+    const int i = d_->index(field);
+    return textOf(decl_.fields[i], d_->currentValue(i));
+}
+
+double Cursor::number(const QString& field) const {
+    const int i = d_->index(field);
+    const QVariant v = d_->currentValue(i);
+    if (v.isNull()) return 0;
+    const FieldKind kind = decl_.fields[i].kind;
+    if (kind == FieldKind::Text || kind == FieldKind::Memo) {
+        const auto parsed = Regional::parseFloat(v.toString());
+        if (!parsed) throw ConversionError(QStringLiteral("'%1' is not a valid floating point value").arg(v.toString()));
+        return *parsed;
+    }
+    if (kind == FieldKind::Date) return double(QDate(1899, 12, 30).daysTo(v.toDate()));
+    return v.toDouble();
+}
+
+qint32 Cursor::integer(const QString& field) const {
+    const int i = d_->index(field);
+    const QVariant v = d_->currentValue(i);
+    const FieldKind kind = decl_.fields[i].kind;
+    if (kind == FieldKind::Text || kind == FieldKind::Memo) {
+        const QString s = v.toString();
+        bool ok = false;
+        const qint32 n = s.trimmed().toInt(&ok);
+        if (!ok) throw ConversionError(QStringLiteral("'%1' is not a valid integer value").arg(s));
+        return n;
+    }
+    if (v.isNull()) return 0;
+    if (kind == FieldKind::Float) return qint32(std::llround(v.toDouble()));
+    return qint32(v.toLongLong());
+}
+
+bool Cursor::isNull(const QString& field) const {
+    const int i = d_->index(field);
+    return d_->currentValue(i).isNull();
+}
+
+QVariant Cursor::value(const QString& field) const {
+    const int i = d_->index(field);
+    return d_->currentValue(i);
+}
+
+void Cursor::setText(const QString& field, const QString& text) {
+    Impl& d = *d_;
+    const int i = d.index(field);
+    const FieldDecl& f = decl_.fields[i];
+    switch (f.kind) {
+        case FieldKind::Text:
+            d.setLogical(i, f.width > 0 && text.size() > f.width ? text.left(f.width) : text);
+            return;
+        case FieldKind::Memo:
+            d.setLogical(i, text);
+            return;
+        case FieldKind::Float: {
+            if (text.isEmpty()) return d.setLogical(i, QVariant());
+            const auto v = Regional::parseFloat(text);
+            if (!v)
+                throw ConversionError(
+                    QStringLiteral("'%1' não é um valor de ponto flutuante válido para o campo '%2'").arg(text, f.name));
+            return d.setLogical(i, *v);
+        }
+        case FieldKind::Integer: {
+            if (text.isEmpty()) return d.setLogical(i, QVariant());
+            bool ok = false;
+            const qint32 v = text.trimmed().toInt(&ok);
+            if (!ok)
+                throw ConversionError(
+                    QStringLiteral("'%1' não é um inteiro válido para o campo '%2'").arg(text, f.name));
+            return d.setLogical(i, qlonglong(v));
+        }
+        case FieldKind::Date: {
+            if (text.isEmpty()) return d.setLogical(i, QVariant());
+            const auto v = Regional::parseDate(text);
+            if (!v) throw ConversionError(QStringLiteral("'%1' is not a valid date").arg(text));
+            return d.setLogical(i, *v);
+        }
+        case FieldKind::Boolean: {
+            if (text.isEmpty()) return d.setLogical(i, QVariant());
+            if (text.compare(QLatin1String("Verdadeiro"), Qt::CaseInsensitive) == 0 ||
+                text.compare(QLatin1String("True"), Qt::CaseInsensitive) == 0)
+                return d.setLogical(i, true);
+            if (text.compare(QLatin1String("Falso"), Qt::CaseInsensitive) == 0 ||
+                text.compare(QLatin1String("False"), Qt::CaseInsensitive) == 0)
+                return d.setLogical(i, false);
+            throw ConversionError(QStringLiteral("'%1' não é um valor lógico válido para o campo '%2'").arg(text, f.name));
+        }
+        case FieldKind::Graphic:
+            return d.setLogical(i, text.isEmpty() ? QVariant() : QVariant(text.toLatin1()));
+    }
+}
+
+void Cursor::setNumber(const QString& field, double value) {
+    Impl& d = *d_;
+    const int i = d.index(field);
+    const FieldDecl& f = decl_.fields[i];
+    switch (f.kind) {
+        case FieldKind::Float:
+            return d.setLogical(i, value);
+        case FieldKind::Integer:
+            return d.setLogical(i, qlonglong(std::llround(value)));
+        default:
+            return setText(field, Regional::floatToText(value));
+    }
+}
+
+void Cursor::setInteger(const QString& field, qint64 value) {
+    Impl& d = *d_;
+    const int i = d.index(field);
+    const FieldDecl& f = decl_.fields[i];
+    switch (f.kind) {
+        case FieldKind::Float:
+            return d.setLogical(i, double(value));
+        case FieldKind::Integer:
+            return d.setLogical(i, qlonglong(value));
+        default:
+            return setText(field, QString::number(value));
+    }
+}
+
+void Cursor::setNull(const QString& field) { d_->setLogical(d_->index(field), QVariant()); }
+
+void Cursor::setValue(const QString& field, const QVariant& value) {
+    Impl& d = *d_;
+    const int i = d.index(field);
+    const FieldDecl& f = decl_.fields[i];
+    if (value.isNull()) return d.setLogical(i, QVariant());
+    if (f.kind == FieldKind::Text) return setText(field, value.toString());
+    d.setLogical(i, fromStored(f.kind, toStored(f.kind, value)));
+}
+
+QVariant Cursor::valueAt(int index, const QString& field) const {
+    const Impl& d = *d_;
+    const int fi = d.index(field);
+    if (!active()) return {};
+    d_->ensureFresh();
+    if (index < 0 || index >= d.rows.size()) return {};
+    if (index == d.pos && (d.state == State::Edit || (d.bufferValid && d.bufferRowid == d.rows[index].rowid)))
+        return d.buffer[fi];
+    const qint64 rowid = d.rows[index].rowid;
+    if (d.cacheRowid != rowid) {
+        d.cache = d.fetch(rowid);
+        d.cacheRowid = rowid;
+    }
+    return d.cache[fi];
+}
+
+QString Cursor::textAt(int index, const QString& field) const {
+    const int fi = d_->index(field);
+    return textOf(decl_.fields[fi], valueAt(index, field));
+}
+
+QString Cursor::displayTextAt(int index, const QString& field) const {
+    const FieldDecl& f = decl_.fields[d_->index(field)];
+    if (f.kind == FieldKind::Float && !f.displayFormat.isEmpty()) {
+        const QVariant v = valueAt(index, field);
+        return v.isNull() ? QString() : Regional::formatFloat(v.toDouble(), f.displayFormat);
+    }
+    return textAt(index, field);
+}
+
+}  // namespace rp

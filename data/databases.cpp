@@ -1,0 +1,129 @@
+#include "data/databases.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QUrl>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <algorithm>
+
+#include "data/errors.h"
+
+namespace rp {
+
+
+Connection::Connection(const QString& filePath, const QString& connectionName)
+    : filePath_(filePath), connectionName_(connectionName) {
+    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connectionName_);
+    // mode=rw: a missing file is an error, never a new empty database.
+    QString uri = QUrl::fromLocalFile(filePath_).toString(QUrl::FullyEncoded);
+    db.setDatabaseName(uri + QStringLiteral("?mode=rw"));
+    db.setConnectOptions(
+        QStringLiteral("QSQLITE_OPEN_URI;QSQLITE_BUSY_TIMEOUT=%1").arg(DatabaseRegistry::kBusyTimeoutMs));
+    if (!db.open()) {
+        const QString text = db.lastError().text();
+        db = QSqlDatabase();
+        QSqlDatabase::removeDatabase(connectionName_);
+        throw DatabaseError(QStringLiteral("Não foi possível abrir o banco de dados %1: %2").arg(filePath_, text));
+    }
+    // Commits in WAL mode need no sync of their own: a posted row costs
+    // microseconds, and a crash can lose at most the last commits, never corrupt.
+    QSqlQuery q(db);
+    q.exec(QStringLiteral("PRAGMA synchronous=NORMAL"));
+    q.exec(QStringLiteral("PRAGMA foreign_keys=OFF"));
+}
+
+Connection::~Connection() {
+    {
+        QSqlDatabase db = QSqlDatabase::database(connectionName_, false);
+        if (db.isOpen()) db.close();
+    }
+    QSqlDatabase::removeDatabase(connectionName_);
+}
+
+QSqlDatabase Connection::database() const { return QSqlDatabase::database(connectionName_, false); }
+
+QString Connection::storedTableName(const QString& name) const {
+    QSqlQuery q(database());
+    q.prepare(QStringLiteral("SELECT name FROM sqlite_master WHERE type='table' AND name = ? COLLATE NOCASE"));
+    q.addBindValue(name);
+    if (!q.exec()) throw DatabaseError(q.lastError().text());
+    return q.next() ? q.value(0).toString() : QString();
+}
+
+QMap<QString, QString> Connection::storedColumns(const QString& table) const {
+    QMap<QString, QString> columns;
+    QSqlQuery q(database());
+    q.prepare(QStringLiteral("SELECT name, type FROM pragma_table_info(?)"));
+    q.addBindValue(table);
+    if (!q.exec()) throw DatabaseError(q.lastError().text());
+    while (q.next()) columns.insert(q.value(0).toString().toUpper(), q.value(1).toString().toUpper());
+    return columns;
+}
+
+bool Connection::hasIndex(const QString& table, const QString& indexName) const {
+    QSqlQuery q(database());
+    q.prepare(QStringLiteral(
+        "SELECT 1 FROM sqlite_master WHERE type='index' AND tbl_name = ? COLLATE NOCASE AND name = ? COLLATE NOCASE"));
+    q.addBindValue(table);
+    q.addBindValue(indexName);
+    if (!q.exec()) throw DatabaseError(q.lastError().text());
+    return q.next();
+}
+
+void Connection::attach(Cursor* cursor) { cursors_.push_back(cursor); }
+
+void Connection::detach(Cursor* cursor) {
+    cursors_.erase(std::remove(cursors_.begin(), cursors_.end(), cursor), cursors_.end());
+}
+
+DatabaseRegistry::DatabaseRegistry(QMap<QString, QString> aliasLocations, QString baseDir)
+    : baseDir_(std::move(baseDir)) {
+    for (auto it = aliasLocations.cbegin(); it != aliasLocations.cend(); ++it)
+        aliases_.insert(it.key().toUpper(), it.value());
+}
+
+DatabaseRegistry::~DatabaseRegistry() = default;
+
+bool DatabaseRegistry::isAlias(const QString& databaseName) const {
+    return aliases_.contains(databaseName.trimmed().toUpper());
+}
+
+QString DatabaseRegistry::directoryOf(const QString& databaseName) const {
+    QString location = databaseName.trimmed();
+    const auto alias = aliases_.constFind(location.toUpper());
+    if (alias != aliases_.cend()) location = alias.value();
+    if (location.isEmpty()) return {};
+    return QDir::cleanPath(QDir(baseDir_).absoluteFilePath(location));
+}
+
+Connection& DatabaseRegistry::connection(const QString& databaseName) {
+    const QString name = databaseName.trimmed();
+    if (name.isEmpty()) throw DatabaseError(QStringLiteral("Nenhum banco de dados informado"));
+    // An upper-case word that is no path and no known alias is an alias that is missing from [Bancos].
+    if (!isAlias(name) && !name.contains(QLatin1Char('/')) && !name.contains(QLatin1Char('\\')) &&
+        name == name.toUpper() && !QFileInfo(QDir(baseDir_).absoluteFilePath(name)).isDir())
+        throw DatabaseError(QStringLiteral("Alias de banco de dados não definido: %1").arg(name));
+    const QString dir = directoryOf(name);
+    const QString file = QDir(dir).filePath(QString::fromLatin1(kFileName));
+    QFileInfo info(file);
+    if (!info.isFile())
+        throw DatabaseError(QStringLiteral("Banco de dados %1 não encontrado: %2").arg(name, file));
+    const QString canonical = info.canonicalFilePath();
+    for (const auto& c : connections_)
+        if (c->filePath() == canonical) return *c;
+    connections_.push_back(
+        std::make_unique<Connection>(canonical, QStringLiteral("rp-%1-%2").arg(quintptr(this)).arg(++serial_)));
+    return *connections_.back();
+}
+
+}  // namespace rp
+
+#include "data/cursor.h"
+
+namespace rp {
+void Connection::refreshCursors() {
+    const auto cursors = cursors_;  // refresh() may not change the list, but keep the walk safe
+    for (Cursor* c : cursors) c->refresh();
+}
+}  // namespace rp

@@ -1,0 +1,108 @@
+#include "data/schema.h"
+
+#include <QDir>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QUuid>
+
+#include "data/databases.h"
+#include "data/errors.h"
+
+namespace rp::schema {
+
+namespace {
+QString quoted(const QString& identifier) {
+    QString s = identifier;
+    s.replace(QLatin1Char('"'), QLatin1String("\"\""));
+    return QLatin1Char('"') + s + QLatin1Char('"');
+}
+
+void run(QSqlDatabase& db, const QString& sql) {
+    QSqlQuery q(db);
+    if (!q.exec(sql)) throw DatabaseError(QStringLiteral("%1: %2").arg(q.lastError().text(), sql));
+}
+}  // namespace
+
+QString sqlType(FieldKind kind) {
+    switch (kind) {
+        case FieldKind::Text:
+        case FieldKind::Memo:
+        case FieldKind::Date:
+            return QStringLiteral("TEXT");
+        case FieldKind::Float:
+            return QStringLiteral("REAL");
+        case FieldKind::Integer:
+        case FieldKind::Boolean:
+            return QStringLiteral("INTEGER");
+        case FieldKind::Graphic:
+            return QStringLiteral("BLOB");
+    }
+    return QStringLiteral("TEXT");
+}
+
+QString createTableSql(const TableDecl& table) {
+    QStringList columns;
+    for (const FieldDecl& f : table.fields) columns << quoted(f.name) + QLatin1Char(' ') + sqlType(f.kind);
+    return QStringLiteral("CREATE TABLE IF NOT EXISTS ") + quoted(table.tableName()) + QStringLiteral(" (") +
+           columns.join(QStringLiteral(", ")) + QLatin1Char(')');
+}
+
+// Indexes for the cursor orders, the named index, and the locates the commands make.
+static QStringList indexSql(const TableDecl& t) {
+    QStringList sql;
+    const QString table = quoted(t.tableName());
+    auto columnsOf = [](const QStringList& fields) {
+        QStringList q;
+        for (const QString& f : fields) q << quoted(f);
+        return q.join(QStringLiteral(", "));
+    };
+    if (!t.indexName.isEmpty())
+        sql << QStringLiteral("CREATE INDEX IF NOT EXISTS %1 ON %2 (%3)")
+                   .arg(quoted(t.indexName), table, columnsOf(t.orderFields));
+    else if (!t.orderFields.isEmpty())
+        sql << QStringLiteral("CREATE INDEX IF NOT EXISTS %1 ON %2 (%3)")
+                   .arg(quoted(QStringLiteral("ix_%1_ordem").arg(t.tableName())), table, columnsOf(t.orderFields));
+    QString locateField;
+    if (t.name == QLatin1String("Pedidos")) locateField = QStringLiteral("NUMERO");
+    else if (t.field(QStringLiteral("CODIGO")) && t.orderFields.value(0) != QLatin1String("CODIGO"))
+        locateField = QStringLiteral("CODIGO");
+    if (!locateField.isEmpty())
+        sql << QStringLiteral("CREATE INDEX IF NOT EXISTS %1 ON %2 (%3)")
+                   .arg(quoted(QStringLiteral("ix_%1_%2").arg(t.tableName(), locateField)), table, quoted(locateField));
+    return sql;
+}
+
+void createDatabase(const QString& dir, const QVector<const TableDecl*>& tables) {
+    if (!QDir().mkpath(dir)) throw DatabaseError(QStringLiteral("Não foi possível criar a pasta %1").arg(dir));
+    const QString name = QStringLiteral("rp-create-") + QUuid::createUuid().toString(QUuid::WithoutBraces);
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+        db.setDatabaseName(QDir(dir).filePath(QString::fromLatin1(DatabaseRegistry::kFileName)));
+        if (!db.open()) {
+            const QString text = db.lastError().text();
+            db = QSqlDatabase();
+            QSqlDatabase::removeDatabase(name);
+            throw DatabaseError(QStringLiteral("Não foi possível criar o banco de dados em %1: %2").arg(dir, text));
+        }
+        try {
+            // Readers never wait for the writer, and commits stay cheap (see Connection).
+            run(db, QStringLiteral("PRAGMA journal_mode=WAL"));
+            run(db, QStringLiteral("BEGIN"));
+            for (const TableDecl* t : tables) {
+                run(db, createTableSql(*t));
+                for (const QString& sql : indexSql(*t)) run(db, sql);
+            }
+            run(db, QStringLiteral("COMMIT"));
+        } catch (...) {
+            db.close();
+            db = QSqlDatabase();
+            QSqlDatabase::removeDatabase(name);
+            throw;
+        }
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(name);
+}
+
+}  // namespace rp::schema

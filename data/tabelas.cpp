@@ -1,0 +1,46 @@
+#include "data/tabelas.h"
+
+#include "data/declarations.h"
+#include "data/errors.h"
+
+namespace rp {
+
+Tabelas::Tabelas(DatabaseRegistry& databases)
+    : databases_(databases),
+      Pedidos(decl::Pedidos(), databases),
+      Itens(decl::Itens(), databases),
+      Importa(decl::Importa(), databases),
+      PedidosSist(decl::PedidosSist(), databases),
+      ItensSist(decl::ItensSist(), databases),
+      Clientes(decl::Clientes(), databases),
+      Produtos(decl::Produtos(), databases),
+      Vendedores(decl::Vendedores(), databases),
+      Formas(decl::Formas(), databases),
+      ParametrosSist(decl::ParametrosSist(), databases),
+      DadosSeletor(decl::DadosSeletor(), databases),
+      wwtbl_clientes(decl::WwtblClientes(), databases),
+      Tipos(decl::Tipos(), databases),
+      Precos(decl::Precos(), databases) {
+    Itens.setMaster(&Pedidos);
+    Precos.setMaster(&Itens);
+}
+
+void Tabelas::openAtStart() {
+    for (Cursor* c : {&Pedidos, &Itens, &Importa, &PedidosSist, &ItensSist, &Clientes, &Produtos, &Vendedores,
+                      &Formas, &ParametrosSist, &Tipos, &Precos}) {
+        try {
+            c->open();
+        } catch (const DatabaseError& e) {
+            throw DatabaseError(QStringLiteral("Erro ao abrir a tabela %1 (%2): %3")
+                                    .arg(c->decl().tableFile, c->name(), e.text()));
+        }
+    }
+}
+
+void Tabelas::cancelPending() {
+    for (Cursor* c : {&Pedidos, &Itens, &Importa, &PedidosSist, &ItensSist, &Clientes, &Produtos, &Vendedores,
+                      &Formas, &ParametrosSist, &DadosSeletor, &wwtbl_clientes, &Tipos, &Precos})
+        c->cancel();
+}
+
+}  // namespace rp

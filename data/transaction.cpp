@@ -1,0 +1,58 @@
+#include "data/transaction.h"
+
+#include <QSqlError>
+#include <QSqlQuery>
+
+#include "data/databases.h"
+#include "data/errors.h"
+
+namespace rp {
+
+namespace {
+void run(Connection& c, const QString& sql) {
+    QSqlQuery q(c.database());
+    if (!q.exec(sql)) {
+        const QString text = q.lastError().text();
+        if (text.contains(QLatin1String("locked"), Qt::CaseInsensitive) ||
+            text.contains(QLatin1String("busy"), Qt::CaseInsensitive))
+            throw DatabaseError(
+                QStringLiteral("O banco de dados %1 está em uso por outro programa; tente de novo em instantes (%2)")
+                    .arg(c.filePath(), text));
+        throw DatabaseError(text);
+    }
+}
+}  // namespace
+
+Transaction::Transaction(Connection& connection, Mode mode) : connection_(connection) {
+    if (connection_.transactionDepth_ > 0) throw DatabaseError(QStringLiteral("Transação já iniciada em %1").arg(connection_.filePath()));
+    run(connection_, mode == Mode::Immediate ? QStringLiteral("BEGIN IMMEDIATE") : QStringLiteral("BEGIN"));
+    connection_.transactionDepth_ = 1;
+    open_ = true;
+}
+
+Transaction::~Transaction() {
+    if (open_) {
+        try {
+            rollback();
+        } catch (...) {
+        }
+    }
+}
+
+void Transaction::commit() {
+    if (!open_) return;
+    run(connection_, QStringLiteral("COMMIT"));
+    open_ = false;
+    connection_.transactionDepth_ = 0;
+}
+
+void Transaction::rollback() {
+    if (!open_) return;
+    open_ = false;
+    connection_.transactionDepth_ = 0;
+    QSqlQuery q(connection_.database());
+    q.exec(QStringLiteral("ROLLBACK"));
+    connection_.refreshCursors();
+}
+
+}  // namespace rp
