@@ -20,7 +20,15 @@ public:
     // representante: the text of the code box. Throws rp::Error; on any error nothing is posted.
     Result run(const QString& representante);
 
+    // The highest order code the six-character CODIGO can hold.
+    static constexpr qint64 kMaxCode = 999999;
+
 private:
+    qint64 greatestStoredCode();
+    void postOrder(const QString& code, const QString& vendedor);
+    void postItems(const QString& code, const QString& empresa);
+    void cancelPendingRows();
+
     Tabelas& tabelas_;
 };
 
