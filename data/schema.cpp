@@ -88,6 +88,8 @@ void createDatabase(const QString& dir, const QVector<const TableDecl*>& tables)
         try {
             // Readers never wait for the writer, and commits stay cheap (see Connection).
             run(db, QStringLiteral("PRAGMA journal_mode=WAL"));
+            // A new database that a crash leaves half made is simply made again.
+            run(db, QStringLiteral("PRAGMA synchronous=OFF"));
             run(db, QStringLiteral("BEGIN"));
             for (const TableDecl* t : tables) {
                 run(db, createTableSql(*t));
