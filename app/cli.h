@@ -29,5 +29,18 @@ int gerar(Context& ctx, const QStringList& args);
 int atualizar(Context& ctx, const QStringList& args);
 int relatorio(Context& ctx, const QStringList& args);
 
+// The whole program: `receber-pedidos [--config F] [SUBCOMMAND ARGS...]`.
+// Creates the application object each front needs (none needs a display but
+// the main window) and returns the exit code.
+int run(int argc, char** argv);
+
+// `configurar CHAVE [VALOR]` and `iniciar PASTA [--demo]`, for the settings
+// file given; SENHA is read from standard input, never from the arguments.
+int configurar(Settings& settings, const QStringList& args, QTextStream& out, QTextStream& err);
+int iniciar(const QStringList& args, QTextStream& out, QTextStream& err);
+
+// The usage text of --help.
+QString usage();
+
 }  // namespace cli
 }  // namespace rp

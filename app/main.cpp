@@ -1,2 +1,3 @@
-// PLACEHOLDER: replaced by the application shell work.
-int main() { return 0; }
+#include "app/cli.h"
+
+int main(int argc, char** argv) { return rp::cli::run(argc, argv); }

@@ -1,0 +1,77 @@
+#include "app/aplicacao.h"
+
+#include <QApplication>
+#include <QLineEdit>
+#include <cstdio>
+
+#include "app/configurar.h"
+#include "app/errorbox.h"
+#include "app/principal.h"
+#include "app/settings.h"
+#include "data/databases.h"
+#include "data/errors.h"
+#include "data/regional.h"
+#include "data/tabelas.h"
+#include "reports/relatorioanalitico.h"
+#include "reports/relatoriosintetico.h"
+#include "review/resultadoimportacao.h"
+
+namespace rp {
+
+Aplicacao::Aplicacao(QString iniPath) : iniPath_(std::move(iniPath)) {}
+
+// Windows go before the cursors they use, the cursors before their databases.
+Aplicacao::~Aplicacao() {
+    sintetico_.reset();
+    analitico_.reset();
+    resultado_.reset();
+    configura_.reset();
+    form1_.reset();
+    tabelas_.reset();
+    databases_.reset();
+}
+
+void Aplicacao::criar() {
+    settings_ = std::make_unique<Settings>(iniPath_);
+    Regional::setLocale(Regional::fromSetting(settings_->regional()));
+    databases_ = std::make_unique<DatabaseRegistry>(settings_->bancos(), settings_->folder());
+    tabelas_ = std::make_unique<Tabelas>(*databases_);
+
+    form1_ = std::make_unique<TForm1>(*settings_, *tabelas_);
+    configura_ = std::make_unique<TFConfigura>(form1_->DSParametros(), form1_.get());
+    form1_->setConfigura(configura_.get());
+    TForm1* form1 = form1_.get();
+    resultado_ = std::make_unique<TFResultadoImportacao>(
+        *tabelas_, [form1] { return form1->Representante->text(); }, form1);
+    form1_->setResultadoImportacao(resultado_.get());
+    analitico_ = std::make_unique<TRelAnalitico>(*tabelas_);
+    sintetico_ = std::make_unique<TRelSintetico>(*tabelas_);
+    resultado_->setReports(sintetico_.get(), analitico_.get());
+}
+
+int Aplicacao::executar(const QString& iniPath) {
+    Aplicacao app(iniPath);
+    QString error;
+    bool failed = true;
+    try {
+        app.criar();
+        failed = false;
+    } catch (const Error& e) {
+        error = e.text();
+    } catch (const std::exception& e) {
+        error = QString::fromUtf8(e.what());
+    }
+    if (failed) {
+        if (ErrorBox::canShowBoxes()) {
+            ErrorBox::show(nullptr, error);
+        } else {
+            std::fputs(ErrorBox::message(error).toUtf8().constData(), stderr);
+            std::fputc('\n', stderr);
+        }
+        return 1;
+    }
+    app.form1_->show();
+    return QApplication::exec();
+}
+
+}  // namespace rp

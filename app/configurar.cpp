@@ -1,0 +1,174 @@
+#include "app/configurar.h"
+
+#include <QFrame>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QScreen>
+#include <QToolButton>
+
+#include "app/errorbox.h"
+#include "app/passwordstyle.h"
+#include "app/settingssource.h"
+#include "app/svgpicture.h"
+#include "data/errors.h"
+
+namespace rp {
+
+namespace {
+
+QFont boldArial12() {
+    QFont f(QStringLiteral("Arial"));
+    f.setPixelSize(12);
+    f.setBold(true);
+    return f;
+}
+
+QLabel* rightLabel(QWidget* parent, const QString& text, int x, int y, int w, int h) {
+    auto* label = new QLabel(text, parent);
+    label->setGeometry(x, y, w, h);
+    label->setAlignment(Qt::AlignRight | Qt::AlignTop);
+    label->setFont(boldArial12());
+    return label;
+}
+
+QLineEdit* box(QWidget* parent, const char* name, int x, int y, int w, int h) {
+    auto* edit = new QLineEdit(parent);
+    edit->setObjectName(QString::fromLatin1(name));
+    edit->setGeometry(x, y, w, h);
+    edit->setFont(boldArial12());
+    return edit;
+}
+
+}  // namespace
+
+TFConfigura::TFConfigura(SettingsSource& DSParametros, QWidget* parent)
+    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                          Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint),
+      DSParametros_(DSParametros) {
+    setObjectName(QStringLiteral("FConfigura"));
+    setWindowTitle(QStringLiteral("Configurações"));
+    setFixedSize(475, 105);
+    QFont formFont;
+    formFont.setFamilies({QStringLiteral("MS Sans Serif"), QStringLiteral("Arial")});
+    formFont.setPixelSize(11);
+    setFont(formFont);
+
+    Bevel1 = new QFrame(this);
+    Bevel1->setGeometry(5, 6, 370, 90);
+    Bevel1->setFrameStyle(QFrame::Panel | QFrame::Raised);
+    Bevel1->setLineWidth(1);
+
+    Label1 = rightLabel(this, QStringLiteral("Servidor FTP:"), 10, 19, 109, 16);
+    Label2 = rightLabel(this, QStringLiteral("Usuário:"), 10, 43, 109, 16);
+    Label3 = rightLabel(this, QStringLiteral("Senha:"), 171, 43, 97, 16);
+    Label4 = rightLabel(this, QStringLiteral("Diretório Arquivos:"), 10, 67, 109, 16);
+
+    DBEdit1 = box(this, "DBEdit1", 123, 15, 241, 23);
+    DBEdit2 = box(this, "DBEdit2", 123, 39, 89, 23);
+    DBEdit3 = box(this, "DBEdit3", 275, 39, 89, 23);
+    DBEdit4 = box(this, "DBEdit4", 123, 63, 241, 23);
+    DBEdit3->setEchoMode(QLineEdit::Password);
+    auto* stars = new PasswordStyle();
+    stars->setParent(this);  // the box does not own its style
+    DBEdit3->setStyle(stars);
+    boxes_ = {DBEdit1, DBEdit2, DBEdit3, DBEdit4};
+    for (int i = 0; i + 1 < boxes_.size(); ++i) setTabOrder(boxes_[i], boxes_[i + 1]);
+    for (QLineEdit* edit : boxes_) {
+        edit->installEventFilter(this);
+        connect(edit, &QLineEdit::editingFinished, this, [this, edit] { commit(edit); });
+    }
+
+    SpeedButton3 = new QToolButton(this);
+    SpeedButton3->setObjectName(QStringLiteral("SpeedButton3"));
+    SpeedButton3->setGeometry(385, 20, 81, 65);
+    SpeedButton3->setText(QStringLiteral("Voltar"));
+    SpeedButton3->setFont(boldArial12());
+    SpeedButton3->setIcon(SvgPicture::icon(QStringLiteral("voltar"), 32));
+    SpeedButton3->setIconSize(QSize(32, 32));
+    SpeedButton3->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+    SpeedButton3->setAutoRaise(true);
+    SpeedButton3->setFocusPolicy(Qt::NoFocus);
+    connect(SpeedButton3, &QToolButton::clicked, this, &TFConfigura::SpeedButton3Click);
+
+    DBEdit1->setFocus();
+}
+
+TFConfigura::~TFConfigura() = default;
+
+QString TFConfigura::fieldOf(QLineEdit* edit) const {
+    const int i = boxes_.indexOf(edit);
+    return i < 0 ? QString() : SettingsSource::fields().at(i);
+}
+
+void TFConfigura::loadFields() {
+    for (QLineEdit* edit : boxes_) {
+        QString value;
+        try {
+            value = DSParametros_.text(fieldOf(edit));
+        } catch (const Error& e) {
+            ErrorBox::show(this, e.text());
+        }
+        edit->setText(value);  // also clears the box's modified flag
+    }
+}
+
+// Only what the operator typed is written: a password that could not be
+// read shows an empty box, and closing the dialog must not erase it.
+void TFConfigura::commit(QLineEdit* edit) {
+    if (!edit->isModified()) return;
+    edit->setModified(false);
+    try {
+        DSParametros_.setText(fieldOf(edit), edit->text());
+    } catch (const Error& e) {
+        ErrorBox::show(this, e.text());
+    }
+}
+
+void TFConfigura::commitAll() {
+    for (QLineEdit* edit : boxes_) commit(edit);
+}
+
+bool TFConfigura::DBEdit1KeyDown(QLineEdit* sender, QKeyEvent* event) {
+    const int i = boxes_.indexOf(sender);
+    if (i < 0) return false;
+    int step = 0;
+    switch (event->key()) {
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+        case Qt::Key_Down:
+            step = 1;
+            break;
+        case Qt::Key_Up:
+            step = -1;
+            break;
+        default:
+            return false;
+    }
+    const int n = static_cast<int>(boxes_.size());
+    boxes_[(i + step + n) % n]->setFocus(step > 0 ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+    return true;
+}
+
+void TFConfigura::SpeedButton3Click() { close(); }
+
+bool TFConfigura::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::KeyPress) {
+        auto* edit = qobject_cast<QLineEdit*>(watched);
+        if (edit && DBEdit1KeyDown(edit, static_cast<QKeyEvent*>(event))) return true;
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+void TFConfigura::showEvent(QShowEvent* event) {
+    loadFields();
+    if (QScreen* s = screen()) move(s->availableGeometry().center() - rect().center());
+    QDialog::showEvent(event);
+}
+
+void TFConfigura::hideEvent(QHideEvent* event) {
+    commitAll();
+    QDialog::hideEvent(event);
+}
+
+}  // namespace rp

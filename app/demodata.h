@@ -1,0 +1,44 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <QVariantMap>
+#include <memory>
+
+#include "data/status.h"
+
+namespace rp {
+
+class DatabaseRegistry;
+struct TableDecl;
+
+// The sample data of `iniciar --demo`: clients, products, sales reps, payment
+// forms and types, price rows, the parameters row, three companies (two of
+// them receiving client registrations), back-office orders up to 000041, and
+// sales files of two reps waiting in a local FTP folder.
+class DemoData {
+public:
+    // folder: an installation whose databases exist and are still empty.
+    explicit DemoData(QString folder);
+    ~DemoData();
+
+    void fill(const StatusFn& status);
+
+    // Where the demo FTP server's root is, and the remote directory in it.
+    static QString ftpRoot(const QString& folder);          // folder/ftp
+    static QString remoteDirectory(const QString& folder);  // folder/ftp/httpdocs/MobileQuorlen
+    // The reps whose sales files the demo provides.
+    static QStringList repsWithFiles();
+
+private:
+    void insert(const QString& database, const TableDecl& table, const QVariantMap& row);
+    void fillMasters();
+    void fillCompanies();
+    void fillOrders();
+    void writeSalesFiles();
+
+    QString folder_;
+    std::unique_ptr<DatabaseRegistry> databases_;
+};
+
+}  // namespace rp

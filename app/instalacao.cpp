@@ -1,0 +1,66 @@
+#include "app/instalacao.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSettings>
+
+#include "app/demodata.h"
+#include "app/settings.h"
+#include "data/errors.h"
+#include "data/installation.h"
+
+namespace rp {
+
+void Instalacao::criar(const QString& pastaDada, bool demo, const StatusFn& status) {
+    const QString pasta = QDir::cleanPath(QFileInfo(pastaDada).absoluteFilePath());
+    const QString ini = QDir(pasta).filePath(QString::fromLatin1(Settings::kFileName));
+    if (QFileInfo::exists(ini))
+        throw Error(QStringLiteral("Já existe uma instalação em %1: %2 não foi alterado").arg(pasta, ini));
+    if (!QDir().mkpath(pasta)) throw Error(QStringLiteral("Não foi possível criar a pasta %1").arg(pasta));
+
+    status(QStringLiteral("Criando os bancos de dados em %1").arg(QDir(pasta).filePath(QStringLiteral("dados"))));
+    installation::createDatabases(pasta);
+    const QString trabalho = QDir(pasta).filePath(installation::defaultWorkFolder());
+    if (!QDir().mkpath(trabalho)) throw Error(QStringLiteral("Não foi possível criar a pasta %1").arg(trabalho));
+
+    if (demo) DemoData(pasta).fill(status);
+
+    // The settings file appears last and whole (written aside, then renamed),
+    // so a failed `iniciar` never leaves a half-made installation that a
+    // second `iniciar` would refuse.
+    const QString novo = ini + QStringLiteral(".novo");
+    QFile::remove(novo);
+    {
+        QSettings s(novo, QSettings::IniFormat);
+        const QMap<QString, QString> locations = installation::defaultLocations();
+        for (auto it = locations.cbegin(); it != locations.cend(); ++it)
+            s.setValue(QStringLiteral("Bancos/") + it.key(), it.value());
+        s.setValue(QStringLiteral("Geral/PASTA"), installation::defaultWorkFolder());
+        s.setValue(QStringLiteral("Geral/REGIONAL"), QStringLiteral("pt_BR"));
+        s.setValue(QStringLiteral("Conexao/FTP"), demo ? QStringLiteral("127.0.0.1") : QString());
+        s.setValue(QStringLiteral("Conexao/USUARIO"), demo ? QStringLiteral("demo") : QString());
+        s.setValue(QStringLiteral("Conexao/SENHA"), QString());
+        s.setValue(QStringLiteral("Conexao/DIRETORIO"), QStringLiteral("/httpdocs/MobileQuorlen"));
+        s.setValue(QStringLiteral("Conexao/PORTA"), demo ? 2121 : 21);
+        s.setValue(QStringLiteral("Conexao/TIMEOUT"), 30);
+        s.setValue(QStringLiteral("Conexao/TLS"), 0);
+        s.setValue(QStringLiteral("Conexao/CA"), QString());
+        s.sync();
+        if (s.status() != QSettings::NoError)
+            throw Error(QStringLiteral("Não foi possível gravar o arquivo de configuração %1").arg(novo));
+    }
+    // The demo's FTP account lives only on this machine's local test server.
+    if (demo) Settings(novo).setSenha(QStringLiteral("demo"));
+    if (!QFile::rename(novo, ini)) {
+        QFile::remove(novo);
+        throw Error(QStringLiteral("Não foi possível criar o arquivo de configuração %1").arg(ini));
+    }
+    status(QStringLiteral("Configuração gravada em %1").arg(ini));
+    if (demo)
+        status(QStringLiteral("Pasta do FTP de demonstração: %1")
+                   .arg(QDir(pasta).filePath(QStringLiteral("ftp"))));
+    status(QStringLiteral("Instalação criada em %1").arg(pasta));
+}
+
+}  // namespace rp

@@ -1,0 +1,192 @@
+#include "app/principal.h"
+
+#include <QApplication>
+#include <QFrame>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QScreen>
+#include <QToolButton>
+
+#include "app/configurar.h"
+#include "app/errorbox.h"
+#include "app/settings.h"
+#include "app/settingssource.h"
+#include "app/svgpicture.h"
+#include "data/errors.h"
+#include "data/repcode.h"
+#include "data/tabelas.h"
+#include "import/importrun.h"
+#include "receive/receivecommand.h"
+#include "review/resultadoimportacao.h"
+
+namespace rp {
+
+namespace {
+
+QFont boldArial12() {
+    QFont f(QStringLiteral("Arial"));
+    f.setPixelSize(12);
+    f.setBold(true);
+    return f;
+}
+
+QToolButton* commandButton(QWidget* parent, const char* name, const QString& caption, const QString& picture,
+                           int x) {
+    auto* button = new QToolButton(parent);
+    button->setObjectName(QString::fromLatin1(name));
+    button->setGeometry(x, 8, 105, 104);
+    button->setText(caption);
+    button->setFont(boldArial12());
+    button->setIcon(SvgPicture::icon(picture, 72));
+    button->setIconSize(QSize(72, 72));
+    button->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+    button->setFocusPolicy(Qt::StrongFocus);
+    return button;
+}
+
+}  // namespace
+
+TForm1::TForm1(Settings& settings, Tabelas& tabelas, QWidget* parent)
+    : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                          Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint),
+      settings_(settings),
+      tabelas_(tabelas),
+      DSParametros_(new SettingsSource(settings, this)),
+      showError_([this](const QString& text) { ErrorBox::show(this, text); }) {
+    setObjectName(QStringLiteral("Form1"));
+    setWindowTitle(QStringLiteral("Recebimento de Pedidos - 0.03"));
+    setFixedSize(381, 145);
+    QFont formFont;
+    formFont.setFamilies({QStringLiteral("MS Sans Serif"), QStringLiteral("Arial")});
+    formFont.setPixelSize(11);
+    setFont(formFont);
+
+    Bevel2 = new QFrame(this);
+    Bevel2->setGeometry(18, 8, 135, 105);
+    Bevel2->setFrameStyle(QFrame::Panel | QFrame::Raised);
+    Bevel2->setLineWidth(1);
+
+    Label1 = new QLabel(QStringLiteral("Vendedor"), this);
+    Label1->setFont(boldArial12());
+    Label1->move(53, 38);
+    Label1->adjustSize();
+
+    Representante = new QLineEdit(this);
+    Representante->setObjectName(QStringLiteral("Representante"));
+    Representante->setGeometry(38, 56, 88, 23);
+    Representante->setFont(boldArial12());
+
+    BitBtn2 = commandButton(this, "BitBtn2", QStringLiteral("Receber"), QStringLiteral("receber"), 158);
+    BitBtn3 = commandButton(this, "BitBtn3", QStringLiteral("Gerar Vendas"), QStringLiteral("gerarvendas"), 267);
+    connect(BitBtn2, &QToolButton::clicked, this, &TForm1::BitBtn2Click);
+    connect(BitBtn3, &QToolButton::clicked, this, &TForm1::BitBtn3Click);
+
+    Status = new QLabel(this);
+    Status->setObjectName(QStringLiteral("Status"));
+    Status->setGeometry(0, height() - 16, width(), 16);
+    Status->setFrameStyle(QFrame::Panel | QFrame::Raised);
+    Status->setAlignment(Qt::AlignCenter);
+
+    setTabOrder(Representante, BitBtn2);
+    setTabOrder(BitBtn2, BitBtn3);
+    Representante->setFocus();
+
+    // Key preview: the window sees a key before the focused control does.
+    qApp->installEventFilter(this);
+
+    tabelas_.openAtStart();
+}
+
+TForm1::~TForm1() = default;
+
+bool TForm1::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::KeyPress && watched->isWidgetType() &&
+        static_cast<QWidget*>(watched)->window() == this) {
+        if (FormKeyDown(static_cast<QKeyEvent*>(event))) return true;
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void TForm1::showEvent(QShowEvent* event) {
+    if (QScreen* s = screen(); s && !testAttribute(Qt::WA_Moved))
+        move(s->availableGeometry().center() - rect().center());
+    QWidget::showEvent(event);
+}
+
+bool TForm1::FormKeyDown(QKeyEvent* event) {
+    if (event->key() != Qt::Key_F2) return false;
+    if (FConfigura_) FConfigura_->exec();
+    return true;
+}
+
+void TForm1::StatusMessage(const QString& text) {
+    Status->setText(text);
+    QCoreApplication::processEvents();
+}
+
+void TForm1::setStatusText(const QString& text) { Status->setText(text); }
+
+bool TForm1::readRepresentante(const QString& emptyMessage) {
+    const QString code = Representante->text();
+    if (code.isEmpty()) {
+        StatusMessage(emptyMessage);
+        return false;
+    }
+    const QString padded = repcode::normalize(code);
+    if (padded != code) Representante->setText(padded);
+    return true;
+}
+
+// Status messages let the window take input while a command runs, so a
+// second click could start a command inside the running one; while one runs,
+// both buttons do nothing (they keep their look).
+void TForm1::runCommand(const std::function<void()>& command) {
+    if (running_) return;
+    QString error;
+    bool failed = false;
+    {
+        struct Running {
+            bool& flag;
+            explicit Running(bool& f) : flag(f) { flag = true; }
+            ~Running() { flag = false; }
+        } running(running_);
+        try {
+            command();
+        } catch (const Error& e) {
+            failed = true;
+            error = e.text();
+        } catch (const std::exception& e) {
+            failed = true;
+            error = QString::fromUtf8(e.what());
+        }
+    }
+    if (failed) showError_(error);
+}
+
+void TForm1::BitBtn2Click() {
+    runCommand([this] {
+        if (!readRepresentante(QStringLiteral("Vendedor Não Informado!"))) return;
+        // The settings are read when the run starts, so a change made in the
+        // dialog is the one the next run uses.
+        ReceiveCommand receive([this] { return settings_.conexao(); }, settings_.pasta(),
+                               [this](const QString& text) { StatusMessage(text); },
+                               [] { QCoreApplication::processEvents(); });
+        receive.run(Representante->text());
+    });
+}
+
+void TForm1::BitBtn3Click() {
+    runCommand([this] {
+        if (!readRepresentante(QStringLiteral("Clique em Receber para Selecionar o Vendedor"))) return;
+        ImportRun run(tabelas_, settings_.pasta(), [this](const QString& text) { setStatusText(text); });
+        if (run.run(Representante->text())) {
+            tabelas_.Pedidos.first();
+            tabelas_.Itens.first();
+            if (FResultadoImportacao_) FResultadoImportacao_->exec();
+        }
+        Representante->clear();
+    });
+}
+
+}  // namespace rp

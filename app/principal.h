@@ -1,0 +1,79 @@
+#pragma once
+
+#include <QWidget>
+#include <functional>
+
+class QFrame;
+class QKeyEvent;
+class QLabel;
+class QLineEdit;
+class QToolButton;
+
+namespace rp {
+
+class Settings;
+class SettingsSource;
+class Tabelas;
+class TFConfigura;
+class TFResultadoImportacao;
+
+// "Recebimento de Pedidos": the sales-rep code box, "Receber", "Gerar Vendas"
+// and the status line. F2 opens the settings dialog.
+class TForm1 : public QWidget {
+    Q_OBJECT
+public:
+    // Opens the cursors the program keeps open (throws DatabaseError naming the table).
+    TForm1(Settings& settings, Tabelas& tabelas, QWidget* parent = nullptr);
+    ~TForm1() override;
+
+    // The windows created after this one.
+    void setConfigura(TFConfigura* dialog) { FConfigura_ = dialog; }
+    void setResultadoImportacao(TFResultadoImportacao* window) { FResultadoImportacao_ = window; }
+
+    SettingsSource& DSParametros() const { return *DSParametros_; }
+    Tabelas& tabelas() const { return tabelas_; }
+
+    QFrame* Bevel2;
+    QLabel* Label1;
+    QLineEdit* Representante;
+    QToolButton* BitBtn2;  // Receber
+    QToolButton* BitBtn3;  // Gerar Vendas
+    QLabel* Status;
+
+    // Key preview: F2, whatever Shift, Ctrl or Alt, opens the settings dialog.
+    // Returns true when it used the key.
+    bool FormKeyDown(QKeyEvent* event);
+    void BitBtn2Click();
+    void BitBtn3Click();
+
+    // Sets the status line and lets the window repaint and take input.
+    void StatusMessage(const QString& text);
+    // Sets the status line only (the import run's per-order text).
+    void setStatusText(const QString& text);
+
+    // True while "Receber" or "Gerar Vendas" runs; a click on either then does nothing.
+    bool running() const { return running_; }
+
+    // How an error that ends a command is shown; the default is ErrorBox::show.
+    void setErrorHandler(std::function<void(const QString&)> handler) { showError_ = std::move(handler); }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+
+private:
+    // Empty box: the command's status message and false. Otherwise the code
+    // is padded to six characters in the box.
+    bool readRepresentante(const QString& emptyMessage);
+    void runCommand(const std::function<void()>& command);
+
+    Settings& settings_;
+    Tabelas& tabelas_;
+    SettingsSource* DSParametros_;
+    TFConfigura* FConfigura_ = nullptr;
+    TFResultadoImportacao* FResultadoImportacao_ = nullptr;
+    bool running_ = false;
+    std::function<void(const QString&)> showError_;
+};
+
+}  // namespace rp

@@ -1,0 +1,161 @@
+#include "app/settings.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QSettings>
+#include <optional>
+
+#include "app/senhaprotegida.h"
+#include "data/errors.h"
+
+namespace rp {
+
+namespace {
+
+const QString kDiretorioPadrao = QStringLiteral("/httpdocs/MobileQuorlen");
+
+// A hand-edited value with a comma reads back as a list; it is still one text to us.
+QString readText(const QSettings& s, const QString& key, const QString& fallback = {}) {
+    const QVariant v = s.value(key);
+    if (!v.isValid()) return fallback;
+    if (v.typeId() == QMetaType::QStringList) return v.toStringList().join(QLatin1Char(','));
+    return v.toString();
+}
+
+void writeOrThrow(QSettings& s, const QString& path) {
+    s.sync();
+    if (s.status() != QSettings::NoError)
+        throw Error(QStringLiteral("Não foi possível gravar o arquivo de configuração %1").arg(path));
+}
+
+int wholeNumber(const QString& chave, const QString& text, int low, int high) {
+    bool ok = false;
+    const int n = text.trimmed().toInt(&ok);
+    if (!ok || n < low || n > high)
+        throw Error(QStringLiteral("Valor inválido para %1: '%2' (um número de %3 a %4)").arg(chave, text).arg(low).arg(high));
+    return n;
+}
+
+std::optional<bool> onOff(const QString& text) {
+    const QString t = text.trimmed().toLower();
+    if (t == u"1" || t == u"sim" || t == u"s" || t == u"true" || t == u"on") return true;
+    if (t.isEmpty() || t == u"0" || t == u"não" || t == u"nao" || t == u"n" || t == u"false" || t == u"off")
+        return false;
+    return std::nullopt;
+}
+
+}  // namespace
+
+QString Settings::defaultPath() {
+    return QDir(QCoreApplication::applicationDirPath()).filePath(QString::fromLatin1(kFileName));
+}
+
+Settings::Settings(const QString& iniPath) : path_(QFileInfo(iniPath).absoluteFilePath()) {
+    if (!QFileInfo(path_).isFile())
+        throw Error(QStringLiteral("Arquivo de configuração não encontrado: %1").arg(QDir::toNativeSeparators(path_)));
+}
+
+QString Settings::filePath() const { return path_; }
+
+QString Settings::folder() const { return QFileInfo(path_).absolutePath(); }
+
+QString Settings::keyPath() const { return QDir(folder()).filePath(QString::fromLatin1(kKeyFileName)); }
+
+QStringList Settings::chavesConexao() {
+    return {QStringLiteral("FTP"),  QStringLiteral("USUARIO"), QStringLiteral("SENHA"), QStringLiteral("DIRETORIO"),
+            QStringLiteral("PORTA"), QStringLiteral("TIMEOUT"), QStringLiteral("TLS"),  QStringLiteral("CA")};
+}
+
+QString Settings::valor(const QString& chaveDada) const {
+    const QString chave = chaveDada.toUpper();
+    if (chave == u"SENHA" || !chavesConexao().contains(chave))
+        throw Error(QStringLiteral("Chave desconhecida: %1").arg(chaveDada));
+    const QSettings s(path_, QSettings::IniFormat);
+    const ConnectionSettings defaults;
+    if (chave == u"DIRETORIO") return readText(s, QStringLiteral("Conexao/DIRETORIO"), kDiretorioPadrao);
+    if (chave == u"PORTA") return readText(s, QStringLiteral("Conexao/PORTA"), QString::number(defaults.porta));
+    if (chave == u"TIMEOUT")
+        return readText(s, QStringLiteral("Conexao/TIMEOUT"), QString::number(defaults.connectTimeoutSec));
+    if (chave == u"TLS") return readText(s, QStringLiteral("Conexao/TLS"), QStringLiteral("0"));
+    return readText(s, QStringLiteral("Conexao/") + chave);
+}
+
+bool Settings::senhaDefinida() const {
+    const QSettings s(path_, QSettings::IniFormat);
+    return !readText(s, QStringLiteral("Conexao/SENHA")).isEmpty();
+}
+
+ConnectionSettings Settings::conexao() const {
+    ConnectionSettings c;
+    c.ftp = valor(QStringLiteral("FTP"));
+    c.usuario = valor(QStringLiteral("USUARIO"));
+    c.diretorio = valor(QStringLiteral("DIRETORIO"));
+    c.porta = wholeNumber(QStringLiteral("PORTA"), valor(QStringLiteral("PORTA")), 1, 65535);
+    c.connectTimeoutSec = wholeNumber(QStringLiteral("TIMEOUT"), valor(QStringLiteral("TIMEOUT")), 1, 3600);
+    const auto tls = onOff(valor(QStringLiteral("TLS")));
+    if (!tls) throw Error(QStringLiteral("Valor inválido para TLS: '%1' (0 ou 1)").arg(valor(QStringLiteral("TLS"))));
+    c.tls = *tls;
+    c.caFile = valor(QStringLiteral("CA"));
+    if (!c.caFile.isEmpty()) c.caFile = QDir::cleanPath(QDir(folder()).absoluteFilePath(c.caFile));
+
+    c.senha = senha();
+    return c;
+}
+
+QString Settings::senha() const {
+    const QSettings s(path_, QSettings::IniFormat);
+    const QString sealed = readText(s, QStringLiteral("Conexao/SENHA"));
+    return sealed.isEmpty() ? QString() : SenhaProtegida(keyPath()).decrypt(sealed);
+}
+
+void Settings::setConexao(const QString& chaveDada, const QString& valorDado) {
+    const QString chave = chaveDada.toUpper();
+    if (!chavesConexao().contains(chave)) throw Error(QStringLiteral("Chave desconhecida: %1").arg(chaveDada));
+    if (chave == u"SENHA") {
+        setSenha(valorDado);
+        return;
+    }
+    QString stored = valorDado;
+    if (chave == u"PORTA") stored = QString::number(wholeNumber(chave, valorDado, 1, 65535));
+    if (chave == u"TIMEOUT") stored = QString::number(wholeNumber(chave, valorDado, 1, 3600));
+    if (chave == u"TLS") {
+        const auto on = onOff(valorDado);
+        if (!on) throw Error(QStringLiteral("Valor inválido para TLS: '%1' (0 ou 1)").arg(valorDado));
+        stored = *on ? QStringLiteral("1") : QStringLiteral("0");
+    }
+    QSettings s(path_, QSettings::IniFormat);
+    s.setValue(QStringLiteral("Conexao/") + chave, stored);
+    writeOrThrow(s, path_);
+}
+
+void Settings::setSenha(const QString& senha) {
+    // An empty password is stored as nothing at all: there is no secret to protect.
+    const QString sealed = senha.isEmpty() ? QString() : SenhaProtegida(keyPath()).encrypt(senha);
+    QSettings s(path_, QSettings::IniFormat);
+    s.setValue(QStringLiteral("Conexao/SENHA"), sealed);
+    writeOrThrow(s, path_);
+}
+
+QMap<QString, QString> Settings::bancos() const {
+    QSettings s(path_, QSettings::IniFormat);
+    QMap<QString, QString> result;
+    s.beginGroup(QStringLiteral("Bancos"));
+    for (const QString& alias : s.childKeys()) result.insert(alias.toUpper(), readText(s, alias));
+    s.endGroup();
+    return result;
+}
+
+QString Settings::pasta() const {
+    const QSettings s(path_, QSettings::IniFormat);
+    const QString p = readText(s, QStringLiteral("Geral/PASTA"));
+    if (p.isEmpty()) return QCoreApplication::applicationDirPath();
+    return QDir::cleanPath(QDir(folder()).absoluteFilePath(p));
+}
+
+QString Settings::regional() const {
+    const QSettings s(path_, QSettings::IniFormat);
+    return readText(s, QStringLiteral("Geral/REGIONAL"));
+}
+
+}  // namespace rp

@@ -1,0 +1,16 @@
+#pragma once
+
+#include <QIcon>
+#include <QString>
+
+namespace rp {
+
+// The button pictures: our own SVG drawings under ":/app", rendered at the
+// size the button shows them (and sharp on high-density screens).
+class SvgPicture {
+public:
+    // name: "receber", "gerarvendas", "voltar". Throws rp::Error when the drawing is missing.
+    static QIcon icon(const QString& name, int size);
+};
+
+}  // namespace rp
