@@ -3,16 +3,17 @@
 #include <QHash>
 #include <QRegularExpression>
 #include <QSqlError>
-#include <QSqlQuery>
 #include <QSqlRecord>
 #include <algorithm>
 #include <cmath>
 #include <limits>
 #include <optional>
+#include <unordered_map>
 
 #include "data/databases.h"
 #include "data/errors.h"
 #include "data/regional.h"
+#include "data/statement.h"
 
 namespace rp {
 
@@ -199,8 +200,14 @@ struct Cursor::Impl {
     QStringList columns;       // quoted stored column names, declared order
     QVector<int> orderFields;  // declared indexes of the order fields
     QVector<int> linkFields;   // declared indexes of the detail link fields
-    QSqlQuery selectRow;
-    QHash<QString, QSqlQuery> inserts, updates;
+    using Statements = std::unordered_map<QString, std::unique_ptr<Statement>>;
+    std::unique_ptr<Statement> selectRow;
+    Statements inserts, updates;  // by the set of fields written
+    mutable Statements statements;  // by SQL text
+
+    // rows read ahead of the cursor, by rowid (a walk reads them in batches)
+    static constexpr int kReadAhead = 64;
+    mutable QHash<qint64, QVector<QVariant>> ahead;
 
     int index(const QString& name) const {
         auto it = fieldByName.constFind(name);
@@ -215,27 +222,24 @@ struct Cursor::Impl {
             throw DatabaseError(QStringLiteral("Operação não permitida em uma tabela fechada: %1").arg(decl->name));
     }
 
-    QSqlQuery prepare(const QString& sql) const {
-        QSqlQuery q(conn->database());
-        q.setForwardOnly(true);
-        if (!q.prepare(sql)) throw DatabaseError(errorText(q));
-        return q;
+    // Prepared once per cursor and SQL text: locates and reloads run thousands of times in an import.
+    Statement& cached(const QString& sql) const {
+        auto it = statements.find(sql);
+        if (it == statements.end()) it = statements.emplace(sql, prepare(sql)).first;
+        return *it->second;
     }
 
-    QString errorText(const QSqlQuery& q) const {
-        const QString text = q.lastError().text();
-        if (text.contains(QLatin1String("locked"), Qt::CaseInsensitive) ||
-            text.contains(QLatin1String("busy"), Qt::CaseInsensitive))
-            return QStringLiteral("A tabela %1 está bloqueada por outro programa; tente de novo em instantes (%2)")
-                .arg(decl->tableFile, text);
-        return QStringLiteral("%1: %2").arg(decl->tableFile, text);
+    std::unique_ptr<Statement> prepare(const QString& sql) const {
+        return std::make_unique<Statement>(conn->handle(), sql);
     }
 
-    void exec(QSqlQuery& q) const {
-        if (!q.exec()) {
-            const QString text = errorText(q);
-            q.finish();
-            throw DatabaseError(text);
+    // One step of a statement; errors name the table.
+    bool step(Statement& q) const {
+        try {
+            return q.step();
+        } catch (const DatabaseError& e) {
+            q.reset();
+            throw DatabaseError(QStringLiteral("%1: %2").arg(decl->tableFile, e.text()));
         }
     }
 
@@ -286,10 +290,10 @@ struct Cursor::Impl {
         return s;
     }
 
-    Entry entryFrom(const QSqlQuery& q) const {
+    Entry entryFrom(const Statement& q) const {
         Entry e;
-        e.rowid = q.value(0).toLongLong();
-        for (int i = 0; i < orderFields.size(); ++i) e.keys << q.value(i + 1);
+        e.rowid = q.columnInt64(0);
+        for (int i = 0; i < orderFields.size(); ++i) e.keys << q.column(i + 1);
         return e;
     }
 
@@ -299,12 +303,12 @@ struct Cursor::Impl {
         QString where;
         QVariantList params;
         if (!visibleWhere(&where, &params)) return;
-        QSqlQuery q = prepare(QStringLiteral("SELECT ") + keyColumns() + QStringLiteral(" FROM ") + table + where +
+        Statement& q = cached(QStringLiteral("SELECT ") + keyColumns() + QStringLiteral(" FROM ") + table + where +
                               orderBy());
-        for (int i = 0; i < params.size(); ++i) q.bindValue(i, params[i]);
-        exec(q);
-        while (q.next()) rows.push_back(entryFrom(q));
-        q.finish();
+        for (int i = 0; i < params.size(); ++i) q.bind(i, params[i]);
+        while (step(q)) rows.push_back(entryFrom(q));
+        q.reset();
+        ahead.clear();
     }
 
     void ensureFresh() {
@@ -323,14 +327,37 @@ struct Cursor::Impl {
         return -1;
     }
 
+    // The row at a position, reading the next rows of the walk along with it.
+    QVector<QVariant> fetchAt(int index) const {
+        const qint64 rowid = rows[index].rowid;
+        auto it = ahead.constFind(rowid);
+        if (it != ahead.cend()) return it.value();
+        ahead.clear();
+        const int n = std::min<int>(kReadAhead, int(rows.size()) - index);
+        if (n <= 1) return fetch(rowid);
+        QString marks = QStringLiteral("?");
+        for (int i = 1; i < n; ++i) marks += QStringLiteral(",?");
+        Statement& q = cached(QStringLiteral("SELECT rowid, ") + columns.join(QStringLiteral(", ")) +
+                              QStringLiteral(" FROM ") + table + QStringLiteral(" WHERE rowid IN (") + marks +
+                              QLatin1Char(')'));
+        for (int i = 0; i < n; ++i) q.bind(i, rows[index + i].rowid);
+        while (step(q)) {
+            QVector<QVariant> values(decl->fields.size());
+            for (int i = 0; i < values.size(); ++i) values[i] = fromStored(decl->fields[i].kind, q.column(i + 1));
+            ahead.insert(q.columnInt64(0), values);
+        }
+        q.reset();
+        it = ahead.constFind(rowid);
+        return it != ahead.cend() ? it.value() : fetch(rowid);
+    }
+
     QVector<QVariant> fetch(qint64 rowid) const {
         QVector<QVariant> values(decl->fields.size());
-        QSqlQuery& q = const_cast<QSqlQuery&>(selectRow);
-        q.bindValue(0, rowid);
-        exec(q);
-        if (q.next())
-            for (int i = 0; i < values.size(); ++i) values[i] = fromStored(decl->fields[i].kind, q.value(i));
-        q.finish();
+        Statement& q = *selectRow;
+        q.bind(0, rowid);
+        if (step(q))
+            for (int i = 0; i < values.size(); ++i) values[i] = fromStored(decl->fields[i].kind, q.column(i));
+        q.reset();
         return values;
     }
 
@@ -344,7 +371,7 @@ struct Cursor::Impl {
         }
         const qint64 rowid = rows[pos].rowid;
         if (bufferValid && bufferRowid == rowid) return;
-        buffer = fetch(rowid);
+        buffer = fetchAt(pos);
         bufferRowid = rowid;
         bufferValid = true;
     }
@@ -377,12 +404,12 @@ struct Cursor::Impl {
         return e;
     }
 
-    QSqlQuery& statementFor(QHash<QString, QSqlQuery>& cache, bool insert) {
+    Statement& statementFor(Statements& cache, bool insert) {
         QString key(modified.size(), QLatin1Char('0'));
         for (int i = 0; i < modified.size(); ++i)
             if (modified[i]) key[i] = QLatin1Char('1');
         auto it = cache.find(key);
-        if (it != cache.end()) return it.value();
+        if (it != cache.end()) return *it->second;
         QStringList cols, marks;
         for (int i = 0; i < modified.size(); ++i)
             if (modified[i]) {
@@ -398,7 +425,7 @@ struct Cursor::Impl {
         else
             sql = QStringLiteral("UPDATE ") + table + QStringLiteral(" SET ") +
                   cols.join(QStringLiteral(" = ?, ")) + QStringLiteral(" = ? WHERE rowid = ?");
-        return cache.insert(key, prepare(sql)).value();
+        return *cache.emplace(key, prepare(sql)).first->second;
     }
 
     void settle() {
@@ -475,6 +502,8 @@ void Cursor::open() {
     d.conn = &conn;
     d.inserts.clear();
     d.updates.clear();
+    d.statements.clear();
+    d.ahead.clear();
     d.selectRow = d.prepare(QStringLiteral("SELECT ") + d.columns.join(QStringLiteral(", ")) +
                             QStringLiteral(" FROM ") + d.table + QStringLiteral(" WHERE rowid = ?"));
     d.state = State::Browse;
@@ -494,9 +523,11 @@ void Cursor::close() {
     if (!active()) return;
     Impl& d = *d_;
     d.conn->detach(this);
-    d.selectRow = QSqlQuery();
+    d.selectRow.reset();
     d.inserts.clear();
     d.updates.clear();
+    d.statements.clear();
+    d.ahead.clear();
     d.conn = nullptr;
     d.state = State::Inactive;
     d.rows.clear();
@@ -641,15 +672,16 @@ void Cursor::post() {
     Impl& d = *d_;
     if (d.state != State::Insert && d.state != State::Edit) return;
     const bool insert = d.state == State::Insert;
-    QSqlQuery& q = d.statementFor(insert ? d.inserts : d.updates, insert);
+    Statement& q = d.statementFor(insert ? d.inserts : d.updates, insert);
     int p = 0;
     for (int i = 0; i < d.modified.size(); ++i)
-        if (d.modified[i]) q.bindValue(p++, toStored(decl_.fields[i].kind, d.buffer[i]));
+        if (d.modified[i]) q.bind(p++, toStored(decl_.fields[i].kind, d.buffer[i]));
     qint64 rowid = d.bufferRowid;
-    if (!insert) q.bindValue(p++, rowid);
-    d.exec(q);
-    if (insert) rowid = q.lastInsertId().toLongLong();
-    q.finish();
+    if (!insert) q.bind(p++, rowid);
+    d.step(q);
+    if (insert) rowid = q.lastInsertRowid();
+    q.reset();
+    d.ahead.remove(rowid);
 
     const bool wasListed = !insert && d.pos >= 0 && d.rows[d.pos].rowid == rowid;
     if (wasListed) d.rows.remove(d.pos);
@@ -692,10 +724,11 @@ void Cursor::remove() {
     if (d.state == State::Edit) d.dropPending();
     d.ensureFresh();
     if (d.pos < 0) return;
-    QSqlQuery q = d.prepare(QStringLiteral("DELETE FROM ") + d.table + QStringLiteral(" WHERE rowid = ?"));
-    q.bindValue(0, d.rows[d.pos].rowid);
-    d.exec(q);
-    q.finish();
+    Statement& q = d.cached(QStringLiteral("DELETE FROM ") + d.table + QStringLiteral(" WHERE rowid = ?"));
+    q.bind(0, d.rows[d.pos].rowid);
+    d.step(q);
+    q.reset();
+    d.ahead.remove(d.rows[d.pos].rowid);
     d.rows.remove(d.pos);
     if (d.pos >= d.rows.size()) d.pos = int(d.rows.size()) - 1;
     d.eof = d.rows.isEmpty();
@@ -729,16 +762,15 @@ bool Cursor::locate(const QString& field, const QString& value) {
     where += (where.isEmpty() ? QStringLiteral(" WHERE ") : QStringLiteral(" AND ")) + d.columns[fi] +
              QStringLiteral(" = ?");
     params << value;
-    QSqlQuery q = d.prepare(QStringLiteral("SELECT ") + d.keyColumns() + QStringLiteral(" FROM ") + d.table + where +
+    Statement& q = d.cached(QStringLiteral("SELECT ") + d.keyColumns() + QStringLiteral(" FROM ") + d.table + where +
                             d.orderBy() + QStringLiteral(" LIMIT 1"));
-    for (int i = 0; i < params.size(); ++i) q.bindValue(i, params[i]);
-    d.exec(q);
-    if (!q.next()) {
-        q.finish();
+    for (int i = 0; i < params.size(); ++i) q.bind(i, params[i]);
+    if (!d.step(q)) {
+        q.reset();
         return false;
     }
     const Entry e = d.entryFrom(q);
-    q.finish();
+    q.reset();
     int index = d.find(e);
     if (index < 0) {
         // Another program added the row after we read the table.
@@ -790,10 +822,11 @@ void Cursor::emptyTable() {
     d_->requireActive();
     Impl& d = *d_;
     if (d.state == State::Insert || d.state == State::Edit) d.dropPending();
-    QSqlQuery q = d.prepare(QStringLiteral("DELETE FROM ") + d.table);
-    d.exec(q);
-    q.finish();
+    Statement& q = d.cached(QStringLiteral("DELETE FROM ") + d.table);
+    d.step(q);
+    q.reset();
     d.rows.clear();
+    d.ahead.clear();
     d.stale = false;
     d.pos = -1;
     d.eof = true;
@@ -967,7 +1000,7 @@ QVariant Cursor::valueAt(int index, const QString& field) const {
         return d.buffer[fi];
     const qint64 rowid = d.rows[index].rowid;
     if (d.cacheRowid != rowid) {
-        d.cache = d.fetch(rowid);
+        d.cache = d.fetchAt(index);
         d.cacheRowid = rowid;
     }
     return d.cache[fi];

@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QUrl>
+#include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <algorithm>
@@ -28,6 +29,9 @@ Connection::Connection(const QString& filePath, const QString& connectionName)
     }
     // Commits in WAL mode need no sync of their own: a posted row costs
     // microseconds, and a crash can lose at most the last commits, never corrupt.
+    const QVariant h = db.driver()->handle();
+    if (h.isValid() && qstrcmp(h.typeName(), "sqlite3*") == 0) handle_ = *static_cast<sqlite3* const*>(h.constData());
+    if (!handle_) throw DatabaseError(QStringLiteral("Banco de dados %1 sem acesso direto ao SQLite").arg(filePath_));
     QSqlQuery q(db);
     q.exec(QStringLiteral("PRAGMA synchronous=NORMAL"));
     q.exec(QStringLiteral("PRAGMA foreign_keys=OFF"));

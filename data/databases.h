@@ -6,6 +6,8 @@
 #include <memory>
 #include <vector>
 
+struct sqlite3;
+
 namespace rp {
 
 class Cursor;
@@ -21,6 +23,8 @@ public:
 
     const QString& filePath() const { return filePath_; }
     QSqlDatabase database() const;
+    // The SQLite handle under the Qt connection, for the cursors' own statements.
+    sqlite3* handle() const { return handle_; }
 
     // Stored table name as the file has it (case-insensitive match), or empty.
     QString storedTableName(const QString& name) const;
@@ -39,6 +43,7 @@ private:
     friend class Transaction;
     QString filePath_;
     QString connectionName_;
+    sqlite3* handle_ = nullptr;
     int transactionDepth_ = 0;
     std::vector<Cursor*> cursors_;
 };

@@ -1,0 +1,119 @@
+#include "data/statement.h"
+
+#include <sqlite3.h>
+
+#include <utility>
+
+#include "data/errors.h"
+
+namespace rp {
+
+Statement::Statement(sqlite3* db, const QString& sql) : db_(db) {
+    const int rc = sqlite3_prepare_v2(db_, sql.toUtf8().constData(), -1, &stmt_, nullptr);
+    if (rc != SQLITE_OK) {
+        const QString text = errorText();
+        sqlite3_finalize(stmt_);
+        stmt_ = nullptr;
+        throw DatabaseError(QStringLiteral("%1: %2").arg(text, sql));
+    }
+}
+
+Statement::~Statement() {
+    if (stmt_) sqlite3_finalize(stmt_);
+}
+
+Statement::Statement(Statement&& other) noexcept
+    : db_(std::exchange(other.db_, nullptr)),
+      stmt_(std::exchange(other.stmt_, nullptr)),
+      held_(std::move(other.held_)) {}
+
+Statement& Statement::operator=(Statement&& other) noexcept {
+    if (this != &other) {
+        if (stmt_) sqlite3_finalize(stmt_);
+        db_ = std::exchange(other.db_, nullptr);
+        stmt_ = std::exchange(other.stmt_, nullptr);
+        held_ = std::move(other.held_);
+    }
+    return *this;
+}
+
+void Statement::bind(int index, const QVariant& value) {
+    const int i = index + 1;
+    int rc = SQLITE_OK;
+    if (value.isNull()) {
+        rc = sqlite3_bind_null(stmt_, i);
+    } else {
+        switch (value.typeId()) {
+            case QMetaType::Double:
+            case QMetaType::Float:
+                rc = sqlite3_bind_double(stmt_, i, value.toDouble());
+                break;
+            case QMetaType::LongLong:
+            case QMetaType::ULongLong:
+            case QMetaType::Int:
+            case QMetaType::UInt:
+            case QMetaType::Bool:
+                rc = sqlite3_bind_int64(stmt_, i, value.toLongLong());
+                break;
+            case QMetaType::QByteArray: {
+                const QByteArray b = value.toByteArray();
+                rc = sqlite3_bind_blob(stmt_, i, b.constData(), int(b.size()), SQLITE_TRANSIENT);
+                break;
+            }
+            default: {
+                // The database keeps UTF-8: convert here (fast) rather than inside SQLite.
+                if (held_.size() <= size_t(index)) held_.resize(index + 1);
+                held_[index] = value.toString().toUtf8();
+                rc = sqlite3_bind_text(stmt_, i, held_[index].constData(), int(held_[index].size()), SQLITE_STATIC);
+                break;
+            }
+        }
+    }
+    if (rc != SQLITE_OK) throw DatabaseError(errorText());
+}
+
+bool Statement::step() {
+    const int rc = sqlite3_step(stmt_);
+    if (rc == SQLITE_ROW) return true;
+    if (rc == SQLITE_DONE) return false;
+    const QString text = errorText();
+    sqlite3_reset(stmt_);
+    if (rc == SQLITE_BUSY || rc == SQLITE_LOCKED)
+        throw DatabaseError(
+            QStringLiteral("Registro ou tabela bloqueado por outro programa; tente de novo em instantes (%1)").arg(text));
+    throw DatabaseError(text);
+}
+
+void Statement::reset() {
+    if (!stmt_) return;
+    sqlite3_reset(stmt_);
+    sqlite3_clear_bindings(stmt_);
+    for (QByteArray& b : held_) b.clear();
+}
+
+QVariant Statement::column(int index) const {
+    switch (sqlite3_column_type(stmt_, index)) {
+        case SQLITE_INTEGER:
+            return qlonglong(sqlite3_column_int64(stmt_, index));
+        case SQLITE_FLOAT:
+            return sqlite3_column_double(stmt_, index);
+        case SQLITE_TEXT: {
+            const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt_, index));
+            return QString::fromUtf8(text, sqlite3_column_bytes(stmt_, index));
+        }
+        case SQLITE_BLOB: {
+            const auto* data = static_cast<const char*>(sqlite3_column_blob(stmt_, index));
+            return QByteArray(data, sqlite3_column_bytes(stmt_, index));
+        }
+        default:
+            return QVariant();
+    }
+}
+
+qint64 Statement::columnInt64(int index) const { return sqlite3_column_int64(stmt_, index); }
+
+qint64 Statement::lastInsertRowid() const { return sqlite3_last_insert_rowid(db_); }
+
+QString Statement::errorText() const { return QString::fromUtf8(sqlite3_errmsg(db_)); }
+
+}  // namespace rp
