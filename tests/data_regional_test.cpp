@@ -1,0 +1,69 @@
+#include <gtest/gtest.h>
+
+#include "data/regional.h"
+#include "data/repcode.h"
+#include "data/errors.h"
+
+using namespace rp;
+
+namespace {
+struct LocaleGuard {
+    QLocale saved = Regional::locale();
+    explicit LocaleGuard(const QLocale& l) { Regional::setLocale(l); }
+    ~LocaleGuard() { Regional::setLocale(saved); }
+};
+const QLocale ptBR(QLocale::Portuguese, QLocale::Brazil);
+const QLocale enUS(QLocale::English, QLocale::UnitedStates);
+}  // namespace
+
+TEST(Regional, DisplayFormats) {
+    struct Case {
+        QLocale locale;
+        double value;
+        const char* pattern;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {ptBR, 1234.5, "###,###,##0.00", "1.234,50"},  {enUS, 1234.5, "###,###,##0.00", "1,234.50"},
+        {ptBR, 1234.5, "###,###0.00", "1.234,50"},     {ptBR, 2, "###,##0.000", "2,000"},
+        {ptBR, 12.25, "###,##0.0", "12,3"},            {ptBR, 0.5, "###,##0.00", "0,50"},
+        {ptBR, 1234567.891, "###,##0.00", "1.234.567,89"}, {ptBR, -3.5, "###,##0.00", "-3,50"},
+    };
+    for (const Case& c : cases) {
+        LocaleGuard g(c.locale);
+        EXPECT_EQ(Regional::formatFloat(c.value, c.pattern), QString::fromUtf8(c.expected))
+            << c.value << " " << c.pattern;
+    }
+}
+
+TEST(Regional, PlainNumbersAndDates) {
+    LocaleGuard g(ptBR);
+    EXPECT_EQ(Regional::floatToText(1234.5), "1234,5");
+    EXPECT_EQ(Regional::floatToText(0.1 + 0.2), "0,3");  // 15 significant digits
+    EXPECT_EQ(Regional::parseFloat("       2,5").value_or(-1), 2.5);
+    EXPECT_FALSE(Regional::parseFloat("2.5"));
+    EXPECT_FALSE(Regional::parseFloat("1.234,5")) << "no thousands separators";
+    EXPECT_FALSE(Regional::parseFloat("          "));
+    EXPECT_EQ(Regional::parseDate("05/01/2026"), QDate(2026, 1, 5));
+    EXPECT_EQ(Regional::parseDate("5/1/26"), QDate(2026, 1, 5));
+    EXPECT_FALSE(Regional::parseDate("2026-01-05"));
+    EXPECT_FALSE(Regional::parseDate("32/01/2026"));
+    EXPECT_EQ(Regional::dateToText(QDate(2026, 1, 5)), "05/01/2026");
+    EXPECT_EQ(Regional::dateTimeText(QDateTime(QDate(2026, 1, 5), QTime(0, 0))), "05/01/2026");
+    EXPECT_EQ(Regional::dateTimeText(QDateTime(QDate(2026, 1, 5), QTime(14, 3, 9))), "05/01/2026 14:03:09");
+}
+
+TEST(Regional, FallsBackToBrazilianSettingsWithoutRegionalSettings) {
+    EXPECT_EQ(Regional::fromSetting("C").name(), "pt_BR");
+    EXPECT_EQ(Regional::fromSetting("en_US").name(), "en_US");
+}
+
+TEST(RepCode, NormalizeAndNumberText) {
+    const std::pair<const char*, const char*> pads[] = {
+        {"12", "000012"}, {"000123", "000123"}, {"1234567", "1234567"}, {"A1", "0000A1"}, {" 12", "000 12"},
+        {"   ", "000   "}};
+    for (const auto& [in, out] : pads) EXPECT_EQ(repcode::normalize(in), out) << in;
+    EXPECT_EQ(repcode::asNumberText("12345"), "012345");
+    EXPECT_EQ(repcode::asNumberText("000123"), "000123");
+    EXPECT_THROW(repcode::asNumberText("0000A1"), ConversionError);
+}
