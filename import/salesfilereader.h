@@ -1,0 +1,46 @@
+#pragma once
+
+#include <QByteArray>
+#include <QFile>
+#include <QString>
+
+namespace rp {
+
+// One line of a sales file: its position (from 0), its record type (the first
+// three characters, fewer on a shorter line) and its record body (the rest,
+// at most 1000 characters).
+struct SalesLine {
+    int index = -1;
+    QString type;
+    QString body;
+};
+
+// Reads a sales file line by line without holding it in memory. A line ends
+// at LF or CR LF; a line break at the very end adds no line, an empty line
+// elsewhere is a line of empty type. Bytes past the record body are skipped
+// as they are read, so a huge line costs no more than a normal one.
+class SalesFileReader {
+public:
+    static constexpr int kTypeLength = 3;
+    static constexpr int kBodyLength = 1000;
+
+    // Throws rp::Error when the file cannot be opened.
+    explicit SalesFileReader(const QString& path);
+
+    // False once every line was given; throws rp::Error on a read error.
+    bool next(SalesLine& line);
+
+    // The split alone, for a line already decoded.
+    static SalesLine split(const QString& line, int index = -1);
+
+private:
+    bool fill();
+
+    QFile file_;
+    QByteArray buffer_;
+    qsizetype pos_ = 0;
+    int index_ = 0;
+    QByteArray kept_;
+};
+
+}  // namespace rp

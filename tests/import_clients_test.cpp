@@ -1,0 +1,210 @@
+// Client registrations: the back-office row they create or update, and its
+// copy into every company marked to receive it.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFileInfo>
+
+#include "data/tabelas.h"
+#include "fixtures/import/salesfixture.h"
+#include "import/clientpass.h"
+#include "import/importrun.h"
+#include "support/testinstall.h"
+
+using namespace rp;
+using rp::test::cli;
+using rp::test::ped;
+
+namespace {
+
+class ClientImportTest : public ::testing::Test {
+protected:
+    test::TestInstall inst;
+
+    void file(const QString& name, const QStringList& lines) {
+        test::writeSalesFile(QDir(inst.workFolder()).filePath(name), lines);
+    }
+    void run(const QString& code = QStringLiteral("000123")) {
+        ImportRun r(inst.tabelas(), inst.workFolder(), {});
+        ASSERT_TRUE(r.run(code));
+    }
+    // A client column as stored in the database behind an alias or a directory; null when no such row.
+    QVariant column(const QString& db, const QString& codigo, const QString& name) {
+        const QVariant v =
+            inst.scalar(db, QStringLiteral("SELECT \"%1\" FROM Acadclie WHERE CODIGO = ?").arg(name), {codigo});
+        return v.isNull() ? QVariant() : v;  // SQL's NULL, whatever its type, as one "no value"
+    }
+    int rows(const QString& db, const QString& codigo) {
+        return inst.scalar(db, QStringLiteral("SELECT COUNT(*) FROM Acadclie WHERE CODIGO = ?"), {codigo}).toInt();
+    }
+    void company(const QString& descricao, const QString& diretorio, const QString& recebe) {
+        inst.exec(QStringLiteral("SELETOR"),
+                  QStringLiteral("INSERT INTO Dados (DESCRICAO, DIRETORIO1, RECEBE) VALUES (?, ?, ?)"),
+                  {descricao, diretorio, recebe});
+    }
+};
+
+TEST_F(ClientImportTest, NewClientGetsTheRecordAndTheDefaults) {
+    struct Case {
+        const char* name;
+        QString line;
+        bool company;
+    };
+    const QVector<Case> cases = {
+        {"J", cli("000001", "Novo Hamburgo", "J"), true},
+        {"lower-case j", cli("000002", "Novo Hamburgo", "j"), false},
+        {"F", cli("000003", "Novo Hamburgo", "F"), false},
+        {"blank", cli("000004", "Novo Hamburgo", " "), false},
+        {"line ends before the flag", cli("000005", "Novo Hamburgo").cutAfter(451), false},
+    };
+    QStringList lines;
+    for (const Case& c : cases) lines << c.line;
+    file("VENDAS000123.txt", lines);
+    run("000123");
+
+    const QString db = QStringLiteral("RETAGUARDA");
+    for (const Case& c : cases) {
+        const QString code = c.line.mid(3, 6);
+        const QVector<std::pair<const char*, QVariant>> expected = {
+            {"VENDEDOR", "000123"},
+            {"PRACA", "000001"},
+            {"TIPO_ATIV", "000001"},
+            {"ATIVO", "A"},
+            {"NOME", QString("Nome " + code).leftJustified(50)},
+            {"FANTASIA", QString("Fantasia " + code).leftJustified(30)},
+            {"ENDERECO", QString("Rua " + code).leftJustified(40)},
+            {"BAIRRO", QString("Centro").leftJustified(20)},
+            {"CIDADE", QString("Novo Hamburgo").leftJustified(35)},
+            {"CEP", "90000-000"},
+            {"FONE", QString("51 3333-0000").leftJustified(20)},
+            {"FAX", QString("51 3333-0001").leftJustified(20)},
+            {"CELULAR", QString("51 99999-0000").leftJustified(20)},
+            {"EMAIL", QString("contato@" + code + ".com.br").leftJustified(40)},
+            {"CONTATO", QString("Contato " + code).leftJustified(30)},
+            {"OBS_GERAL", QString("Observações " + code).leftJustified(40)},
+            {"UF", "RS"},
+            {"CGC", c.company ? QVariant(QString("12.345.678/0001-90")) : QVariant()},
+            {"INSCRICAO", c.company ? QVariant(QString("123/4567890").leftJustified(15)) : QVariant()},
+            {"CPF", c.company ? QVariant() : QVariant(QString("12.345.678/0001-90").leftJustified(14).left(14))},
+            {"CI", c.company ? QVariant() : QVariant(QString("123/4567890").left(10))},
+            {"DATA_FICHA", QVariant()},
+            {"TABELA", QVariant()},
+        };
+        for (const auto& [name, value] : expected)
+            EXPECT_EQ(column(db, code, name), value) << c.name << " " << name;
+    }
+}
+
+TEST_F(ClientImportTest, ExistingClientKeepsWhatTheRecordDoesNotCarry) {
+    inst.exec("RETAGUARDA",
+              "INSERT INTO Acadclie (CODIGO, NOME, VENDEDOR, PRACA, TIPO_ATIV, ATIVO, CPF, CI, CGC, INSCRICAO, "
+              "DATA_FICHA) VALUES ('000001', 'Antigo', '000999', '000777', '000555', 'I', '111', '222', '333', "
+              "'444', '01/01/2020')");
+    // Two records for one client in one file: the second updates the row the first wrote.
+    file("VENDAS000123.txt", {cli("000001", "Gravataí", "J"), cli("000001", "Cachoeirinha", "F")});
+    run();
+    EXPECT_EQ(rows("RETAGUARDA", "000001"), 1);
+    const QVector<std::pair<const char*, QVariant>> expected = {
+        {"NOME", QString("Nome 000001").leftJustified(50)},
+        {"CIDADE", QString("Cachoeirinha").leftJustified(35)},
+        {"VENDEDOR", "000999"},
+        {"PRACA", "000777"},
+        {"TIPO_ATIV", "000555"},
+        {"ATIVO", "I"},
+        {"DATA_FICHA", "01/01/2020"},
+        {"CGC", "12.345.678/0001-90"},  // from the first record
+        {"INSCRICAO", QString("123/4567890").leftJustified(15)},
+        {"CPF", QString("12.345.678/0001-90").left(14)},  // from the second
+        {"CI", "123/456789"},
+    };
+    for (const auto& [name, value] : expected) EXPECT_EQ(column("RETAGUARDA", "000001", name), value) << name;
+}
+
+TEST_F(ClientImportTest, CopiedIntoEveryCompanyMarkedS) {
+    const QString e1 = inst.addCompany("empresas/e1");
+    const QString e2 = inst.addCompany("empresas/e2");
+    const QString e3 = inst.addCompany("empresas/e3");
+    company("Um", "empresas/e1", "S");  // relative: taken from the installation folder
+    company("Dois", e2, "s");
+    company("Tres", e3, "S");
+    company("Quatro", e2, "");
+    company("Cinco", e2, "S ");
+    // The client exists in the back office with columns no record carries, and in company 3 with a
+    // row of its own whose TABELA the copy must not touch.
+    inst.exec("RETAGUARDA",
+              "INSERT INTO Acadclie (CODIGO, DATA_FICHA, VAL_ALUGUEL, ICM_IPI, NUM_DEPEND, TABELA, PRACA) "
+              "VALUES ('000001', '10/10/2010', 1234.5, 1, 3, 'T1', '000042')");
+    inst.exec(e3, "INSERT INTO Acadclie (CODIGO, NOME, DATA_FICHA, TABELA, ATIVO) "
+                  "VALUES ('000001', 'velho', 'velha', 'T9', 'I')");
+    file("VENDAS000123.txt", {cli("000001", "Viamão"), cli("000002", "Alvorada")});
+    run();
+
+    for (const QString& dir : {e1, e3}) {
+        EXPECT_EQ(rows(dir, "000001"), 1) << dir.toStdString();
+        EXPECT_EQ(rows(dir, "000002"), 1) << dir.toStdString();
+        // Every copied column equals the back office's.
+        for (const QString& name : ClientPass::copiedColumns())
+            for (const char* code : {"000001", "000002"})
+                EXPECT_EQ(column(dir, code, name), column("RETAGUARDA", code, name))
+                    << dir.toStdString() << " " << code << " " << name.toStdString();
+    }
+    EXPECT_EQ(ClientPass::copiedColumns().size(), 60);
+    EXPECT_EQ(column(e3, "000001", "DATA_FICHA"), "10/10/2010");
+    EXPECT_EQ(column(e3, "000001", "VAL_ALUGUEL"), 1234.5);
+    EXPECT_EQ(column(e3, "000001", "ICM_IPI"), 1);
+    EXPECT_EQ(column(e3, "000001", "NUM_DEPEND"), 3);
+    EXPECT_EQ(column(e3, "000001", "TABELA"), "T9");
+    EXPECT_EQ(column(e1, "000001", "TABELA"), QVariant());
+    EXPECT_EQ(rows(e2, "000001") + rows(e2, "000002"), 0);
+
+    // The selector stays open behind its filter; the company table on the last company.
+    EXPECT_TRUE(inst.tabelas().DadosSeletor.active());
+    EXPECT_TRUE(inst.tabelas().DadosSeletor.filtered());
+    EXPECT_EQ(inst.tabelas().DadosSeletor.filter(), "RECEBE='S'");
+    EXPECT_EQ(inst.tabelas().wwtbl_clientes.databaseName(), e3);
+}
+
+TEST_F(ClientImportTest, MissingCompanyDirectoryEndsThatClientsCopyQuietly) {
+    const QString e1 = inst.addCompany("empresas/e1");
+    const QString e3 = inst.addCompany("empresas/e3");
+    const QString missing = inst.path("empresas/sumiu");
+    company("Um", e1, "S");
+    company("Sumiu", missing, "S");
+    company("Tres", e3, "S");
+    company("Relativa sumida", "empresas/sumiu2", "S");
+    file("VENDAS000123a.txt", {cli("000001", "Viamão"), cli("000002", "Alvorada")});
+    file("VENDAS000123b.txt", {cli("000003", "Guaíba"), ped("000010", "000003")});
+    QStringList statuses;
+    ImportRun r(inst.tabelas(), inst.workFolder(), [&](const QString& s) { statuses << s; });
+    ASSERT_TRUE(r.run("000123"));
+
+    for (const char* code : {"000001", "000002", "000003"}) {
+        EXPECT_EQ(rows("RETAGUARDA", code), 1) << code;
+        EXPECT_EQ(rows(e1, code), 1) << code;
+        EXPECT_EQ(rows(e3, code), 0) << code;  // after the failing company: nothing
+    }
+    EXPECT_FALSE(QFileInfo::exists(missing));
+    EXPECT_FALSE(QFileInfo::exists(inst.path("empresas/sumiu2")));
+    EXPECT_EQ(statuses, QStringList({"VENDAS000123b.txt - 000010"}));
+    EXPECT_EQ(inst.tabelas().wwtbl_clientes.state(), Cursor::State::Inactive);
+}
+
+TEST_F(ClientImportTest, CompanyInTheBackOfficeDirectoryGetsTheSameRow) {
+    company("Matriz", inst.path("dados/retaguarda"), "S");
+    file("VENDAS000123.txt", {cli("000001", "Viamão")});
+    run();
+    EXPECT_EQ(rows("RETAGUARDA", "000001"), 1);
+    EXPECT_EQ(column("RETAGUARDA", "000001", "ATIVO"), "A");
+}
+
+TEST_F(ClientImportTest, NoReceivingCompanyOpensNoCompanyTable) {
+    inst.addCompany("empresas/e1");
+    company("Um", "empresas/e1", "N");
+    file("VENDAS000123.txt", {cli("000001", "Viamão")});
+    run();
+    EXPECT_EQ(rows("RETAGUARDA", "000001"), 1);
+    EXPECT_EQ(rows(inst.path("empresas/e1"), "000001"), 0);
+    EXPECT_FALSE(inst.tabelas().wwtbl_clientes.active());
+}
+
+}  // namespace

@@ -1,0 +1,121 @@
+// The sales-file reader: the code page, the line split and the field positions.
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QTemporaryDir>
+
+#include "import/recordlayout.h"
+#include "import/salesfilereader.h"
+#include "import/windows1252.h"
+
+using namespace rp;
+
+namespace {
+
+struct Split {
+    QString type;
+    QString body;
+    bool operator==(const Split& o) const { return type == o.type && body == o.body; }
+};
+
+void PrintTo(const Split& s, std::ostream* os) {
+    *os << "{\"" << s.type.toStdString() << "\", \"" << s.body.left(40).toStdString() << "\" ("
+        << s.body.size() << ")}";
+}
+
+QVector<Split> readAll(const QByteArray& bytes, QVector<int>* indexes = nullptr) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("VENDAS000001.txt"));
+    QFile f(path);
+    EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+    f.close();
+    SalesFileReader reader(path);
+    QVector<Split> lines;
+    SalesLine line;
+    while (reader.next(line)) {
+        lines.push_back({line.type, line.body});
+        if (indexes) indexes->push_back(line.index);
+    }
+    return lines;
+}
+
+}  // namespace
+
+TEST(Windows1252, HighControlRangeIsTheCodePageNotLatin1) {
+    EXPECT_EQ(Windows1252::toUnicode(0x80), QChar(0x20AC));  // €
+    EXPECT_EQ(Windows1252::toUnicode(0x93), QChar(0x201C));  // “
+    EXPECT_EQ(Windows1252::toUnicode(0x94), QChar(0x201D));  // ”
+    EXPECT_EQ(Windows1252::toUnicode(0x96), QChar(0x2013));  // –
+    EXPECT_EQ(Windows1252::toUnicode(0x9F), QChar(0x0178));  // Ÿ
+    EXPECT_EQ(Windows1252::toUnicode(0x8D), QChar(0x008D));  // undefined: kept
+    EXPECT_EQ(Windows1252::decode(QByteArray("Jos\xE9 Con\xE7\xE3o")), QStringLiteral("José Conção"));
+}
+
+TEST(Windows1252, EveryByteSurvivesTheRoundTrip) {
+    QByteArray all;
+    for (int b = 0; b < 256; ++b) all.append(char(b));
+    const QString text = Windows1252::decode(all);
+    ASSERT_EQ(text.size(), 256);
+    EXPECT_EQ(Windows1252::encode(text), all);
+    EXPECT_EQ(Windows1252::encode(QStringLiteral("a\u4E2Db")), QByteArray("a?b"));
+}
+
+TEST(SalesFileReader, SplitsLinesAsTheDeviceWritesThem) {
+    const QString longBody = QString(1200, QLatin1Char('x'));
+    struct Case {
+        const char* name;
+        QByteArray bytes;
+        QVector<Split> expected;
+    };
+    const QVector<Case> cases = {
+        {"empty file", "", {}},
+        {"no final break", "PEDabc", {{"PED", "abc"}}},
+        {"final LF adds no record", "PEDabc\n", {{"PED", "abc"}}},
+        {"CR LF", "PEDa\r\nITEb\r\n", {{"PED", "a"}, {"ITE", "b"}}},
+        {"empty line in the middle", "PEDa\n\r\nITEb", {{"PED", "a"}, {"", ""}, {"ITE", "b"}}},
+        {"only a line break", "\n", {{"", ""}}},
+        {"short lines", "PE\nPED\nP\r\n", {{"PE", ""}, {"PED", ""}, {"P", ""}}},
+        {"lower case and blank kept as they are", "ped1\n PED2\n", {{"ped", "1"}, {" PE", "D2"}}},
+        {"a lone CR is no line break", "PEDa\rb\n", {{"PED", "a\rb"}}},
+        {"body cut at 1000", "CLI" + longBody.toLatin1() + "\r\nOBSz",
+         {{"CLI", longBody.left(1000)}, {"OBS", "z"}}},
+        {"CR right after a full body", "CLI" + longBody.left(1000).toLatin1() + "\r\n",
+         {{"CLI", longBody.left(1000)}}},
+        {"Windows-1252 body", "CLIS\xE3o Jos\xE9 \x93" "A\x94 \x80\r\n",
+         {{"CLI", QStringLiteral("São José “A” €")}}},
+    };
+    for (const Case& c : cases) EXPECT_EQ(readAll(c.bytes), c.expected) << c.name;
+}
+
+TEST(SalesFileReader, NumbersLinesFromZeroAcrossReadChunks) {
+    // Lines longer than the read chunk, and lines that straddle chunk ends.
+    QByteArray bytes;
+    QVector<Split> expected;
+    for (int i = 0; i < 40; ++i) {
+        const int length = (i % 3 == 0) ? 70000 : 997 + i;
+        const QByteArray body(length, char('a' + i % 26));
+        bytes += "ITE" + body + (i % 2 ? "\r\n" : "\n");
+        expected.push_back({"ITE", QString::fromLatin1(body.left(1000))});
+    }
+    QVector<int> indexes;
+    EXPECT_EQ(readAll(bytes, &indexes), expected);
+    ASSERT_EQ(indexes.size(), 40);
+    for (int i = 0; i < indexes.size(); ++i) EXPECT_EQ(indexes[i], i);
+}
+
+TEST(SalesFileReader, MissingFileIsAnError) {
+    QTemporaryDir dir;
+    EXPECT_THROW(SalesFileReader(dir.filePath(QStringLiteral("nada.txt"))), std::exception);
+}
+
+TEST(RecordLayout, TakesThePartPresentOnShortBodies) {
+    const QString body = QStringLiteral("123456789");
+    EXPECT_EQ(RecordLayout::take(body, 1, 6), QStringLiteral("123456"));
+    EXPECT_EQ(RecordLayout::take(body, 7, 10), QStringLiteral("789"));
+    EXPECT_EQ(RecordLayout::take(body, 10, 5), QString());
+    EXPECT_FALSE(RecordLayout::take(body, 30, 5).isNull());
+    EXPECT_TRUE(RecordLayout::isCompany(QString(448, QLatin1Char(' ')) + QLatin1Char('J')));
+    for (const QString& flag : {QStringLiteral("j"), QStringLiteral("F"), QStringLiteral(" "), QString()})
+        EXPECT_FALSE(RecordLayout::isCompany(QString(448, QLatin1Char(' ')) + flag)) << flag.toStdString();
+}

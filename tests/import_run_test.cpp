@@ -1,0 +1,333 @@
+// "Gerar Vendas" without its window: the files it picks, what it stages from
+// them, and what an error leaves behind.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include "data/errors.h"
+#include "data/tabelas.h"
+#include "fixtures/import/salesfixture.h"
+#include "import/importrun.h"
+#include "support/testinstall.h"
+
+using namespace rp;
+using rp::test::cli;
+using rp::test::ite;
+using rp::test::obs;
+using rp::test::ped;
+using rp::test::Rec;
+
+namespace {
+
+class ImportRunTest : public ::testing::Test {
+protected:
+    test::TestInstall inst;
+    QStringList statuses;
+
+    Tabelas& t() { return inst.tabelas(); }
+    QString work(const QString& name = {}) const { return QDir(inst.workFolder()).filePath(name); }
+    void file(const QString& name, const QStringList& lines) { test::writeSalesFile(work(name), lines); }
+
+    bool run(const QString& code = QStringLiteral("000123")) {
+        ImportRun r(t(), inst.workFolder(), [this](const QString& s) { statuses << s; });
+        return r.run(code);
+    }
+    // The error text of a run that must fail.
+    QString failingRun() {
+        try {
+            run();
+        } catch (const Error& e) {
+            return e.text();
+        }
+        ADD_FAILURE() << "the run did not fail";
+        return {};
+    }
+
+    QVariant staged(const QString& numero, const QString& column) {
+        return inst.scalar(QStringLiteral("RECEBER"),
+                           QStringLiteral("SELECT \"%1\" FROM Pedidos WHERE NUMERO = ?").arg(column), {numero});
+    }
+    int count(const QString& db, const QString& table) {
+        return inst.scalar(db, QStringLiteral("SELECT COUNT(*) FROM \"%1\"").arg(table)).toInt();
+    }
+    QStringList stagedNumbers() {
+        QStringList numbers;
+        Cursor& p = t().Pedidos;
+        for (p.first(); !p.eof(); p.next()) numbers << p.text(QStringLiteral("NUMERO"));
+        return numbers;
+    }
+    QStringList visibleItems(const QString& numero) {
+        QStringList produtos;
+        EXPECT_TRUE(t().Pedidos.locate(QStringLiteral("NUMERO"), numero)) << numero.toStdString();
+        Cursor& i = t().Itens;
+        for (i.first(); !i.eof(); i.next()) produtos << i.text(QStringLiteral("PRODUTO")).trimmed();
+        return produtos;
+    }
+    QStringList filesIn(const QString& dir) const {
+        return QDir(dir).entryList(QDir::Files | QDir::NoDotAndDotDot, QDir::Name);
+    }
+};
+
+TEST_F(ImportRunTest, OrderHeaderTakesEveryFieldFromItsPosition) {
+    inst.exec(QStringLiteral("RETAGUARDA"), QStringLiteral("INSERT INTO Acadclie (CODIGO, CIDADE) VALUES (?, ?)"),
+              {QStringLiteral("C00001"), QStringLiteral("Porto Alegre")});
+    inst.exec(QStringLiteral("RETAGUARDA"), QStringLiteral("INSERT INTO Acadfpgt (CODIGO, NOME) VALUES (?, ?)"),
+              {QStringLiteral("F00001"), QStringLiteral("Boleto 30 dias")});
+    const QString name50 = QStringLiteral("Comércio de Alimentos São João Ltda - Filial 00001");
+    ASSERT_EQ(name50.size(), 50);
+    const QString full = ped(QStringLiteral("000001")).at(28, name50);
+    ASSERT_EQ(full.size(), 303);
+    // The same header cut after line position 220, with unknown client and payment form.
+    const QString cut = ped(QStringLiteral("000002"), QStringLiteral("C99999"), QStringLiteral("F99999"))
+                            .at(28, name50)
+                            .cutAfter(220);
+    file(QStringLiteral("VENDAS000123.txt"), {full, cut});
+
+    ASSERT_TRUE(run());
+
+    Cursor& p = t().Pedidos;
+    ASSERT_TRUE(p.locate(QStringLiteral("NUMERO"), QStringLiteral("000001")));
+    const QVector<std::pair<const char*, QString>> first = {
+        {"DATA", QStringLiteral("15/12/2026")},
+        {"HORA", QStringLiteral("09:30")},
+        {"CLIENTE", QStringLiteral("C00001")},
+        {"NOMECLIENTE", name50.left(40)},
+        {"FORMAPAGO", QStringLiteral("F00001")},
+        {"NOMEFORMA", QStringLiteral("Boleto 30 dias")},
+        {"VLTOTAL", QStringLiteral("150,75")},
+        {"CIDADE", QStringLiteral("Porto Alegre")},
+        {"TIPOPAGTO", QStringLiteral("A prazo").leftJustified(40)},
+        {"CIFFOB", QStringLiteral("C")},
+        {"ORDEM", QStringLiteral("1")},
+        {"EMPRESA", QStringLiteral("EMPRESA UM").leftJustified(40)},
+        {"SEQ", QStringLiteral("0")},
+    };
+    for (const auto& [field, value] : first) EXPECT_EQ(p.text(QLatin1String(field)), value) << field;
+
+    ASSERT_TRUE(p.locate(QStringLiteral("NUMERO"), QStringLiteral("000002")));
+    EXPECT_EQ(p.text(QStringLiteral("TIPOPAGTO")), QStringLiteral("A p"));
+    EXPECT_EQ(p.text(QStringLiteral("CIFFOB")), QString());
+    EXPECT_EQ(p.text(QStringLiteral("EMPRESA")), QString());
+    EXPECT_TRUE(p.isNull(QStringLiteral("ORDEM")));
+    EXPECT_EQ(p.text(QStringLiteral("NOMEFORMA")), QString());
+    EXPECT_EQ(p.text(QStringLiteral("CIDADE")), QString());
+    EXPECT_EQ(statuses, QStringList({QStringLiteral("VENDAS000123.txt - 000001"),
+                                     QStringLiteral("VENDAS000123.txt - 000002")}));
+}
+
+TEST_F(ImportRunTest, ItemsAndRemarksTakeTheirFields) {
+    const QString item = ite(QStringLiteral("000001"), QStringLiteral("PROD-01"), QStringLiteral("2,5"))
+                             .at(93, QStringLiteral("   1234,56"))
+                             .at(103, QStringLiteral("       5,5"))
+                             .at(113, QStringLiteral("      0,75"));
+    ASSERT_EQ(item.size(), 167);
+    const QString remarks = obs(QStringLiteral("000001"), {QStringLiteral("um"), QStringLiteral("dois"),
+                                                          QStringLiteral("três"), QStringLiteral("quatro"),
+                                                          QStringLiteral("cinco"), QStringLiteral("seis")});
+    ASSERT_EQ(remarks.size(), 249);
+    file(QStringLiteral("VENDAS000123.txt"),
+         {ped(QStringLiteral("000001")), item, ite(QStringLiteral("000001"), QStringLiteral("P2")).cutAfter(50),
+          remarks});
+    ASSERT_TRUE(run());
+
+    EXPECT_EQ(visibleItems(QStringLiteral("000001")), QStringList({QStringLiteral("PROD-01"), QStringLiteral("P2")}));
+    Cursor& i = t().Itens;
+    ASSERT_TRUE(i.locate(QStringLiteral("PRODUTO"), QStringLiteral("PROD-01").leftJustified(20)));
+    const QVector<std::pair<const char*, QVariant>> expected = {
+        {"NUMERO", QStringLiteral("000001")},
+        {"SEQ", 0.0},
+        {"TRANSMISSAO", 7.0},
+        {"DESCRICAO", QStringLiteral("Produto PROD-01").leftJustified(50)},
+        {"QUANTIDADE", 2.5},
+        {"VL_UNITARIO", 1234.56},
+        {"PERC_DESC", 5.5},
+        {"VL_DESC", 0.75},
+        {"VL_BRUTO", 20.0},
+        {"VL_TOTAL", 20.0},
+        {"ESTOQUE", QStringLiteral("T1")},
+        {"PRECO", QStringLiteral("T")},
+    };
+    for (const auto& [field, value] : expected) EXPECT_EQ(i.value(QLatin1String(field)), value) << field;
+    // The short item: the description's present part, no value in the amounts.
+    ASSERT_TRUE(i.locate(QStringLiteral("PRODUTO"), QStringLiteral("P2").leftJustified(20)));
+    EXPECT_EQ(i.text(QStringLiteral("DESCRICAO")), QStringLiteral("Produto P2").leftJustified(15));
+    EXPECT_TRUE(i.isNull(QStringLiteral("QUANTIDADE")));
+    EXPECT_TRUE(i.isNull(QStringLiteral("VL_TOTAL")));
+    EXPECT_EQ(i.text(QStringLiteral("ESTOQUE")), QString());
+
+    for (int n = 1; n <= 6; ++n)
+        EXPECT_EQ(staged(QStringLiteral("000001"), QStringLiteral("OBS%1").arg(n)).toString().trimmed(),
+                  QStringList({"um", "dois", "três", "quatro", "cinco", "seis"})[n - 1]);
+}
+
+TEST_F(ImportRunTest, SalesFilesAreWindows1252) {
+    // Written by a device: Windows-1252, CR LF, accents and the curly quotes
+    // and euro sign of 0x80-0x9F.
+    ASSERT_TRUE(QFile::copy(QStringLiteral(RP_TEST_DATA "/import/VENDAS000123.txt"), work("VENDAS000123.txt")));
+    ASSERT_TRUE(run());
+    EXPECT_EQ(staged(QStringLiteral("000777"), QStringLiteral("NOMECLIENTE")).toString(),
+              QStringLiteral("Padaria Conceição “Pão Quente” €").leftJustified(40));
+    EXPECT_EQ(staged(QStringLiteral("000777"), QStringLiteral("OBS1")).toString().trimmed(),
+              QStringLiteral("Entregar após às 14h – não tocar"));
+    EXPECT_EQ(visibleItems(QStringLiteral("000777")), QStringList({QStringLiteral("AÇÚCAR-5")}));
+    EXPECT_EQ(t().Itens.text(QStringLiteral("DESCRICAO")).trimmed(), QStringLiteral("Açúcar cristal 5 kg"));
+    EXPECT_EQ(inst.scalar(QStringLiteral("RETAGUARDA"),
+                          QStringLiteral("SELECT CIDADE FROM Acadclie WHERE CODIGO = '000888'"))
+                  .toString()
+                  .trimmed(),
+              QStringLiteral("São Leopoldo"));
+}
+
+TEST_F(ImportRunTest, ConversionFailuresNameTheTextTheFieldAndTheLine) {
+    struct Case {
+        const char* name;
+        QString line;  // the third line of the file
+        QString message;
+    };
+    const QString where = QStringLiteral("\nArquivo VENDAS000123.txt, linha 3");
+    const QVector<Case> cases = {
+        {"period as decimal point", ite("000001", "P1", "2.5"),
+         "'       2.5' não é um valor de ponto flutuante válido para o campo 'QUANTIDADE'" + where},
+        {"blanks only", ite("000001", "P1", "          "),
+         "'          ' não é um valor de ponto flutuante válido para o campo 'QUANTIDADE'" + where},
+        {"letters in a total", ped("000002").at(125, "   12,3a  "),
+         "'   12,3a  ' não é um valor de ponto flutuante válido para o campo 'VLTOTAL'" + where},
+        {"impossible date", ped("000002", "C00001", "F00001", "2", "31/02/2026"),
+         "'31/02/2026' is not a valid date" + where},
+        {"blank date", ped("000002", "C00001", "F00001", "2", "          "), "'          ' is not a valid date" + where},
+    };
+    for (const Case& c : cases) {
+        test::TestInstall fresh;
+        test::writeSalesFile(QDir(fresh.workFolder()).filePath("VENDAS000123.txt"),
+                             {ped("000001"), Rec("XXX").at(1, "ignored"), c.line});
+        ImportRun r(fresh.tabelas(), fresh.workFolder(), {});
+        try {
+            r.run("000123");
+            ADD_FAILURE() << c.name << ": no error";
+        } catch (const ConversionError& e) {
+            EXPECT_EQ(e.text(), c.message) << c.name;
+        }
+        EXPECT_EQ(fresh.tabelas().Pedidos.recordCount(), 0) << c.name;
+        EXPECT_TRUE(QFileInfo::exists(QDir(fresh.workFolder()).filePath("VENDAS000123.txt"))) << c.name;
+    }
+}
+
+TEST_F(ImportRunTest, FirstHeaderWinsAcrossFilesAndWithinOne) {
+    file("Vendas000123a.txt", {ped("000123", "C00001", "F00001", "10").at(28, QString("Primeiro").leftJustified(50)),
+                               ped("000124", "C00001", "F00001", "9"), ped("000123").at(28, QString("Repetido").leftJustified(50)),
+                               ite("000123", "A1"), ite("000124", "A2"), ite("000999", "ORFAO"),
+                               obs("000123", {"de a 1", "de a 2"})});
+    file("VENDAS000123B.txt", {ped("000123").at(28, QString("Segundo arquivo").leftJustified(50)), ite("000123", "B1"),
+                               obs("000123", {"de b 1"}), obs("000555", {"sem pedido"})});
+    ASSERT_TRUE(run());
+
+    EXPECT_EQ(statuses, QStringList({"Vendas000123a.txt - 000123", "Vendas000123a.txt - 000124",
+                                     "Vendas000123a.txt - 000123", "VENDAS000123B.txt - 000123"}));
+    EXPECT_EQ(stagedNumbers(), QStringList({"000124", "000123"}));  // ORDEM 9 before 10
+    EXPECT_EQ(staged("000123", "NOMECLIENTE").toString().trimmed(), "Primeiro");
+    EXPECT_EQ(staged("000123", "SEQ").toDouble(), 0.0);
+    // Remarks of the second file replace the first file's, all six of them.
+    EXPECT_EQ(staged("000123", "OBS1").toString().trimmed(), "de b 1");
+    EXPECT_EQ(staged("000123", "OBS2").toString(), "");
+    // Every item is stored; only those of a staged order and its file are shown.
+    EXPECT_EQ(count("RECEBER", "Itens"), 4);
+    EXPECT_EQ(inst.scalar("RECEBER", "SELECT SEQ FROM Itens WHERE PRODUTO LIKE 'B1%'").toDouble(), 1.0);
+    EXPECT_EQ(visibleItems("000123"), QStringList({"A1"}));
+    EXPECT_EQ(visibleItems("000124"), QStringList({"A2"}));
+}
+
+TEST_F(ImportRunTest, ClientCityComesFromTheClientTableAsItStandsWhenTheOrderIsRead) {
+    file("VENDAS000123a.txt", {ped("000001", "C00077"), cli("C00077", "Canoas")});
+    file("VENDAS000123b.txt", {ped("000002", "C00077")});
+    ASSERT_TRUE(run());
+    EXPECT_EQ(staged("000001", "CIDADE").toString(), "");
+    EXPECT_EQ(staged("000002", "CIDADE").toString(), QStringLiteral("Canoas").leftJustified(35));
+}
+
+TEST_F(ImportRunTest, SelectsTheRepsOrdinaryFilesWithoutRegardToCase) {
+    for (const char* name : {"VENDAS000123B.txt", "Vendas000123a.TXT", "VENDAS000123.txt", ".VENDAS000123h.txt",
+                             "VENDAS000124.txt", "VENDAS000123.csv", "xVENDAS000123.txt", "VENDAS000123.txt.bak",
+                             "VENDAS00012.txt"})
+        file(name, {});
+    ASSERT_TRUE(QDir(work()).mkdir("VENDAS000123dir.txt"));
+    ImportRun r(t(), inst.workFolder(), {});
+    EXPECT_EQ(r.selectFiles("000123"),
+              QStringList({"VENDAS000123.txt", "Vendas000123a.TXT", "VENDAS000123B.txt"}));
+    // A code is matched as the characters it is, never as a pattern.
+    EXPECT_EQ(r.selectFiles("0001*"), QStringList());
+    EXPECT_EQ(r.selectFiles("00012?"), QStringList());
+}
+
+TEST_F(ImportRunTest, FileOrderGivesSeqAndImportedFilesAreKept) {
+    file("VENDAS000123B.txt", {ped("000002", "C00001", "F00001", "1")});
+    file("Vendas000123a.TXT", {ped("000001", "C00001", "F00001", "5")});
+    file("VENDAS000123C.txt", {});  // empty: nothing staged, still imported
+    QDir(work()).mkpath("importados");
+    QFile old(work("importados/VENDAS000123B.txt"));
+    ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+    old.write("an earlier file");
+    old.close();
+
+    ASSERT_TRUE(run());
+
+    EXPECT_EQ(stagedNumbers(), QStringList({"000001", "000002"}));
+    EXPECT_EQ(staged("000001", "SEQ").toDouble(), 0.0);
+    EXPECT_EQ(staged("000002", "SEQ").toDouble(), 1.0);
+    EXPECT_EQ(filesIn(work()), QStringList());
+    EXPECT_EQ(filesIn(work("importados")), QStringList({"VENDAS000123B.txt", "VENDAS000123B_1.txt",
+                                                         "VENDAS000123C.txt", "Vendas000123a.TXT"}));
+    QFile kept(work("importados/VENDAS000123B.txt"));
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    EXPECT_EQ(kept.readAll(), QByteArray("an earlier file"));
+    // Importa keeps the last file's lines (none) behind the client filter.
+    EXPECT_TRUE(t().Importa.filtered());
+    EXPECT_EQ(t().Importa.filter(), "TIPO='CLI'");
+
+    // Nothing left to import: the staged orders stay.
+    statuses.clear();
+    EXPECT_FALSE(run());
+    EXPECT_EQ(statuses, QStringList({QStringLiteral("Arquivos do Vendedor Não Encontrados")}));
+    EXPECT_EQ(stagedNumbers(), QStringList({"000001", "000002"}));
+}
+
+TEST_F(ImportRunTest, AnErrorLeavesTheFilesAndThePreviousStaging) {
+    file("VENDAS000123.txt", {ped("000900"), ite("000900", "ANTIGO")});
+    ASSERT_TRUE(run());
+    ASSERT_EQ(stagedNumbers(), QStringList({"000900"}));
+
+    file("VENDAS000123a.txt", {ped("000001"), ite("000001", "P1"), cli("C00050", "Esteio")});
+    file("VENDAS000123b.txt", {ped("000002"), ped("000003", "C00001", "F00001", "2", "99/99/2026")});
+    EXPECT_EQ(failingRun(), "'99/99/2026' is not a valid date\nArquivo VENDAS000123b.txt, linha 2");
+
+    EXPECT_EQ(filesIn(work()), QStringList({"VENDAS000123a.txt", "VENDAS000123b.txt"}));
+    EXPECT_EQ(filesIn(work("importados")), QStringList({"VENDAS000123.txt"}));
+    EXPECT_EQ(stagedNumbers(), QStringList({"000900"}));
+    EXPECT_EQ(visibleItems("000900"), QStringList({"ANTIGO"}));
+    EXPECT_EQ(count("RECEBER", "Pedidos"), 1);
+    EXPECT_EQ(count("RECEBER", "Itens"), 1);
+    EXPECT_EQ(t().Pedidos.state(), Cursor::State::Browse);
+    // The client registration is stored as it comes; importing its file
+    // again writes the same values onto the same row.
+    EXPECT_EQ(count("RETAGUARDA", "Acadclie"), 1);
+
+    file("VENDAS000123b.txt", {ped("000002"), ped("000003")});
+    ASSERT_TRUE(run());
+    EXPECT_EQ(stagedNumbers(), QStringList({"000001", "000002", "000003"}));
+    EXPECT_EQ(count("RETAGUARDA", "Acadclie"), 1);
+    EXPECT_EQ(filesIn(work()), QStringList());
+}
+
+TEST_F(ImportRunTest, AFileThatCannotBeReadIsNamed) {
+    // Gone between the listing and the reading (another office machine took it).
+    ImportRun r(t(), inst.workFolder(), {});
+    try {
+        r.GeraTXT({"VENDAS000123.txt"}, "000123");
+        ADD_FAILURE() << "no error";
+    } catch (const Error& e) {
+        EXPECT_TRUE(e.text().endsWith("\nArquivo VENDAS000123.txt")) << e.text().toStdString();
+    }
+}
+
+}  // namespace
