@@ -1,0 +1,424 @@
+#include "receive/ftpclient.h"
+
+#include <curl/curl.h>
+
+#include <QDir>
+#include <QFile>
+#include <QUrl>
+#include <chrono>
+#include <mutex>
+
+#ifdef Q_OS_UNIX
+#include <unistd.h>
+#endif
+
+namespace rp {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+constexpr auto kProgressInterval = std::chrono::milliseconds(40);
+
+void initCurlOnce() {
+    static std::once_flag once;
+    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+}
+
+// A name or path goes into an FTP command line as it is: a CR or LF in it
+// would end our command and start another one of someone else's choosing.
+bool hasControlCharacters(const QString& text) {
+    for (const QChar c : text) {
+        if (c.unicode() < 0x20 || c.unicode() == 0x7f) return true;
+    }
+    return false;
+}
+
+void refuseControlCharacters(const QString& text, const QString& what) {
+    if (hasControlCharacters(text))
+        throw FtpError(QStringLiteral("%1 contém caracteres de controle e não pode ser enviado ao servidor FTP")
+                           .arg(what));
+}
+
+// Host names and addresses only: anything else (a slash, "@", a space) would
+// change the meaning of the URL we build around it.
+bool isPlainHost(const QString& host) {
+    if (host.isEmpty()) return false;
+    for (const QChar c : host) {
+        const bool ok = (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9') ||
+                        c == u'.' || c == u'-' || c == u'_' || c == u':' || c == u'[' || c == u']';
+        if (!ok) return false;
+    }
+    return true;
+}
+
+// Transport failures, where the last reply of the server says nothing about
+// what went wrong.
+bool isTransportFailure(CURLcode rc) {
+    switch (rc) {
+    case CURLE_COULDNT_RESOLVE_HOST:
+    case CURLE_COULDNT_CONNECT:
+    case CURLE_OPERATION_TIMEDOUT:
+    case CURLE_PEER_FAILED_VERIFICATION:
+    case CURLE_SSL_CONNECT_ERROR:
+    case CURLE_SSL_CERTPROBLEM:
+    case CURLE_SSL_CACERT_BADFILE:
+    case CURLE_RECV_ERROR:
+    case CURLE_SEND_ERROR:
+    case CURLE_GOT_NOTHING:
+    case CURLE_PARTIAL_FILE:
+    case CURLE_WRITE_ERROR:
+    case CURLE_ABORTED_BY_CALLBACK:
+    case CURLE_FTP_ACCEPT_TIMEOUT:
+        return true;
+    default:
+        return false;
+    }
+}
+
+}  // namespace
+
+struct FtpClient::Impl {
+    CURL* curl = nullptr;
+    bool connected = false;
+    bool busy = false;
+    QByteArray baseUrl;  // ftp://host:port
+    QString cwd = QStringLiteral("/");
+    int idleTimeoutSec = 120;
+    std::function<void()> progress;
+    Clock::time_point lastProgress{};
+
+    char errorBuffer[CURL_ERROR_SIZE] = {};
+    QByteArray lastReply;     // last complete reply line of this operation
+    QByteArray partialReply;  // a reply line still being received
+
+    // Where the body of an operation goes: a listing in memory or a local file.
+    QByteArray* memorySink = nullptr;
+    QFile* fileSink = nullptr;
+    QString fileSinkError;
+
+    ~Impl() { close(); }
+
+    void close() noexcept {
+        if (curl) {
+            // The QUIT that cleanup sends must not call back into a window.
+            curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 1L);
+            curl_easy_cleanup(curl);
+            curl = nullptr;
+        }
+        connected = false;
+    }
+
+    void requireConnected() const {
+        if (!connected || !curl) throw FtpError(QStringLiteral("Não conectado ao servidor FTP"));
+    }
+
+    QString resolve(const QString& path) const {
+        const QString absolute = path.startsWith(u'/') ? path : cwd + u'/' + path;
+        return QDir::cleanPath(absolute);
+    }
+
+    // ftp://host:port/%2Fa/b/ : the %2F makes the path absolute, so libcurl
+    // sends "CWD /a/b" (one command, see CURLFTPMETHOD_SINGLECWD) whatever
+    // directory the login put us in.
+    QByteArray directoryUrl(const QString& absolute) const {
+        QByteArray url = baseUrl + "/%2F";
+        const QStringList parts = absolute.split(u'/', Qt::SkipEmptyParts);
+        for (const QString& part : parts) url += QUrl::toPercentEncoding(part) + '/';
+        if (parts.isEmpty()) url += '/';
+        return url;
+    }
+
+    static size_t onWrite(char* data, size_t size, size_t count, void* user) {
+        auto* self = static_cast<Impl*>(user);
+        const size_t bytes = size * count;
+        if (self->memorySink) {
+            self->memorySink->append(data, qsizetype(bytes));
+            return bytes;
+        }
+        if (self->fileSink) {
+            if (self->fileSink->write(data, qint64(bytes)) != qint64(bytes)) {
+                self->fileSinkError = self->fileSink->errorString();
+                return 0;  // libcurl ends the transfer with CURLE_WRITE_ERROR
+            }
+            return bytes;
+        }
+        return bytes;
+    }
+
+    static int onDebug(CURL*, curl_infotype type, char* data, size_t size, void* user) {
+        // Only the server's replies are kept. What we send is never looked
+        // at: it holds the password.
+        if (type != CURLINFO_HEADER_IN) return 0;
+        auto* self = static_cast<Impl*>(user);
+        self->partialReply.append(data, qsizetype(size));
+        qsizetype end;
+        while ((end = self->partialReply.indexOf('\n')) >= 0) {
+            QByteArray line = self->partialReply.left(end);
+            self->partialReply.remove(0, end + 1);
+            while (line.endsWith('\r')) line.chop(1);
+            if (!line.isEmpty()) self->lastReply = line;
+        }
+        return 0;
+    }
+
+    static int onProgress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+        auto* self = static_cast<Impl*>(user);
+        if (!self->progress) return 0;
+        const auto now = Clock::now();
+        if (now - self->lastProgress < kProgressInterval) return 0;
+        self->lastProgress = now;
+        try {
+            self->progress();
+        } catch (...) {
+            return 1;  // no exception may cross libcurl; the operation ends with an error instead
+        }
+        return 0;
+    }
+
+    // The text the operator sees: a refusal is told in the server's words
+    // (the reply without its number), anything else in libcurl's.
+    QString failureText(CURLcode rc) const {
+        const bool negativeReply =
+            lastReply.size() >= 3 && (lastReply[0] == '4' || lastReply[0] == '5') && isdigit(lastReply[1]) &&
+            isdigit(lastReply[2]);
+        if (negativeReply && !isTransportFailure(rc)) {
+            const QString text = QString::fromUtf8(lastReply.mid(4)).trimmed();
+            return text.isEmpty() ? QString::fromUtf8(lastReply) : text;
+        }
+        if (rc == CURLE_WRITE_ERROR && !fileSinkError.isEmpty())
+            return QStringLiteral("Falha ao gravar o arquivo local: %1").arg(fileSinkError);
+        const QString detail =
+            errorBuffer[0] ? QString::fromUtf8(errorBuffer) : QString::fromUtf8(curl_easy_strerror(rc));
+        if (rc == CURLE_OPERATION_TIMEDOUT || rc == CURLE_FTP_ACCEPT_TIMEOUT)
+            return QStringLiteral("O servidor FTP parou de responder (%1)").arg(detail);
+        return detail;
+    }
+
+    struct Operation {
+        QByteArray url;
+        bool noBody = false;
+        bool listOnly = false;
+        QList<QByteArray> quote;  // commands sent before the operation's own
+    };
+
+    void perform(const Operation& op) {
+        if (busy) throw FtpError(QStringLiteral("Uma operação FTP já está em andamento"));
+        busy = true;
+        struct Unbusy {
+            bool& flag;
+            ~Unbusy() { flag = false; }
+        } unbusy{busy};
+
+        curl_slist* quote = nullptr;
+        for (const QByteArray& command : op.quote) quote = curl_slist_append(quote, command.constData());
+        struct FreeList {
+            curl_slist*& list;
+            ~FreeList() { curl_slist_free_all(list); }
+        } freeList{quote};
+
+        curl_easy_setopt(curl, CURLOPT_URL, op.url.constData());
+        curl_easy_setopt(curl, CURLOPT_NOBODY, op.noBody ? 1L : 0L);
+        curl_easy_setopt(curl, CURLOPT_DIRLISTONLY, op.listOnly ? 1L : 0L);
+        curl_easy_setopt(curl, CURLOPT_QUOTE, quote);
+
+        errorBuffer[0] = '\0';
+        lastReply.clear();
+        partialReply.clear();
+        fileSinkError.clear();
+        const CURLcode rc = curl_easy_perform(curl);
+        curl_easy_setopt(curl, CURLOPT_QUOTE, nullptr);
+        if (rc != CURLE_OK) throw FtpError(failureText(rc));
+    }
+
+    void open(const ConnectionSettings& s) {
+        initCurlOnce();
+        curl = curl_easy_init();
+        if (!curl) throw FtpError(QStringLiteral("Não foi possível iniciar o cliente FTP"));
+
+        const QByteArray user = s.usuario.toUtf8();
+        const QByteArray password = s.senha.toUtf8();
+        const QByteArray caFile = QFile::encodeName(s.caFile);
+        idleTimeoutSec = s.idleTimeoutSec > 0 ? s.idleTimeoutSec : 120;
+        const long idle = idleTimeoutSec;
+
+        curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "ftp");
+        curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+        curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, errorBuffer);
+        curl_easy_setopt(curl, CURLOPT_VERBOSE, 1L);  // only feeds onDebug; nothing is printed
+        curl_easy_setopt(curl, CURLOPT_DEBUGFUNCTION, &Impl::onDebug);
+        curl_easy_setopt(curl, CURLOPT_DEBUGDATA, this);
+        curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &Impl::onWrite);
+        curl_easy_setopt(curl, CURLOPT_WRITEDATA, this);
+        curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
+        curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, &Impl::onProgress);
+        curl_easy_setopt(curl, CURLOPT_XFERINFODATA, this);
+
+        // libcurl copies string options, so the locals above may go.
+        curl_easy_setopt(curl, CURLOPT_USERNAME, user.constData());
+        curl_easy_setopt(curl, CURLOPT_PASSWORD, password.constData());
+        curl_easy_setopt(curl, CURLOPT_PROXY, "");  // no proxy, whatever the environment says
+        if (!s.tls) {
+            curl_easy_setopt(curl, CURLOPT_FTPPORT, "-");  // active mode, on the control connection's address
+            curl_easy_setopt(curl, CURLOPT_FTP_USE_EPRT, 0L);
+        }
+        curl_easy_setopt(curl, CURLOPT_FTP_FILEMETHOD, long(CURLFTPMETHOD_SINGLECWD));
+        curl_easy_setopt(curl, CURLOPT_TRANSFERTEXT, 0L);
+
+        // A server that stops answering ends the step instead of the
+        // window waiting forever.
+        curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, long(s.connectTimeoutSec > 0 ? s.connectTimeoutSec : 30));
+        curl_easy_setopt(curl, CURLOPT_SERVER_RESPONSE_TIMEOUT, idle);
+        curl_easy_setopt(curl, CURLOPT_ACCEPTTIMEOUT_MS, idle * 1000);
+        curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
+        curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, idle);
+
+        if (s.tls) {
+            // AUTH TLS before USER/PASS, and PROT P for every data
+            // connection; no fallback to plain text.
+            //
+            // Data connections are passive here: libcurl 7.87 and 7.88 never
+            // start TLS on a data connection the server opened towards us
+            // (curl issue 10666, fixed in 8.0), so an active transfer would
+            // hang until the idle time-out. Passive is also what FTPS needs
+            // behind NAT, where no firewall can read an encrypted PORT.
+            curl_easy_setopt(curl, CURLOPT_FTPPORT, nullptr);
+            curl_easy_setopt(curl, CURLOPT_FTP_USE_EPSV, 0L);
+            curl_easy_setopt(curl, CURLOPT_USE_SSL, long(CURLUSESSL_ALL));
+            curl_easy_setopt(curl, CURLOPT_FTPSSLAUTH, long(CURLFTPAUTH_TLS));
+            curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
+            curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
+            if (!s.caFile.isEmpty()) curl_easy_setopt(curl, CURLOPT_CAINFO, caFile.constData());
+        }
+
+        Operation login;
+        login.url = baseUrl + '/';
+        login.noBody = true;
+        login.quote = {QByteArrayLiteral("TYPE I")};
+        perform(login);
+
+        char* entry = nullptr;
+        if (curl_easy_getinfo(curl, CURLINFO_FTP_ENTRY_PATH, &entry) == CURLE_OK && entry && entry[0] == '/')
+            cwd = QDir::cleanPath(QString::fromUtf8(entry));
+        else
+            cwd = QStringLiteral("/");
+        connected = true;
+    }
+};
+
+FtpClient::FtpClient() : d_(std::make_unique<Impl>()) {}
+
+FtpClient::~FtpClient() = default;
+
+void FtpClient::setProgressHandler(std::function<void()> handler) { d_->progress = std::move(handler); }
+
+void FtpClient::connect(const ConnectionSettings& settings) {
+    if (d_->busy) throw FtpError(QStringLiteral("Uma operação FTP já está em andamento"));
+    d_->close();
+    if (settings.ftp.trimmed().isEmpty()) throw FtpError(QStringLiteral("Servidor FTP não informado"));
+    if (!isPlainHost(settings.ftp))
+        throw FtpError(QStringLiteral("Servidor FTP inválido: %1").arg(settings.ftp));
+    if (settings.porta < 1 || settings.porta > 65535)
+        throw FtpError(QStringLiteral("Porta FTP inválida: %1").arg(settings.porta));
+    refuseControlCharacters(settings.usuario, QStringLiteral("O usuário"));
+    refuseControlCharacters(settings.senha, QStringLiteral("A senha"));
+
+    QString host = settings.ftp;
+    if (host.contains(u':') && !host.startsWith(u'[')) host = u'[' + host + u']';
+    d_->baseUrl = "ftp://" + host.toUtf8() + ':' + QByteArray::number(settings.porta);
+    try {
+        d_->open(settings);
+    } catch (...) {
+        d_->close();
+        throw;
+    }
+}
+
+bool FtpClient::isConnected() const { return d_->connected; }
+
+void FtpClient::disconnect() noexcept { d_->close(); }
+
+void FtpClient::changeDirectory(const QString& directory) {
+    d_->requireConnected();
+    refuseControlCharacters(directory, QStringLiteral("O diretório"));
+    const QString target = d_->resolve(directory);
+    Impl::Operation op;
+    op.url = d_->directoryUrl(target);
+    op.noBody = true;
+    d_->perform(op);
+    d_->cwd = target;
+}
+
+QString FtpClient::currentDirectory() const { return d_->cwd; }
+
+QStringList FtpClient::listNames() {
+    d_->requireConnected();
+    QByteArray listing;
+    Impl::Operation op;
+    op.url = d_->directoryUrl(d_->cwd);
+    op.listOnly = true;
+    d_->memorySink = &listing;
+    try {
+        d_->perform(op);
+    } catch (...) {
+        d_->memorySink = nullptr;
+        throw;
+    }
+    d_->memorySink = nullptr;
+
+    QStringList names;
+    for (QByteArray line : listing.split('\n')) {
+        while (line.endsWith('\r')) line.chop(1);
+        if (!line.isEmpty()) names << QString::fromUtf8(line);
+    }
+    return names;
+}
+
+void FtpClient::get(const QString& remoteName, const QString& localPath) {
+    d_->requireConnected();
+    refuseControlCharacters(remoteName, QStringLiteral("O nome do arquivo"));
+    if (remoteName.isEmpty()) throw FtpError(QStringLiteral("Nome de arquivo vazio"));
+
+    QFile file(localPath);
+    if (file.exists()) throw FtpError(QStringLiteral("O arquivo local já existe: %1").arg(localPath));
+    if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly))
+        throw FtpError(QStringLiteral("Não foi possível criar %1: %2").arg(localPath, file.errorString()));
+
+    const QString remote = d_->resolve(remoteName);
+    const qsizetype slash = remote.lastIndexOf(u'/');
+    Impl::Operation op;
+    op.url = d_->directoryUrl(remote.left(slash)) + QUrl::toPercentEncoding(remote.mid(slash + 1));
+    d_->fileSink = &file;
+    try {
+        d_->perform(op);
+        d_->fileSink = nullptr;
+        // The file is complete only once it is on the disk: the caller
+        // archives the server's copy next.
+        if (!file.flush()) throw FtpError(QStringLiteral("Falha ao gravar %1: %2").arg(localPath, file.errorString()));
+#ifdef Q_OS_UNIX
+        if (::fsync(file.handle()) != 0)
+            throw FtpError(QStringLiteral("Falha ao gravar %1 no disco").arg(localPath));
+#endif
+        file.close();
+    } catch (...) {
+        d_->fileSink = nullptr;
+        file.close();
+        file.remove();
+        throw;
+    }
+}
+
+void FtpClient::rename(const QString& from, const QString& to) {
+    d_->requireConnected();
+    refuseControlCharacters(from, QStringLiteral("O nome do arquivo"));
+    refuseControlCharacters(to, QStringLiteral("O novo nome do arquivo"));
+    if (from.isEmpty() || to.isEmpty()) throw FtpError(QStringLiteral("Nome de arquivo vazio"));
+    // Absolute names: the rename means the same whichever directory the
+    // server is in.
+    Impl::Operation op;
+    op.url = d_->directoryUrl(d_->cwd);
+    op.noBody = true;
+    op.quote = {"RNFR " + d_->resolve(from).toUtf8(), "RNTO " + d_->resolve(to).toUtf8()};
+    d_->perform(op);
+}
+
+}  // namespace rp

@@ -1,0 +1,438 @@
+// "Receber" against a real FTP server on 127.0.0.1 (tools/ftpserver.py).
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <memory>
+
+#include "data/errors.h"
+#include "receive/receivecommand.h"
+#include "support/ftpserver.h"
+
+using rp::ConnectionSettings;
+using rp::ReceiveCommand;
+using rp::test::FtpServer;
+
+namespace {
+
+const QString kDir = QStringLiteral("/httpdocs/MobileQuorlen");
+const QString kNotConnected = QStringLiteral("Não conectado ao servidor FTP");
+
+// Sales files are Windows-1252 with CR LF: a text-mode transfer would show.
+QByteArray salesBytes(const QString& name) {
+    return "PED000001 " + name.toUtf8() + " a\xe7\xfa\x80\r\nITE 0001\r\n";
+}
+
+QStringList finished(int count) {
+    return {QString::number(count) + QStringLiteral(" Arquivo(s) Recebido(s) com Sucesso!")};
+}
+
+class ReceiveTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(serverHome_.isValid());
+        ASSERT_TRUE(work_.isValid());
+        ASSERT_TRUE(QDir(serverHome_.path()).mkpath(kDir.mid(1)));
+    }
+
+    QString remoteDir() const { return serverHome_.path() + kDir; }
+    QString workFolder() const { return work_.path(); }
+
+    void putRemote(const QString& name, const QByteArray& bytes) { write(remoteDir() + u'/' + name, bytes); }
+    void putRemote(const QStringList& names) {
+        for (const QString& name : names) putRemote(name, salesBytes(name));
+    }
+    void putLocal(const QString& name, const QByteArray& bytes) { write(workFolder() + u'/' + name, bytes); }
+
+    static void write(const QString& path, const QByteArray& bytes) {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate)) << path.toStdString();
+        f.write(bytes);
+    }
+    static QByteArray read(const QString& path) {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+    }
+    QByteArray local(const QString& name) const { return read(workFolder() + u'/' + name); }
+
+    static QStringList names(const QString& dir) {
+        QStringList list = QDir(dir).entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
+        return list;
+    }
+    QStringList remoteNames() const { return names(remoteDir()); }
+    QStringList localNames() const { return names(workFolder()); }
+
+    FtpServer& startServer(const QStringList& extra = {}) {
+        server_ = std::make_unique<FtpServer>(serverHome_.path(), extra);
+        settings_ = server_->settings(kDir);
+        return *server_;
+    }
+
+    ReceiveCommand& command() {
+        if (!command_) {
+            command_ = std::make_unique<ReceiveCommand>(
+                [this] { return settings_; }, workFolder(), [this](const QString& s) { status_ << s; },
+                [this] { ++processEventsCalls_; });
+        }
+        return *command_;
+    }
+
+    // Runs and returns the thrown error's text, or "" when the run ended normally.
+    QString runExpectingError(const QString& code) {
+        try {
+            command().run(code);
+        } catch (const rp::Error& e) {
+            return e.text();
+        }
+        return {};
+    }
+
+    QTemporaryDir serverHome_;
+    QTemporaryDir work_;
+    std::unique_ptr<FtpServer> server_;
+    ConnectionSettings settings_;
+    std::unique_ptr<ReceiveCommand> command_;
+    QStringList status_;
+    int processEventsCalls_ = 0;
+};
+
+// The rep's two files arrive byte for byte and are archived under BKP_
+// names; the other rep's file and the old archive stay. The status line
+// shows each step in order.
+TEST_F(ReceiveTest, FetchesAndArchivesTheRepsFiles) {
+    putRemote({"VENDAS000123.txt", "VENDAS000123_2.txt", "VENDAS000124.txt", "BKP_VENDAS000123_0.txt"});
+    startServer();
+
+    EXPECT_EQ(command().run(QStringLiteral("000123")), 2);
+
+    EXPECT_EQ(status_, QStringList({"Vendedor: 000123", "Conectando ao Servidor",
+                                    "Baixando VENDAS000123.txt", "Baixando VENDAS000123.txt",
+                                    "Baixando VENDAS000123_2.txt", "Baixando VENDAS000123_2.txt"}) +
+                           finished(2));
+    EXPECT_EQ(remoteNames(), QStringList({"BKP_VENDAS000123.txt", "BKP_VENDAS000123_0.txt",
+                                          "BKP_VENDAS000123_2.txt", "VENDAS000124.txt"}));
+    EXPECT_EQ(localNames(), QStringList({"VENDAS000123.txt", "VENDAS000123_2.txt"}));
+    EXPECT_EQ(local("VENDAS000123.txt"), salesBytes("VENDAS000123.txt"));
+    EXPECT_EQ(local("VENDAS000123_2.txt"), salesBytes("VENDAS000123_2.txt"));
+    EXPECT_GT(processEventsCalls_, 0);
+
+    // Archived files are not fetched again.
+    status_.clear();
+    EXPECT_EQ(command().run(QStringLiteral("000123")), 0);
+    EXPECT_EQ(status_.last(), finished(0).first());
+}
+
+struct MatchCase {
+    const char* what;
+    QString code;
+    QStringList onServer;
+    QStringList received;
+};
+
+class ReceiveMatchTest : public ReceiveTest, public ::testing::WithParamInterface<MatchCase> {};
+
+// The first twelve characters of a name, with ".txt", must be "VENDAS" +
+// code + ".txt", letter case included; what follows plays no part.
+TEST_P(ReceiveMatchTest, ReceivesExactlyTheMatchingNames) {
+    const MatchCase& c = GetParam();
+    putRemote(c.onServer);
+    startServer();
+
+    EXPECT_EQ(command().run(c.code), c.received.size());
+
+    EXPECT_EQ(localNames(), c.received);
+    for (const QString& name : c.onServer) {
+        const bool archived = c.received.contains(name);
+        EXPECT_EQ(QFile::exists(remoteDir() + "/BKP_" + name), archived) << name.toStdString();
+        EXPECT_EQ(QFile::exists(remoteDir() + u'/' + name), !archived) << name.toStdString();
+    }
+    EXPECT_EQ(status_.last(), finished(c.received.size()).first());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Names, ReceiveMatchTest,
+    ::testing::Values(
+        MatchCase{"case_sensitive", "000123",
+                  {"vendas000123.txt", "Vendas000123.txt", "VENDAS000123.TXT"},
+                  {"VENDAS000123.TXT"}},
+        MatchCase{"twelve_characters_and_zip", "000123",
+                  {"VENDAS000123", "VENDAS000123.zip", "VENDAS00012", "VENDAS000123.txt"},
+                  {"VENDAS000123", "VENDAS000123.txt", "VENDAS000123.zip"}},
+        MatchCase{"whatever_follows_the_twelfth", "000012",
+                  {"VENDAS000012.txt", "VENDAS0000123.txt", "VENDAS000013.txt"},
+                  {"VENDAS000012.txt", "VENDAS0000123.txt"}},
+        MatchCase{"seven_character_code", "0001234",
+                  {"VENDAS0001234.txt", "VENDAS000123.txt", "VENDAS0001234"},
+                  {}},
+        MatchCase{"nothing_for_the_rep", "000777", {"VENDAS000123.txt"}, {}}),
+    [](const auto& info) { return std::string(info.param.what); });
+
+// An older local copy (fetched before and not yet imported) is replaced by
+// the new file, and no temporary file is left beside it.
+TEST_F(ReceiveTest, ReplacesAnOlderLocalCopy) {
+    putRemote({"VENDAS000123.txt"});
+    putLocal("VENDAS000123.txt", "old copy\r\n");
+    startServer();
+
+    EXPECT_EQ(command().run(QStringLiteral("000123")), 1);
+
+    EXPECT_EQ(localNames(), QStringList({"VENDAS000123.txt"}));
+    EXPECT_EQ(local("VENDAS000123.txt"), salesBytes("VENDAS000123.txt"));
+}
+
+struct FileFaultCase {
+    const char* what;
+    QStringList serverArgs;
+    QStringList statusOfFile;
+};
+
+class ReceiveFileFaultTest : public ReceiveTest, public ::testing::WithParamInterface<FileFaultCase> {};
+
+// A file the server will not send or not archive is reported and left on
+// the server under its name; the local folder keeps what it had (no new
+// file, no temporary, an older copy untouched), and the next file goes on.
+TEST_P(ReceiveFileFaultTest, ReportsTheFileAndKeepsEverythingAsItWas) {
+    const FileFaultCase& c = GetParam();
+    putRemote({"VENDAS000123.txt", "VENDAS000123_2.txt"});
+    putLocal("VENDAS000123.txt", "older copy\r\n");
+    startServer(c.serverArgs);
+
+    EXPECT_EQ(command().run(QStringLiteral("000123")), 1);
+
+    EXPECT_EQ(status_, QStringList({"Vendedor: 000123", "Conectando ao Servidor"}) + c.statusOfFile +
+                           QStringList({"Baixando VENDAS000123_2.txt", "Baixando VENDAS000123_2.txt"}) +
+                           finished(1));
+    EXPECT_EQ(remoteNames(), QStringList({"BKP_VENDAS000123_2.txt", "VENDAS000123.txt"}));
+    EXPECT_EQ(localNames(), QStringList({"VENDAS000123.txt", "VENDAS000123_2.txt"}));
+    EXPECT_EQ(local("VENDAS000123.txt"), "older copy\r\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Faults, ReceiveFileFaultTest,
+    ::testing::Values(FileFaultCase{"transfer_refused",
+                                    {"--refuse-retr", "VENDAS000123.txt"},
+                                    {"Baixando VENDAS000123.txt", "Erro em VENDAS000123.txt"}},
+                      FileFaultCase{"archive_refused",
+                                    {"--refuse-rename", "VENDAS000123.txt"},
+                                    {"Baixando VENDAS000123.txt", "Baixando VENDAS000123.txt",
+                                     "Erro em VENDAS000123.txt"}}),
+    [](const auto& info) { return std::string(info.param.what); });
+
+// A server that goes away or stops sending in the middle of a transfer ends
+// that file within the idle time-out, leaves no partial file, and the next
+// run fetches the file whole.
+struct BrokenTransferCase {
+    const char* what;
+    const char* fault;
+};
+
+class ReceiveBrokenTransferTest : public ReceiveTest, public ::testing::WithParamInterface<BrokenTransferCase> {};
+
+TEST_P(ReceiveBrokenTransferTest, LeavesNoPartialFileAndTheNextRunFetchesIt) {
+    QByteArray big;
+    for (int i = 0; big.size() < 512 * 1024; ++i) big += "ITE " + QByteArray::number(i).rightJustified(8, '0') + "\r\n";
+    putRemote("VENDAS000123.txt", big);
+    startServer({GetParam().fault, "16384"});
+    settings_.idleTimeoutSec = 1;
+
+    QElapsedTimer clock;
+    clock.start();
+    EXPECT_EQ(command().run(QStringLiteral("000123")), 0);
+    EXPECT_LT(clock.elapsed(), 8000);
+
+    EXPECT_EQ(status_, QStringList({"Vendedor: 000123", "Conectando ao Servidor", "Baixando VENDAS000123.txt",
+                                    "Erro em VENDAS000123.txt"}) +
+                           finished(0));
+    EXPECT_EQ(localNames(), QStringList());
+    EXPECT_EQ(remoteNames(), QStringList({"VENDAS000123.txt"}));
+
+    startServer();  // a fresh server on the same folder
+    status_.clear();
+    EXPECT_EQ(command().run(QStringLiteral("000123")), 1);
+    EXPECT_EQ(local("VENDAS000123.txt"), big);
+    EXPECT_EQ(remoteNames(), QStringList({"BKP_VENDAS000123.txt"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Faults, ReceiveBrokenTransferTest,
+                         ::testing::Values(BrokenTransferCase{"server_killed", "--die-after"},
+                                           BrokenTransferCase{"server_stalled", "--stall-after"}),
+                         [](const auto& info) { return std::string(info.param.what); });
+
+struct ConnectFaultCase {
+    const char* what;
+    std::function<void(ConnectionSettings&)> spoil;
+    const char* statusContains;
+};
+
+class ReceiveConnectFaultTest : public ReceiveTest, public ::testing::WithParamInterface<ConnectFaultCase> {};
+
+// A failed connection shows the client's error text, then the directory
+// change fails for want of a connection and its error ends the run:
+// nothing is listed, fetched or archived.
+TEST_P(ReceiveConnectFaultTest, ShowsTheErrorThenFailsOnTheDirectory) {
+    const ConnectFaultCase& c = GetParam();
+    putRemote({"VENDAS000123.txt"});
+    startServer();
+    c.spoil(settings_);
+
+    EXPECT_EQ(runExpectingError(QStringLiteral("000123")), kNotConnected);
+
+    ASSERT_EQ(status_.size(), 3) << status_.join(" | ").toStdString();
+    EXPECT_EQ(status_.mid(0, 2), QStringList({"Vendedor: 000123", "Conectando ao Servidor"}));
+    EXPECT_TRUE(status_[2].contains(QString::fromUtf8(c.statusContains))) << status_[2].toStdString();
+    EXPECT_EQ(remoteNames(), QStringList({"VENDAS000123.txt"}));
+    EXPECT_EQ(localNames(), QStringList());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Faults, ReceiveConnectFaultTest,
+    ::testing::Values(
+        ConnectFaultCase{"wrong_password", [](ConnectionSettings& s) { s.senha = "errada"; },
+                         "Authentication failed"},
+        ConnectFaultCase{"unknown_user", [](ConnectionSettings& s) { s.usuario = "outro"; }, "Authentication failed"},
+        ConnectFaultCase{"nothing_listening", [](ConnectionSettings& s) { s.porta = 1; }, "127.0.0.1"},
+        ConnectFaultCase{"no_server_set", [](ConnectionSettings& s) { s.ftp.clear(); }, "Servidor FTP não informado"}),
+    [](const auto& info) { return std::string(info.param.what); });
+
+// A refused directory ends the run with the server's reply; the next run
+// with the same command starts clean and receives.
+TEST_F(ReceiveTest, RefusedDirectoryEndsTheRunAndTheNextStartsClean) {
+    putRemote({"VENDAS000123.txt"});
+    startServer();
+    settings_.diretorio = QStringLiteral("/nao/existe");
+
+    const QString error = runExpectingError(QStringLiteral("000123"));
+    EXPECT_TRUE(error.contains("No such file or directory")) << error.toStdString();
+    EXPECT_EQ(status_, QStringList({"Vendedor: 000123", "Conectando ao Servidor"}));
+    EXPECT_EQ(remoteNames(), QStringList({"VENDAS000123.txt"}));
+
+    settings_.diretorio = kDir;
+    status_.clear();
+    EXPECT_EQ(command().run(QStringLiteral("000123")), 1);
+    EXPECT_EQ(status_.mid(0, 3),
+              QStringList({"Vendedor: 000123", "Conectando ao Servidor", "Baixando VENDAS000123.txt"}));
+    EXPECT_EQ(localNames(), QStringList({"VENDAS000123.txt"}));
+}
+
+// The settings are read at the start of every run: a directory given
+// relative to the login directory works too.
+TEST_F(ReceiveTest, RelativeDirectoryIsTakenFromTheLoginDirectory) {
+    putRemote({"VENDAS000123.txt"});
+    startServer();
+    settings_.diretorio = kDir.mid(1);
+
+    EXPECT_EQ(command().run(QStringLiteral("000123")), 1);
+    EXPECT_EQ(remoteNames(), QStringList({"BKP_VENDAS000123.txt"}));
+}
+
+// A refused listing is not reported and nothing is done on the names of an
+// earlier run, though the same file is back on the server.
+TEST_F(ReceiveTest, RefusedListingActsOnNoEarlierName) {
+    putRemote({"VENDAS000123.txt"});
+    startServer();
+    ASSERT_EQ(command().run(QStringLiteral("000123")), 1);
+
+    putRemote("VENDAS000123.txt", "second upload\r\n");
+    putLocal("VENDAS000123.txt", "first, not imported yet\r\n");
+    startServer({"--refuse-nlst"});
+    status_.clear();
+
+    EXPECT_EQ(command().run(QStringLiteral("000123")), 0);
+
+    EXPECT_EQ(status_, QStringList({"Vendedor: 000123", "Conectando ao Servidor"}) + finished(0));
+    EXPECT_EQ(remoteNames(), QStringList({"BKP_VENDAS000123.txt", "VENDAS000123.txt"}));
+    EXPECT_EQ(local("VENDAS000123.txt"), "first, not imported yet\r\n");
+}
+
+// Names that are not plain file names are skipped even when they match.
+TEST_F(ReceiveTest, SkipsNamesThatAreNotPlainFileNames) {
+    putRemote({"VENDAS000123:x.txt", "VENDAS000123\\x.txt", "VENDAS000123.txt"});
+    startServer();
+
+    EXPECT_EQ(command().run(QStringLiteral("000123")), 1);
+    EXPECT_EQ(localNames(), QStringList({"VENDAS000123.txt"}));
+    EXPECT_TRUE(QFile::exists(remoteDir() + "/VENDAS000123:x.txt"));
+    EXPECT_TRUE(QFile::exists(remoteDir() + "/VENDAS000123\\x.txt"));
+}
+
+// ---- FTPS ----
+
+class ReceiveTlsTest : public ReceiveTest {
+protected:
+    static void SetUpTestSuite() {
+        certDir_ = new QTemporaryDir;
+        const QString key = certDir_->filePath("server.key");
+        const QString cert = certDir_->filePath("server.crt");
+        QProcess openssl;
+        openssl.start("openssl", {"req", "-x509", "-newkey", "rsa:2048", "-nodes", "-days", "2", "-subj",
+                                  "/CN=127.0.0.1", "-addext", "subjectAltName=IP:127.0.0.1", "-keyout", key,
+                                  "-out", cert});
+        ASSERT_TRUE(openssl.waitForFinished(30000));
+        ASSERT_EQ(openssl.exitCode(), 0) << openssl.readAllStandardError().toStdString();
+        QFile pem(certDir_->filePath("server.pem"));
+        ASSERT_TRUE(pem.open(QIODevice::WriteOnly));
+        pem.write(read(cert) + read(key));
+    }
+    static void TearDownTestSuite() {
+        delete certDir_;
+        certDir_ = nullptr;
+    }
+
+    void startTlsServer() {
+        startServer({"--cert", certDir_->filePath("server.pem"), "--tls-required"});
+    }
+    static QString caFile() { return certDir_->filePath("server.crt"); }
+
+    static QTemporaryDir* certDir_;
+};
+
+QTemporaryDir* ReceiveTlsTest::certDir_ = nullptr;
+
+TEST_F(ReceiveTlsTest, ReceivesOverTlsWithTheServersCertificate) {
+    putRemote({"VENDAS000123.txt"});
+    startTlsServer();
+    settings_.tls = true;
+    settings_.caFile = caFile();
+
+    EXPECT_EQ(command().run(QStringLiteral("000123")), 1);
+    EXPECT_EQ(local("VENDAS000123.txt"), salesBytes("VENDAS000123.txt"));
+    EXPECT_EQ(remoteNames(), QStringList({"BKP_VENDAS000123.txt"}));
+}
+
+struct TlsRefusedCase {
+    const char* what;
+    bool tls;
+    bool withCa;
+    const char* statusContains;
+};
+
+class ReceiveTlsRefusedTest : public ReceiveTlsTest, public ::testing::WithParamInterface<TlsRefusedCase> {};
+
+// A certificate we cannot verify ends the connection before the login; a
+// plain-text login is refused by a server that requires TLS (so the run
+// above really went over TLS).
+TEST_P(ReceiveTlsRefusedTest, ConnectsNotAndReceivesNothing) {
+    const TlsRefusedCase& c = GetParam();
+    putRemote({"VENDAS000123.txt"});
+    startTlsServer();
+    settings_.tls = c.tls;
+    if (c.withCa) settings_.caFile = caFile();
+
+    EXPECT_EQ(runExpectingError(QStringLiteral("000123")), kNotConnected);
+    ASSERT_EQ(status_.size(), 3);
+    EXPECT_TRUE(status_[2].contains(QString::fromUtf8(c.statusContains), Qt::CaseInsensitive))
+        << status_[2].toStdString();
+    EXPECT_EQ(localNames(), QStringList());
+    EXPECT_EQ(remoteNames(), QStringList({"VENDAS000123.txt"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Refused, ReceiveTlsRefusedTest,
+                         ::testing::Values(TlsRefusedCase{"unknown_certificate", true, false, "certificate"},
+                                           TlsRefusedCase{"plain_text_login", false, true, "TLS"}),
+                         [](const auto& info) { return std::string(info.param.what); });
+
+}  // namespace
