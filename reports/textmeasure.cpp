@@ -47,24 +47,20 @@ QString TextMeasure::firstLine(const ReportFont& spec, const QString& text, doub
     if (fits(text)) return text;
 
     // Break after the last blank that keeps the line inside the item; the
-    // blanks at the break belong to neither line.
-    QString best;
-    bool found = false;
-    for (int i = 0; i < text.size(); ++i) {
-        if (text.at(i) != QLatin1Char(' ')) continue;
+    // blanks at the break belong to neither line. A first word wider than the
+    // item has no place to break: it stays whole, since a cut number or code
+    // would print a different value.
+    QString line;
+    for (int i = 0; i <= text.size(); ++i) {
+        if (i < text.size() && text.at(i) != QLatin1Char(' ')) continue;
         QString candidate = text.left(i);
         while (candidate.endsWith(QLatin1Char(' '))) candidate.chop(1);
-        if (candidate.isEmpty()) continue;
-        if (!fits(candidate)) break;
-        best = candidate;
-        found = true;
+        if (candidate.isEmpty() || candidate.size() == line.size()) continue;
+        if (!line.isEmpty() && !fits(candidate)) break;
+        line = candidate;
+        if (!fits(line)) break;
     }
-    if (found) return best;
-
-    // One word wider than the item: it is broken where the item ends.
-    int n = 0;
-    while (n < text.size() && fits(text.left(n + 1))) ++n;
-    return text.left(n);
+    return line;
 }
 
 }  // namespace rp

@@ -19,7 +19,7 @@ public:
     static double lineHeightMm(const ReportFont& spec);
 
     // The first line of the text word-wrapped into widthMm: as many whole words
-    // as fit; a first word wider than the item keeps the characters that fit.
+    // as fit, and at least the first word, however wide.
     static QString firstLine(const ReportFont& spec, const QString& text, double widthMm);
 };
 

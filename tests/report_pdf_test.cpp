@@ -1,0 +1,163 @@
+// The reports written as PDF files, by the report forms and by `relatorio --pdf`.
+
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QStandardPaths>
+
+#include "app/cli.h"
+#include "data/cursor.h"
+#include "data/errors.h"
+#include "reports/relatorioanalitico.h"
+#include "reports/relatoriosintetico.h"
+#include "support/testinstall.h"
+
+// Readable QString values in failure messages.
+inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
+
+namespace {
+
+QByteArray readAll(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// Page objects of the file ("/Type /Page", not the "/Pages" tree).
+int pageCount(const QByteArray& pdf) {
+    static const QRegularExpression page(QStringLiteral("/Type\\s*/Page(?![a-zA-Z])"));
+    return int(QString::fromLatin1(pdf).count(page));
+}
+
+// The text poppler reads back from the file, when its tools are installed.
+QString pdfText(const QString& path) {
+    const QString tool = QStandardPaths::findExecutable(QStringLiteral("pdftotext"));
+    if (tool.isEmpty()) return {};
+    QProcess p;
+    p.start(tool, {QStringLiteral("-layout"), path, QStringLiteral("-")});
+    p.waitForFinished(30000);
+    return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+class ReportPdf : public ::testing::Test {
+protected:
+    rp::test::TestInstall install;
+    rp::Tabelas& t = install.tabelas();
+
+    void SetUp() override {
+        install.exec(QStringLiteral("RETAGUARDA"), QStringLiteral("INSERT INTO ACADVEND (CODIGO, NOME) VALUES (?, ?)"),
+                     {QStringLiteral("000012"), QStringLiteral("JOSÉ DA CONCEIÇÃO")});
+    }
+
+    void stageOrders(int count) {
+        for (int i = 0; i < count; ++i) {
+            t.Pedidos.append();
+            t.Pedidos.setText(QStringLiteral("NUMERO"), QString::number(300 + i));
+            t.Pedidos.setText(QStringLiteral("DATA"), QStringLiteral("02/04/2026"));
+            t.Pedidos.setText(QStringLiteral("NOMECLIENTE"), QStringLiteral("PADARIA SÃO JOSÉ"));
+            t.Pedidos.setNumber(QStringLiteral("VLTOTAL"), 1234.5);
+            t.Pedidos.setNumber(QStringLiteral("SEQ"), 0);
+            t.Pedidos.setNumber(QStringLiteral("ORDEM"), i);
+            t.Pedidos.post();
+            t.Itens.append();
+            t.Itens.setText(QStringLiteral("NUMERO"), QString::number(300 + i));
+            t.Itens.setNumber(QStringLiteral("SEQ"), 0);
+            t.Itens.setText(QStringLiteral("PRODUTO"), QStringLiteral("P9"));
+            t.Itens.setText(QStringLiteral("DESCRICAO"), QStringLiteral("LEITE CONDENSADO"));
+            t.Itens.setNumber(QStringLiteral("QUANTIDADE"), 2);
+            t.Itens.post();
+        }
+    }
+};
+
+TEST_F(ReportPdf, BothReportsWriteAValidFileWithTheirPages) {
+    // 60 synthetic lines need two pages; 60 analytic orders of one item need
+    // 60 * (14.29 + 5.03 + 7.41) mm below the header: seven pages.
+    stageOrders(60);
+    const struct {
+        const char* name;
+        int pages;
+    } cases[] = {{"sintetico", 2}, {"analitico", 7}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = install.path(QStringLiteral("%1.pdf").arg(QLatin1String(c.name)));
+        if (QByteArray(c.name) == "sintetico") {
+            rp::TRelSintetico(t).writePdf(QStringLiteral("000012"), path);
+        } else {
+            rp::TRelAnalitico(t).writePdf(QStringLiteral("000012"), path);
+        }
+        const QByteArray pdf = readAll(path);
+        ASSERT_TRUE(pdf.startsWith("%PDF-")) << pdf.left(16).toStdString();
+        EXPECT_TRUE(pdf.trimmed().endsWith("%%EOF"));
+        EXPECT_EQ(pageCount(pdf), c.pages);
+
+        const QString text = pdfText(path);
+        if (text.isEmpty()) continue;  // no poppler: the structure checks above still ran
+        EXPECT_EQ(text.count(QStringLiteral("Relação dos Pedidos Recebidos - Sintético")), c.pages);
+        EXPECT_TRUE(text.contains(QStringLiteral("JOSÉ DA CONCEIÇÃO")));
+        EXPECT_TRUE(text.contains(QStringLiteral("PADARIA SÃO JOSÉ")));
+        EXPECT_TRUE(text.contains(QStringLiteral("1.234,50")));
+        EXPECT_TRUE(text.contains(QStringLiteral("359")));
+    }
+}
+
+TEST_F(ReportPdf, AFileThatCannotBeWrittenIsAnError) {
+    const QString path = install.path(QStringLiteral("sem-pasta/relatorio.pdf"));
+    EXPECT_THROW(rp::TRelSintetico(t).writePdf(QStringLiteral("12"), path), rp::Error);
+    EXPECT_FALSE(QFile::exists(path));
+}
+
+class TestContext : public rp::cli::Context {
+public:
+    explicit TestContext(rp::Tabelas& tabelas) : tabelas_(tabelas), out_(&outText), err_(&errText) {}
+    rp::Settings& settings() override { throw rp::Error(QStringLiteral("the report reads no settings")); }
+    rp::Tabelas& tabelas() override { return tabelas_; }
+    QTextStream& out() override { return out_; }
+    QTextStream& err() override { return err_; }
+
+    QString outText;
+    QString errText;
+
+private:
+    rp::Tabelas& tabelas_;
+    QTextStream out_;
+    QTextStream err_;
+};
+
+TEST_F(ReportPdf, CommandLine) {
+    stageOrders(3);
+    const QString pdf = install.path(QStringLiteral("cli.pdf"));
+    const struct {
+        QStringList args;
+        int exit;
+        const char* err;
+    } cases[] = {
+        {{"sintetico", "12", "--pdf", pdf}, 0, ""},
+        {{"analitico", "--pdf", pdf, "000012"}, 0, ""},
+        {{"analitico", "12A", "--pdf", pdf}, 1, "'00012A' is not a valid integer value"},
+        {{}, 2, "uso:"},
+        {{"sintetico", "12"}, 2, "uso:"},
+        {{"sintetico", "12", "--pdf"}, 2, "uso:"},
+        {{"resumo", "12", "--pdf", pdf}, 2, "uso:"},
+        {{"sintetico", "12", "13", "--pdf", pdf}, 2, "uso:"},
+        {{"sintetico", "", "--pdf", pdf}, 2, "uso:"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args.join(QLatin1Char(' ')).toStdString());
+        QFile::remove(pdf);
+        TestContext ctx(t);
+        EXPECT_EQ(rp::cli::relatorio(ctx, c.args), c.exit);
+        ctx.err().flush();
+        ctx.out().flush();
+        EXPECT_TRUE(ctx.errText.contains(QString::fromLatin1(c.err))) << ctx.errText.toStdString();
+        EXPECT_EQ(QFile::exists(pdf), c.exit == 0);
+        if (c.exit == 0) {
+            EXPECT_TRUE(ctx.errText.isEmpty());
+            EXPECT_TRUE(readAll(pdf).startsWith("%PDF-"));
+            EXPECT_EQ(pageCount(readAll(pdf)), 1);
+        }
+    }
+}
+
+}  // namespace

@@ -1,0 +1,139 @@
+// The on-screen preview: it opens over the laid-out pages, saves them as PDF,
+// and the call returns when the window is closed.
+
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileDialog>
+#include <QPrintPreviewDialog>
+#include <QPrintPreviewWidget>
+#include <QTimer>
+#include <QToolBar>
+#include <functional>
+
+#include "data/cursor.h"
+#include "data/errors.h"
+#include "reports/relatorioanalitico.h"
+#include "reports/relatoriosintetico.h"
+#include "support/testinstall.h"
+
+// Readable QString values in failure messages.
+inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
+
+namespace {
+
+// Polls the event loop for a modal window of type T and hands it to `action`
+// once. Gives up after a few seconds, so a missing window fails the test
+// instead of hanging it; stops when it goes out of scope.
+template <typename T>
+class WhenModal {
+public:
+    explicit WhenModal(std::function<void(T*)> action) : action_(std::move(action)) {
+        clock_.start();
+        timer_.setInterval(20);
+        QObject::connect(&timer_, &QTimer::timeout, [this] {
+            if (auto* w = qobject_cast<T*>(QApplication::activeModalWidget())) {
+                timer_.stop();
+                seen = true;
+                action_(w);
+            } else if (clock_.elapsed() > 10000) {
+                timer_.stop();
+            }
+        });
+        timer_.start();
+    }
+
+    bool seen = false;
+
+private:
+    std::function<void(T*)> action_;
+    QTimer timer_;
+    QElapsedTimer clock_;
+};
+
+class ReportPreview : public ::testing::Test {
+protected:
+    rp::test::TestInstall install;
+    rp::Tabelas& t = install.tabelas();
+
+    void SetUp() override {
+        for (int i = 0; i < 60; ++i) {
+            t.Pedidos.append();
+            t.Pedidos.setText(QStringLiteral("NUMERO"), QString::number(700 + i));
+            t.Pedidos.setNumber(QStringLiteral("ORDEM"), i);
+            t.Pedidos.setNumber(QStringLiteral("VLTOTAL"), 10);
+            t.Pedidos.post();
+        }
+    }
+};
+
+TEST_F(ReportPreview, OpensOverThePagesAndReturnsWhenClosed) {
+    rp::TRelSintetico rel(t);
+    int pages = -1;
+    qreal zoom = 0;
+    bool hasSave = false;
+    QString title;
+    WhenModal<QPrintPreviewDialog> preview([&](QPrintPreviewDialog* dialog) {
+            // Let the preview lay its pages out and take its first zoom.
+            QApplication::processEvents();
+            if (auto* view = dialog->findChild<QPrintPreviewWidget*>()) {
+                pages = view->pageCount();
+                zoom = view->zoomFactor();
+            }
+            for (QAction* a : dialog->findChild<QToolBar*>()->actions())
+                hasSave = hasSave || a->text() == QStringLiteral("Salvar PDF");
+            title = dialog->windowTitle();
+            dialog->reject();
+        });
+    rel.preview(QStringLiteral("000012"), nullptr);
+
+    ASSERT_TRUE(preview.seen);
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+    EXPECT_EQ(pages, 2);
+    EXPECT_DOUBLE_EQ(zoom, 1.0);
+    EXPECT_TRUE(hasSave);
+    EXPECT_EQ(title, QStringLiteral("Relação dos Pedidos Recebidos - Sintético"));
+    EXPECT_TRUE(t.Pedidos.eof());
+}
+
+TEST_F(ReportPreview, SavePdfWritesTheReport) {
+    rp::TRelAnalitico rel(t);
+    const QString path = install.path(QStringLiteral("salvo.pdf"));
+    bool triggered = false;
+    WhenModal<QFileDialog> files([&](QFileDialog* dialog) {
+        dialog->selectFile(path);
+        static_cast<QDialog*>(dialog)->accept();  // QFileDialog::accept checks the name
+    });
+    WhenModal<QPrintPreviewDialog> preview([&](QPrintPreviewDialog* dialog) {
+        for (QAction* a : dialog->findChild<QToolBar*>()->actions()) {
+            if (a->text() != QStringLiteral("Salvar PDF")) continue;
+            triggered = true;
+            a->trigger();  // modal itself: returns once the file dialog is done
+        }
+        dialog->reject();
+    });
+    rel.preview(QStringLiteral("12"), nullptr);
+
+    ASSERT_TRUE(preview.seen);
+    ASSERT_TRUE(triggered);
+    ASSERT_TRUE(files.seen);
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(f.readAll().startsWith("%PDF-"));
+}
+
+TEST_F(ReportPreview, ACodeThatIsNotANumberOpensNoPreview) {
+    rp::TRelSintetico rel(t);
+    WhenModal<QPrintPreviewDialog> preview([](QPrintPreviewDialog* dialog) { dialog->reject(); });
+    EXPECT_THROW(rel.preview(QStringLiteral("0000AB"), nullptr), rp::ConversionError);
+    // Give the poller the time it would need to find a window.
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < 300) QApplication::processEvents();
+    EXPECT_FALSE(preview.seen);
+}
+
+}  // namespace
