@@ -1,0 +1,469 @@
+// "Atualizar": staged orders posted into Acadpedd / PEDDITEM under new codes.
+#include <gtest/gtest.h>
+
+#include <QLocale>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <QStringList>
+#include <QTextStream>
+
+#include "app/cli.h"
+#include "data/errors.h"
+#include "data/regional.h"
+#include "review/postingrun.h"
+#include "support/testinstall.h"
+
+// Readable failures for the Qt values compared below.
+inline void PrintTo(const QString& s, std::ostream* os) {
+    *os << '"' << s.toStdString() << '"';
+}
+inline void PrintTo(const QVariant& v, std::ostream* os) {
+    *os << (v.isNull() ? std::string("null") : v.toString().toStdString());
+}
+
+namespace {
+
+using Row = QVariantMap;
+
+class PostingTest : public ::testing::Test {
+protected:
+    rp::test::TestInstall inst;
+    int nextOrdem_ = 1;
+
+    void insert(const QString& alias, const QString& table, const Row& row) {
+        QStringList cols, marks;
+        QVariantList values;
+        for (auto it = row.cbegin(); it != row.cend(); ++it) {
+            cols << QStringLiteral("\"%1\"").arg(it.key());
+            marks << QStringLiteral("?");
+            values << it.value();
+        }
+        inst.exec(alias,
+                  QStringLiteral("INSERT INTO \"%1\" (%2) VALUES (%3)")
+                      .arg(table, cols.join(QLatin1Char(',')), marks.join(QLatin1Char(','))),
+                  values);
+    }
+
+    // A staged order with plausible values; extra overrides or adds fields.
+    void stageOrder(const QString& numero, const Row& extra = {}, double seq = 0) {
+        Row row{{"NUMERO", numero},
+                {"DATA", "2026-03-15"},
+                {"HORA", "14:35"},
+                {"CLIENTE", "000123"},
+                {"NOMECLIENTE", "Mercado Bom Preço"},
+                {"CIFFOB", "C"},
+                {"FORMAPAGO", "000002"},
+                {"NOMEFORMA", "Boleto"},
+                {"TIPOPAGTO", "A prazo"},
+                {"VLTOTAL", 150.75},
+                {"SEQ", seq},
+                {"ORDEM", nextOrdem_++},
+                {"EMPRESA", "Empresa Um"},
+                {"OBS1", "Entregar cedo"},
+                {"CIDADE", "Campinas"}};
+        for (auto it = extra.cbegin(); it != extra.cend(); ++it) row[it.key()] = it.value();
+        insert("RECEBER", "Pedidos", row);
+    }
+
+    void stageItem(const QString& numero, const QString& produto, const Row& extra = {}, double seq = 0) {
+        Row row{{"NUMERO", numero},   {"SEQ", seq},
+                {"PRODUTO", produto}, {"DESCRICAO", "Item " + produto},
+                {"QUANTIDADE", 2.0},  {"VL_UNITARIO", 10.0},
+                {"PERC_DESC", 5.0},   {"VL_DESC", 1.0},
+                {"VL_BRUTO", 20.0},   {"VL_TOTAL", 19.0},
+                {"ESTOQUE", "01"},    {"PRECO", "1"},
+                {"TRANSMISSAO", 7.0}};
+        for (auto it = extra.cbegin(); it != extra.cend(); ++it) row[it.key()] = it.value();
+        insert("RECEBER", "Itens", row);
+    }
+
+    void addProduct(const QString& codigo, double pesoLiq = 1.0, double pesoBru = 1.5) {
+        insert("RETAGUARDA", "Acadprod",
+               {{"CODIGO", codigo},
+                {"NOME", "Produto " + codigo},
+                {"PESO_LIQUI", pesoLiq},
+                {"PESO_BRUTO", pesoBru}});
+    }
+
+    void addStoredOrder(const QString& codigo) {
+        insert("PEDIDOS", "Acadpedd", {{"CODIGO", codigo}, {"TIPO", "Pedido"}});
+    }
+
+    QList<Row> rows(const QString& alias, const QString& sql) {
+        QSqlQuery q(inst.databases().connection(alias).database());
+        EXPECT_TRUE(q.exec(sql)) << sql.toStdString();
+        QList<Row> out;
+        while (q.next()) {
+            Row r;
+            const QSqlRecord rec = q.record();
+            for (int i = 0; i < rec.count(); ++i) r[rec.fieldName(i)] = q.value(i);
+            out << r;
+        }
+        return out;
+    }
+    QList<Row> orders() { return rows("PEDIDOS", "SELECT * FROM Acadpedd ORDER BY rowid"); }
+    QList<Row> items() { return rows("PEDIDOS", "SELECT * FROM PEDDITEM ORDER BY rowid"); }
+    QList<Row> itemsOf(const QString& code) {
+        QList<Row> out;
+        for (const Row& r : items())
+            if (r["PEDIDO"].toString() == code) out << r;
+        return out;
+    }
+    Row orderByCode(const QString& code) {
+        for (const Row& r : orders())
+            if (r["CODIGO"].toString() == code) return r;
+        ADD_FAILURE() << "no order " << code.toStdString();
+        return {};
+    }
+    QList<Row> staging() {
+        return rows("RECEBER", "SELECT * FROM Pedidos ORDER BY rowid") +
+               rows("RECEBER", "SELECT * FROM Itens ORDER BY rowid");
+    }
+
+    // The fixtures go in through SQL: the cursors are opened (or re-read) afterwards.
+    rp::PostingRun::Result post(const QString& representante = QStringLiteral("000001")) {
+        rp::Tabelas& t = inst.tabelas();
+        for (rp::Cursor* c : {&t.Pedidos, &t.Itens, &t.Produtos, &t.PedidosSist, &t.ItensSist}) c->refresh();
+        return rp::PostingRun(t).run(representante);
+    }
+
+    std::string failureOf(const QString& representante = QStringLiteral("000001")) {
+        try {
+            post(representante);
+        } catch (const rp::Error& e) {
+            return e.text().toStdString();
+        }
+        return "(no error)";
+    }
+};
+
+// Pins a locale for one test and puts pt_BR back.
+struct LocaleScope {
+    explicit LocaleScope(const QLocale& l) { rp::Regional::setLocale(l); }
+    ~LocaleScope() { rp::Regional::setLocale(QLocale(QLocale::Portuguese, QLocale::Brazil)); }
+};
+
+TEST_F(PostingTest, CodesFollowTheLastStoredCodeInStagingOrder) {
+    addStoredOrder("000007");
+    addStoredOrder("000041");
+    addProduct("P1");
+    addProduct("P2");
+    // Inserted out of staging order: SEQ first, then ORDEM as a number (9 before 10).
+    stageOrder("900", {{"ORDEM", 1}}, 1);
+    stageOrder("910", {{"ORDEM", 10}}, 0);
+    stageOrder("909", {{"ORDEM", 9}}, 0);
+    stageItem("900", "P1", {}, 1);
+    stageItem("910", "P1");
+    stageItem("910", "P2");
+    stageItem("909", "P2");
+    stageItem("909", "P1", {}, 1);  // another file's item with the same number: not this order's
+    const QList<Row> stagedBefore = staging();
+
+    const rp::PostingRun::Result result = post();
+
+    EXPECT_EQ(result.orders, 3);
+    EXPECT_EQ(result.firstCode, "000042");
+    EXPECT_EQ(result.lastCode, "000044");
+    ASSERT_EQ(orders().size(), 5);
+    // Which staged order got which code shows in the items.
+    EXPECT_EQ(itemsOf("000042").size(), 1);
+    EXPECT_EQ(itemsOf("000042")[0]["COD_PRODUTO"], "P2");  // order 909
+    ASSERT_EQ(itemsOf("000043").size(), 2);                // order 910
+    EXPECT_EQ(itemsOf("000043")[0]["COD_PRODUTO"], "P1");
+    EXPECT_EQ(itemsOf("000043")[1]["COD_PRODUTO"], "P2");
+    ASSERT_EQ(itemsOf("000044").size(), 1);  // order 900, file 1
+    EXPECT_EQ(itemsOf("000044")[0]["COD_PRODUTO"], "P1");
+    EXPECT_EQ(items().size(), 4);
+
+    // The staged rows stay as they were; the orders cursor ends at its end.
+    EXPECT_EQ(staging(), stagedBefore);
+    EXPECT_TRUE(inst.tabelas().Pedidos.eof());
+    // The cursor shows what was stored.
+    EXPECT_EQ(inst.tabelas().PedidosSist.recordCount(), 5);
+}
+
+TEST_F(PostingTest, OrderRowCarriesTheStagedValues) {
+    stageOrder("77", {{"TIPOPAGTO", QString(30, 'x') + "0123456789"}, {"VLTOTAL", QVariant()}});
+    const rp::PostingRun::Result result = post("12345");
+
+    ASSERT_EQ(result.firstCode, "000001");  // empty Acadpedd
+    const Row o = orderByCode("000001");
+    EXPECT_EQ(o["TIPO"], "Pedido");
+    EXPECT_EQ(o["DATA"], "2026-03-15");
+    EXPECT_EQ(o["CLIENTE"], "000123");
+    EXPECT_EQ(o["CGC"], "14:35");
+    EXPECT_EQ(o["NOM_CLI"], "Mercado Bom Preço");
+    EXPECT_EQ(o["VENDEDOR"], "012345");
+    EXPECT_TRUE(o["VLR_TOTAL"].isNull());  // a blank total stays blank
+    EXPECT_EQ(o["GERADO"], "Não");
+    EXPECT_EQ(o["TPAGTO"], QString(30, 'x'));
+    EXPECT_EQ(o["FORM_PAGTO"], "000002");
+    EXPECT_EQ(o["OBS"], "Entregar cedo");
+    EXPECT_EQ(o["UF"], "1");
+    EXPECT_EQ(o["TELEFONE"], "Cli");
+    for (const char* untouched :
+         {"CARGA", "ENDERECO", "CIDADE", "CEP", "IE", "PER_DESC", "VL_DESC", "PER_ACRE", "VL_ACRE",
+          "SERV_SOL", "SERV_EXE", "VLR_SERV", "NRO_NOTA", "SER_NOTA", "EMITIDO"})
+        EXPECT_TRUE(o[untouched].isNull()) << untouched;
+}
+
+TEST_F(PostingTest, RemarkLinesJoinWithBareCarriageReturns) {
+    struct Case {
+        QStringList obs;  // OBS1..OBS6
+        QString joined;
+    };
+    const QList<Case> cases{
+        {{"A", "", "B", "", "", ""}, "A\rB"}, {{"", "B", "", "", "", ""}, "\rB"},
+        {{"", "", "", "", "", ""}, ""},       {{"1", "2", "3", "4", "5", "6"}, "1\r2\r3\r4\r5\r6"},
+        {{"A", "", "", "", "", "F"}, "A\rF"},
+    };
+    for (int i = 0; i < cases.size(); ++i) {
+        Row obs;
+        for (int k = 0; k < 6; ++k) obs[QStringLiteral("OBS%1").arg(k + 1)] = cases[i].obs[k];
+        stageOrder(QString::number(100 + i), obs);
+    }
+    post();
+    for (int i = 0; i < cases.size(); ++i)
+        EXPECT_EQ(orderByCode(QStringLiteral("%1").arg(i + 1, 6, 10, QLatin1Char('0')))["OBS"].toString(),
+                  cases[i].joined)
+            << "case " << i;
+}
+
+TEST_F(PostingTest, ItemsOfKnownProductsKeepTheirPositions) {
+    addProduct("A", 0.5, 0.75);
+    addProduct("C", 2, 3);
+    stageOrder("1", {{"EMPRESA", "Filial Norte"}});
+    stageItem("1", "A", {{"QUANTIDADE", 12.0}, {"ESTOQUE", "07XYZ"}, {"VL_TOTAL", 99.5}});
+    stageItem("1", "B");  // not in Acadprod
+    stageItem("1", "C",
+              {{"QUANTIDADE", QVariant()},
+               {"VL_UNITARIO", QVariant()},
+               {"PERC_DESC", QVariant()},
+               {"VL_DESC", QVariant()},
+               {"VL_TOTAL", QVariant()}});
+    stageItem("1", "a");  // locate is case-sensitive
+    stageOrder("2");      // nothing it sells is known
+    stageItem("2", "X");
+    stageOrder("3");
+    stageItem("3", "C");
+
+    const rp::PostingRun::Result result = post();
+    EXPECT_EQ(result.orders, 3);
+    EXPECT_EQ(orders().size(), 3);
+    EXPECT_EQ(orderByCode("000001")["VLR_TOTAL"].toDouble(), 150.75);
+
+    const QList<Row> first = itemsOf("000001");
+    ASSERT_EQ(first.size(), 2);
+    EXPECT_EQ(first[0]["SEQ"].toDouble(), 1);
+    EXPECT_EQ(first[1]["SEQ"].toDouble(), 3);
+
+    const Row& a = first[0];
+    EXPECT_EQ(a["DESCRICAO"], "Item A");
+    EXPECT_EQ(a["QUANTIDADE"].toDouble(), 12);
+    EXPECT_EQ(a["VL_UNITARIO"].toDouble(), 10);
+    EXPECT_EQ(a["PERC_DESC"].toDouble(), 5);
+    EXPECT_EQ(a["VL_DESC"].toDouble(), 1);
+    EXPECT_EQ(a["VL_TOTAL"].toDouble(), 99.5);
+    EXPECT_EQ(a["VL_PRODS"].toDouble(), 99.5);
+    EXPECT_EQ(a["TBL_PRECO"], "07");
+    EXPECT_EQ(a["PESO_LIQ"].toDouble(), 6);
+    EXPECT_EQ(a["PESO_BRU"].toDouble(), 9);
+    EXPECT_EQ(a["EMPRESA"], "Filial Norte");
+    for (const char* untouched : {"CARGA", "PERC_IPI", "VL_IPI", "Per_item", "Des_item"})
+        EXPECT_TRUE(a[untouched].isNull()) << untouched;
+
+    // Blanks: the copied-as-is values stay blank, the plain numbers become 0.
+    const Row& c = first[1];
+    EXPECT_TRUE(c["QUANTIDADE"].isNull());
+    EXPECT_TRUE(c["VL_UNITARIO"].isNull());
+    for (const char* zero : {"PERC_DESC", "VL_DESC", "VL_TOTAL", "VL_PRODS", "PESO_LIQ", "PESO_BRU"}) {
+        EXPECT_FALSE(c[zero].isNull()) << zero;
+        EXPECT_EQ(c[zero].toDouble(), 0) << zero;
+    }
+
+    EXPECT_TRUE(itemsOf("000002").isEmpty());
+    ASSERT_EQ(itemsOf("000003").size(), 1);
+    EXPECT_EQ(itemsOf("000003")[0]["PESO_LIQ"].toDouble(), 4);
+}
+
+class PostingLocaleTest : public PostingTest, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(PostingLocaleTest, NumbersKeepTheirFullValue) {
+    const QLocale locale(QString::fromLatin1(GetParam()));
+    LocaleScope scope(locale);
+    const double fine = 1234.5678901234;
+    const double tail = 0.1 + 0.2;  // 0.30000000000000004: the 15-digit text form would give 0.3
+    addProduct("P", 0.1, 3.0);
+    stageOrder("1", {{"VLTOTAL", fine}});
+    stageOrder("2", {{"VLTOTAL", tail}});
+    stageItem("1", "P",
+              {{"QUANTIDADE", 2.5},
+               {"VL_UNITARIO", fine},
+               {"PERC_DESC", tail},
+               {"VL_DESC", 1e-7},
+               {"VL_TOTAL", 123456789.123}});
+    post();
+
+    EXPECT_EQ(orderByCode("000001")["VLR_TOTAL"].toDouble(), fine);
+    EXPECT_EQ(orderByCode("000002")["VLR_TOTAL"].toDouble(), tail);
+    EXPECT_EQ(orderByCode("000001")["DATA"], "2026-03-15");
+    const QList<Row> item = itemsOf("000001");
+    ASSERT_EQ(item.size(), 1);
+    EXPECT_EQ(item[0]["QUANTIDADE"].toDouble(), 2.5);
+    EXPECT_EQ(item[0]["VL_UNITARIO"].toDouble(), fine);
+    EXPECT_EQ(item[0]["PERC_DESC"].toDouble(), tail);
+    EXPECT_EQ(item[0]["VL_DESC"].toDouble(), 1e-7);
+    EXPECT_EQ(item[0]["VL_TOTAL"].toDouble(), 123456789.123);
+    EXPECT_EQ(item[0]["VL_PRODS"].toDouble(), 123456789.123);
+    EXPECT_EQ(item[0]["PESO_LIQ"].toDouble(), 2.5 * 0.1);
+    EXPECT_EQ(item[0]["PESO_BRU"].toDouble(), 7.5);
+}
+
+INSTANTIATE_TEST_SUITE_P(Regions, PostingLocaleTest, ::testing::Values("pt_BR", "en_US"),
+                         [](const auto& info) { return std::string(info.param); });
+
+TEST_F(PostingTest, VendedorIsTheBoxReadAsANumber) {
+    const QStringList boxes{"12345", "012345", " 12345"};
+    for (const QString& box : boxes) {
+        stageOrder(box);
+        post(box);
+    }
+    const QList<Row> all = orders();
+    ASSERT_EQ(all.size(), 6);  // each run posts the orders staged so far
+    for (const Row& o : all) EXPECT_EQ(o["VENDEDOR"], "012345");
+}
+
+TEST_F(PostingTest, NoStagedOrderPostsNothing) {
+    addStoredOrder("000041");
+    const rp::PostingRun::Result result = post("12A");  // the box is only read for an order
+    EXPECT_EQ(result.orders, 0);
+    EXPECT_TRUE(result.firstCode.isEmpty());
+    EXPECT_EQ(orders().size(), 1);
+    EXPECT_TRUE(items().isEmpty());
+}
+
+// Next code: one more than the greatest stored code; the last row in
+// CODIGO;CARGA order must be an integer; nothing past 999999.
+TEST_F(PostingTest, NextCodeCases) {
+    struct Case {
+        QStringList stored;
+        int staged;
+        QString firstCode;  // empty: the run must fail
+        std::string error;  // part of the message
+    };
+    const QList<Case> cases{
+        {{}, 1, "000001", ""},
+        {{"000041"}, 2, "000042", ""},
+        {{"99999", "100000"}, 1, "100001", ""},   // "99999" sorts last but is not the highest
+        {{"000041", "00001X"}, 1, "000042", ""},  // not an integer, not last: left out
+        {{"000041", " 000050"}, 1, "000051", ""},
+        {{"000041", "ABC"}, 1, "", "'ABC' is not a valid integer value"},
+        {{"000041", "ABC"}, 0, "", "'ABC' is not a valid integer value"},
+        {{"999998"}, 1, "999999", ""},
+        {{"999998"}, 2, "", "acima de 999999"},
+        {{"999999"}, 1, "", "acima de 999999"},
+        {{"9", "12345678901234567890123"}, 1, "", "acima de 999999"},
+    };
+    for (int i = 0; i < cases.size(); ++i) {
+        const Case& c = cases[i];
+        SCOPED_TRACE(i);
+        inst.exec("PEDIDOS", "DELETE FROM Acadpedd");
+        inst.exec("RECEBER", "DELETE FROM Pedidos");
+        for (const QString& code : c.stored) addStoredOrder(code);
+        for (int k = 0; k < c.staged; ++k) stageOrder(QString::number(k + 1));
+        const QList<Row> before = orders();
+        if (c.firstCode.isEmpty()) {
+            const std::string error = failureOf();
+            EXPECT_NE(error.find(c.error), std::string::npos) << error;
+            EXPECT_EQ(orders(), before);
+        } else {
+            const rp::PostingRun::Result result = post();
+            EXPECT_EQ(result.firstCode, c.firstCode);
+            EXPECT_EQ(orders().size(), before.size() + c.staged);
+        }
+    }
+}
+
+TEST_F(PostingTest, ARepresentanteThatIsNotANumberPostsNothing) {
+    addProduct("P");
+    stageOrder("1");
+    stageItem("1", "P");
+    EXPECT_EQ(failureOf("12A"), "'12A' is not a valid integer value");
+    EXPECT_TRUE(orders().isEmpty());
+    EXPECT_TRUE(items().isEmpty());
+}
+
+// A refusal on the third order takes back the first two as well, and a
+// second run afterwards posts each order once.
+TEST_F(PostingTest, AFailurePartWayLeavesTheOrderTablesAsTheyWere) {
+    addStoredOrder("000041");
+    insert("PEDIDOS", "PEDDITEM", {{"PEDIDO", "000041"}, {"COD_PRODUTO", "P"}, {"SEQ", 1.0}});
+    addProduct("P");
+    for (const char* n : {"1", "2", "3", "4"}) {
+        stageOrder(n);
+        stageItem(n, "P");
+        stageItem(n, "P");
+    }
+    inst.exec("PEDIDOS",
+              "CREATE TRIGGER recusa BEFORE INSERT ON Acadpedd WHEN NEW.CODIGO = '000044' "
+              "BEGIN SELECT RAISE(ABORT, 'pedido recusado pelo sistema'); END");
+    const QList<Row> ordersBefore = orders(), itemsBefore = items();
+
+    EXPECT_NE(failureOf().find("pedido recusado pelo sistema"), std::string::npos);
+    EXPECT_EQ(orders(), ordersBefore);
+    EXPECT_EQ(items(), itemsBefore);
+    EXPECT_EQ(inst.tabelas().PedidosSist.recordCount(), 1);
+
+    inst.exec("PEDIDOS", "DROP TRIGGER recusa");
+    const rp::PostingRun::Result result = post();
+    EXPECT_EQ(result.firstCode, "000042");
+    EXPECT_EQ(result.lastCode, "000045");
+    EXPECT_EQ(orders().size(), 5);
+    EXPECT_EQ(items().size(), 1 + 8);
+    for (const char* code : {"000042", "000043", "000044", "000045"})
+        EXPECT_EQ(itemsOf(code).size(), 2) << code;
+}
+
+// The command line: the code as typed, normalised like the box.
+class CliContext : public rp::cli::Context {
+public:
+    explicit CliContext(rp::Tabelas& t) : tabelas_(t), out_(&outText), err_(&errText) {}
+    rp::Settings& settings() override { throw std::logic_error("settings not used"); }
+    rp::Tabelas& tabelas() override { return tabelas_; }
+    QTextStream& out() override { return out_; }
+    QTextStream& err() override { return err_; }
+    QString outText, errText;
+
+private:
+    rp::Tabelas& tabelas_;
+    QTextStream out_, err_;
+};
+
+TEST_F(PostingTest, CommandLine) {
+    addStoredOrder("000041");
+    stageOrder("1");
+    stageOrder("2");
+    rp::Tabelas& t = inst.tabelas();
+    for (rp::Cursor* c : {&t.Pedidos, &t.PedidosSist}) c->refresh();
+
+    CliContext usage(t);
+    EXPECT_EQ(rp::cli::atualizar(usage, {}), 2);
+    EXPECT_FALSE(usage.errText.isEmpty());
+    CliContext empty(t);
+    EXPECT_EQ(rp::cli::atualizar(empty, {""}), 1);
+    EXPECT_EQ(empty.errText.trimmed(), "Vendedor Não Informado!");
+    CliContext bad(t);
+    EXPECT_EQ(rp::cli::atualizar(bad, {"12A"}), 1);
+    EXPECT_EQ(bad.errText.trimmed(), "'00012A' is not a valid integer value");
+    EXPECT_EQ(orders().size(), 1);
+
+    CliContext ok(t);
+    EXPECT_EQ(rp::cli::atualizar(ok, {"12"}), 0);
+    EXPECT_TRUE(ok.errText.isEmpty());
+    EXPECT_TRUE(ok.outText.startsWith("Atualização Concluida!\n"));
+    EXPECT_TRUE(ok.outText.contains("000042")) << ok.outText.toStdString();
+    EXPECT_TRUE(ok.outText.contains("000043")) << ok.outText.toStdString();
+    EXPECT_EQ(orderByCode("000043")["VENDEDOR"], "000012");
+}
+
+}  // namespace
