@@ -1,0 +1,102 @@
+#!/usr/bin/env bash
+# Receber Pedidos on a fresh Debian/Ubuntu machine.
+#
+#   tools/demo.sh          install what is missing, build, create the demo installation
+#                          ($RP_DEMO, default ~/receber-pedidos-demo) when it does not exist,
+#                          start the demo FTP server on 127.0.0.1:2121 and open the program
+#   tools/demo.sh --novo   the same, with the demo installation created again from scratch
+#   tools/demo.sh --test   install what is missing, build, run every test
+#
+# JOBS sets the number of parallel compile jobs (default 2).
+set -euo pipefail
+
+ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+BUILD="$ROOT/build/release"
+PROGRAM="$BUILD/app/receber-pedidos"
+DEMO="${RP_DEMO:-$HOME/receber-pedidos-demo}"
+FTP_PORT=2121
+
+PACKAGES=(g++ cmake ninja-build pkg-config qt6-base-dev libqt6sql6-sqlite qt6-svg-dev
+          libcurl4-openssl-dev libsodium-dev fonts-liberation libgtest-dev libgmock-dev
+          libbenchmark-dev python3-pyftpdlib python3-openssl openssl poppler-utils
+          xvfb xauth sqlite3)
+
+install_missing() {
+    local missing=() p
+    for p in "${PACKAGES[@]}"; do
+        dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+    done
+    [ ${#missing[@]} -eq 0 ] && return 0
+    echo "== Instalando: ${missing[*]}"
+    local sudo=()
+    [ "$(id -u)" -ne 0 ] && sudo=(sudo)
+    "${sudo[@]}" apt-get update
+    DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y "${missing[@]}"
+}
+
+build() {
+    echo "== Compilando em $BUILD"
+    cmake -S "$ROOT" -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Release
+    cmake --build "$BUILD" -j "${JOBS:-2}"
+}
+
+mode=demo
+case "${1:-}" in
+    "") ;;
+    --novo) mode=novo ;;
+    --test) mode=test ;;
+    *) echo "uso: tools/demo.sh [--novo|--test]" >&2; exit 2 ;;
+esac
+
+install_missing
+build
+
+if [ "$mode" = test ]; then
+    echo "== Testes"
+    ctest --test-dir "$BUILD" --output-on-failure
+    exit 0
+fi
+
+if [ "$mode" = novo ] && [ -e "$DEMO" ]; then
+    echo "== Apagando a demonstração anterior em $DEMO"
+    rm -rf "$DEMO"
+fi
+if [ ! -f "$DEMO/receber-pedidos.ini" ]; then
+    echo "== Criando a instalação de demonstração em $DEMO"
+    "$PROGRAM" iniciar "$DEMO" --demo
+fi
+
+echo "== Servidor FTP de demonstração em 127.0.0.1:$FTP_PORT (pasta $DEMO/ftp)"
+ftplog=$(mktemp)
+/usr/bin/python3 "$ROOT/tools/ftpserver.py" --root "$DEMO/ftp" --port "$FTP_PORT" \
+    --user demo --password demo >"$ftplog" 2>&1 &
+ftp_pid=$!
+trap 'kill "$ftp_pid" 2>/dev/null || true; rm -f "$ftplog"' EXIT
+for _ in $(seq 50); do
+    grep -q '^READY' "$ftplog" && break
+    if ! kill -0 "$ftp_pid" 2>/dev/null; then
+        echo "O servidor FTP não iniciou (a porta $FTP_PORT já está em uso?):" >&2
+        cat "$ftplog" >&2
+        exit 1
+    fi
+    sleep 0.2
+done
+grep -q '^READY' "$ftplog" || { echo "O servidor FTP não respondeu" >&2; exit 1; }
+
+cat <<TEXT
+== Receber Pedidos
+   Digite 123 (ou 7) em "Vendedor", clique em "Receber" e depois em "Gerar Vendas";
+   na janela dos pedidos recebidos, "Atualizar" grava os pedidos a partir do código 000042.
+   F2 abre as configurações. Para repetir com os arquivos de exemplo: tools/demo.sh --novo
+   Pela linha de comando (em outro terminal):
+     $PROGRAM --config $DEMO/receber-pedidos.ini receber 123
+     $PROGRAM --config $DEMO/receber-pedidos.ini gerar 123
+TEXT
+
+if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
+    echo "== Não há tela (DISPLAY vazio): o programa roda sob xvfb-run, numa tela virtual que"
+    echo "   ninguém vê. Numa máquina com tela, rode tools/demo.sh lá. Ctrl+C encerra."
+    xvfb-run -a -s "-screen 0 1024x768x24" "$PROGRAM" --config "$DEMO/receber-pedidos.ini"
+else
+    "$PROGRAM" --config "$DEMO/receber-pedidos.ini"
+fi
