@@ -1,14 +1,224 @@
 #include "review/resultadoimportacao.h"
 
+#include <QFrame>
+#include <QGuiApplication>
+#include <QIcon>
+#include <QLabel>
+#include <QScreen>
+#include <QToolButton>
+#include <memory>
+
+#include "data/errors.h"
+#include "data/tabelas.h"
+#include "reports/relatorioanalitico.h"
+#include "reports/relatoriosintetico.h"
+#include "review/datagrid.h"
+#include "review/messages.h"
+#include "review/postingrun.h"
+
+// Resources of a static library must be registered by name, outside any namespace.
+static void initReviewResources() { Q_INIT_RESOURCE(review); }
+
 namespace rp {
-// PLACEHOLDER: replaced by the received-orders window work.
-struct TFResultadoImportacao::Impl {};
-TFResultadoImportacao::TFResultadoImportacao(Tabelas&, std::function<QString()>, QWidget* parent)
-    : QDialog(parent), d_(nullptr) {}
-TFResultadoImportacao::~TFResultadoImportacao() = default;
-void TFResultadoImportacao::setReports(TRelSintetico*, TRelAnalitico*) {}
-void TFResultadoImportacao::SpeedButton1Click() {}
-void TFResultadoImportacao::SpeedButton2Click() {}
-void TFResultadoImportacao::SpeedButton4Click() {}
+
+namespace {
+
+// The window's outer size is 569 x 506; the client area leaves room for a
+// classic frame (4 pixels each side) and title bar (19).
+constexpr int kClientWidth = 561;
+constexpr int kClientHeight = 479;
+
+QFont headingFont() { return QFont(QStringLiteral("Arial"), 9, QFont::Bold); }
+
+// A heading: raised panel, 2 pixels of border, a lowered bevel, and a
+// centred label on light grey filling it.
+QFrame* heading(QWidget* parent, const QString& name, const QString& text, const QRect& geometry) {
+    auto* panel = new QFrame(parent);
+    panel->setObjectName(name);
+    panel->setFrameStyle(QFrame::Panel | QFrame::Raised);
+    panel->setLineWidth(1);
+    panel->setGeometry(geometry);
+    auto* inner = new QFrame(panel);
+    inner->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    inner->setLineWidth(1);
+    inner->setGeometry(3, 3, geometry.width() - 6, geometry.height() - 6);
+    auto* label = new QLabel(text, inner);
+    label->setObjectName(name == QLatin1String("Panel1") ? QStringLiteral("Label1") : QStringLiteral("Label2"));
+    label->setAlignment(Qt::AlignCenter);
+    label->setFont(headingFont());
+    label->setAutoFillBackground(true);
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::Window, QColor(226, 226, 226));
+    palette.setColor(QPalette::WindowText, Qt::black);
+    label->setPalette(palette);
+    label->setGeometry(1, 1, inner->width() - 2, inner->height() - 2);
+    return panel;
+}
+
+QToolButton* toolButton(QWidget* parent, const QString& name, const QString& text, const QString& picture,
+                        const QRect& geometry) {
+    auto* b = new QToolButton(parent);
+    b->setObjectName(name);
+    b->setText(text);
+    b->setIcon(QIcon(QStringLiteral(":/review/resources/%1.svg").arg(picture)));
+    b->setIconSize(QSize(32, 32));
+    b->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+    b->setFocusPolicy(Qt::NoFocus);
+    b->setFont(headingFont());
+    b->setGeometry(geometry);
+    return b;
+}
+
+}  // namespace
+
+struct TFResultadoImportacao::Impl {
+    Tabelas& t;
+    std::function<QString()> representante;
+    TRelSintetico* sintetico = nullptr;
+    TRelAnalitico* analitico = nullptr;
+    std::unique_ptr<TRelSintetico> ownSintetico;  // only when start-up handed none over
+    std::unique_ptr<TRelAnalitico> ownAnalitico;
+    DataGrid* DBGrid1 = nullptr;
+    DataGrid* DBGrid2 = nullptr;
+
+    Impl(Tabelas& tabelas, std::function<QString()> rep) : t(tabelas), representante(std::move(rep)) {}
+
+    // What the operator typed goes into the cursors, and an edited row is
+    // stored, before a command reads the staging tables.
+    void storeEdits() {
+        DBGrid1->commitEdit();
+        DBGrid2->commitEdit();
+        for (Cursor* c : {&t.Itens, &t.Pedidos})
+            if (c->active() && (c->state() == Cursor::State::Edit || c->state() == Cursor::State::Insert))
+                c->post();
+    }
+    void dropEdits() {
+        DBGrid1->discardEdit();
+        DBGrid2->discardEdit();
+        t.Itens.cancel();
+        t.Pedidos.cancel();
+    }
+    void resync() {
+        DBGrid1->syncFromCursor();
+        DBGrid2->syncFromCursor();
+    }
+};
+
+TFResultadoImportacao::TFResultadoImportacao(Tabelas& tabelas, std::function<QString()> representante,
+                                             QWidget* parent)
+    : QDialog(parent), d_(new Impl(tabelas, std::move(representante))) {
+    initReviewResources();
+    setObjectName(QStringLiteral("FResultadoImportacao"));
+    setWindowTitle(QStringLiteral("Pedidos Recebidos"));
+    setFont(QFont(QStringLiteral("MS Sans Serif"), 8));
+    resize(kClientWidth, kClientHeight);
+
+    heading(this, QStringLiteral("Panel1"), QStringLiteral("Pedidos Recebidos"), QRect(8, 5, 545, 25));
+    d_->DBGrid1 = new DataGrid(tabelas.Pedidos,
+                               {{QStringLiteral("NUMERO"), QStringLiteral("Pedido"), 47},
+                                {QStringLiteral("DATA"), QStringLiteral("Data"), 69},
+                                {QStringLiteral("HORA"), QStringLiteral("Hora"), 36},
+                                {QStringLiteral("NOMECLIENTE"), QStringLiteral("Nome do Cliente"), 279},
+                                {QStringLiteral("VLTOTAL"), QStringLiteral("Total Pedido"), 75},
+                                {QStringLiteral("CIDADE"), QStringLiteral("Cidade"), 160}},
+                               this);
+    d_->DBGrid1->setObjectName(QStringLiteral("DBGrid1"));
+    d_->DBGrid1->setGeometry(8, 33, 545, 161);
+
+    heading(this, QStringLiteral("Panel2"), QStringLiteral("Itens do Pedido"), QRect(8, 205, 545, 25));
+    d_->DBGrid2 = new DataGrid(tabelas.Itens,
+                               {{QStringLiteral("PRODUTO"), QStringLiteral("Produto"), 50},
+                                {QStringLiteral("DESCRICAO"), QStringLiteral("Descrição"), 309},
+                                {QStringLiteral("QUANTIDADE"), QStringLiteral("Quant."), 71},
+                                {QStringLiteral("VL_UNITARIO"), QStringLiteral("Vl. Unitário"), 0},
+                                {QStringLiteral("VL_TOTAL"), QStringLiteral("Total R$"), 0}},
+                               this);
+    d_->DBGrid2->setObjectName(QStringLiteral("DBGrid2"));
+    d_->DBGrid2->setGeometry(8, 234, 545, 161);
+    setTabOrder(d_->DBGrid1, d_->DBGrid2);
+    // Choosing another order shows its items at once.
+    connect(d_->DBGrid1, &DataGrid::rowChanged, d_->DBGrid2, &DataGrid::syncFromCursor);
+
+    auto* atualizar = toolButton(this, QStringLiteral("SpeedButton1"), QStringLiteral("Atualizar"),
+                                 QStringLiteral("atualizar"), QRect(9, 400, 84, 63));
+    auto* sintetico = toolButton(this, QStringLiteral("SpeedButton2"), QStringLiteral("Sintético"),
+                                 QStringLiteral("sintetico"), QRect(98, 400, 71, 63));
+    auto* analitico = toolButton(this, QStringLiteral("SpeedButton4"), QStringLiteral("Analítico"),
+                                 QStringLiteral("analitico"), QRect(172, 400, 71, 63));
+    auto* cancelar = toolButton(this, QStringLiteral("SpeedButton3"), QStringLiteral("Cancelar"),
+                                QStringLiteral("cancelar"), QRect(469, 400, 85, 63));
+    connect(atualizar, &QToolButton::clicked, this, &TFResultadoImportacao::SpeedButton1Click);
+    connect(sintetico, &QToolButton::clicked, this, &TFResultadoImportacao::SpeedButton2Click);
+    connect(analitico, &QToolButton::clicked, this, &TFResultadoImportacao::SpeedButton4Click);
+    connect(cancelar, &QToolButton::clicked, this, &TFResultadoImportacao::SpeedButton3Click);
+}
+
+TFResultadoImportacao::~TFResultadoImportacao() { delete d_; }
+
+void TFResultadoImportacao::setReports(TRelSintetico* sintetico, TRelAnalitico* analitico) {
+    d_->sintetico = sintetico;
+    d_->analitico = analitico;
+}
+
+void TFResultadoImportacao::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    d_->resync();
+    d_->DBGrid1->setFocus();
+    if (const QScreen* screen = this->screen()) {
+        QRect frame = frameGeometry();
+        frame.moveCenter(screen->availableGeometry().center());
+        move(frame.topLeft());
+    }
+}
+
+void TFResultadoImportacao::SpeedButton1Click() {
+    try {
+        d_->storeEdits();
+        PostingRun(d_->t).run(d_->representante());
+    } catch (const Error& e) {
+        d_->resync();
+        showError(this, e);
+        return;
+    }
+    d_->resync();
+    showMessage(this, QStringLiteral("Atualização Concluida!"));
+    accept();
+}
+
+void TFResultadoImportacao::SpeedButton2Click() {
+    try {
+        d_->storeEdits();
+        if (!d_->sintetico) {
+            if (!d_->ownSintetico) d_->ownSintetico = std::make_unique<TRelSintetico>(d_->t);
+            d_->sintetico = d_->ownSintetico.get();
+        }
+        d_->sintetico->preview(d_->representante(), this);
+    } catch (const Error& e) {
+        showError(this, e);
+    }
+    d_->resync();
+}
+
+void TFResultadoImportacao::SpeedButton4Click() {
+    try {
+        d_->storeEdits();
+        if (!d_->analitico) {
+            if (!d_->ownAnalitico) d_->ownAnalitico = std::make_unique<TRelAnalitico>(d_->t);
+            d_->analitico = d_->ownAnalitico.get();
+        }
+        d_->analitico->preview(d_->representante(), this);
+    } catch (const Error& e) {
+        showError(this, e);
+    }
+    d_->resync();
+}
+
 void TFResultadoImportacao::SpeedButton3Click() { reject(); }
+
+void TFResultadoImportacao::reject() {
+    d_->dropEdits();
+    d_->resync();
+    QDialog::reject();
+}
+
 }  // namespace rp

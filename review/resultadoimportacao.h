@@ -11,6 +11,10 @@ class TRelAnalitico;
 
 // "Pedidos Recebidos": the staged orders and the items of the selected order,
 // with "Atualizar", "Sintético", "Analítico" and "Cancelar".
+//
+// Both grids are views on the main window's staging cursors: choosing an
+// order moves Pedidos (and Itens follows it); a cell edited in a grid is
+// stored when its row is left, or when a command reads the staging tables.
 class TFResultadoImportacao : public QDialog {
     Q_OBJECT
 public:
@@ -25,6 +29,13 @@ public:
     void SpeedButton2Click();  // Sintético
     void SpeedButton4Click();  // Analítico
     void SpeedButton3Click();  // Cancelar
+
+    // "Cancelar", the close box and Esc: the window closes and writes
+    // nothing; a cell or a row still being edited is dropped.
+    void reject() override;
+
+protected:
+    void showEvent(QShowEvent* event) override;
 
 private:
     struct Impl;

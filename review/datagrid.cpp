@@ -1,0 +1,122 @@
+#include "review/datagrid.h"
+
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QMetaObject>
+
+#include "data/cursor.h"
+#include "data/errors.h"
+#include "review/griddelegate.h"
+#include "review/messages.h"
+
+namespace rp {
+
+namespace {
+
+// A column without a width of its own is as wide as its title or as ten
+// digits (a number) or its field's characters, whichever is wider.
+int defaultWidth(const Cursor& cursor, const GridColumn& column, const QFontMetrics& fm) {
+    const FieldDecl* f = cursor.decl().field(column.field);
+    int chars = 10;
+    if (f && f->kind == FieldKind::Text) chars = f->width;
+    return qMax(fm.horizontalAdvance(column.title), chars * fm.horizontalAdvance(QLatin1Char('0'))) + 4;
+}
+
+}  // namespace
+
+DataGrid::DataGrid(Cursor& cursor, QVector<GridColumn> columns, QWidget* parent)
+    : QTableView(parent), cursor_(cursor), delegate_(new GridDelegate(this)) {
+    model_ = new CursorModel(cursor, columns, this);
+    setModel(model_);
+    setItemDelegate(delegate_);
+
+    const QFont font(QStringLiteral("Arial"), 9, QFont::Bold);
+    setFont(font);
+    horizontalHeader()->setFont(font);
+    horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    horizontalHeader()->setHighlightSections(false);
+    verticalHeader()->hide();
+    const QFontMetrics fm(font);
+    verticalHeader()->setDefaultSectionSize(fm.height() + 4);
+    for (int i = 0; i < columns.size(); ++i)
+        setColumnWidth(i, columns[i].width > 0 ? columns[i].width : defaultWidth(cursor, columns[i], fm));
+
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    setSelectionBehavior(QAbstractItemView::SelectItems);
+    setEditTriggers(QAbstractItemView::AnyKeyPressed | QAbstractItemView::DoubleClicked |
+                    QAbstractItemView::EditKeyPressed);
+    setWordWrap(false);
+
+    connect(selectionModel(), &QItemSelectionModel::currentChanged, this,
+            [this](const QModelIndex& current, const QModelIndex& previous) {
+                if (current.isValid()) column_ = current.column();
+                if (current.row() != previous.row()) rowChosen(current);
+            });
+    // A value that does not convert (a letter in a quantity) is refused with
+    // its message; shown once the editor has gone, since a modal box in the
+    // middle of the focus change that commits the editor would commit it again.
+    connect(model_, &CursorModel::editFailed, this, [this](const QString& text) {
+        QMetaObject::invokeMethod(this, [this, text] { showError(window(), text); }, Qt::QueuedConnection);
+    });
+    // The model redraws from scratch whenever the cursor moves; put the
+    // selection back on the cursor's row each time.
+    connect(model_, &QAbstractItemModel::modelReset, this, &DataGrid::showCursorRow);
+}
+
+void DataGrid::rowChosen(const QModelIndex& current) {
+    if (following_ || !current.isValid() || !cursor_.active() || current.row() == cursor_.recNo()) return;
+    try {
+        // Leaving the row stores it when it was edited.
+        cursor_.moveTo(current.row());
+    } catch (const Error& e) {
+        const QString text = e.text();
+        QMetaObject::invokeMethod(this, [this, text] { showError(window(), text); }, Qt::QueuedConnection);
+    }
+    emit rowChanged();
+}
+
+void DataGrid::syncFromCursor() { model_->resync(); }
+
+void DataGrid::showCursorRow() {
+    following_ = true;
+    const int row = cursor_.active() ? cursor_.recNo() : -1;
+    if (row >= 0 && row < model_->rowCount())
+        setCurrentIndex(model_->index(row, qBound(0, column_, model_->columnCount() - 1)));
+    else
+        selectionModel()->clear();
+    following_ = false;
+}
+
+void DataGrid::commitEdit() {
+    QWidget* editor = delegate_->openEditor();
+    if (!editor || state() != QAbstractItemView::EditingState) return;
+    commitData(editor);
+    closeEditor(editor, QAbstractItemDelegate::NoHint);
+}
+
+void DataGrid::discardEdit() {
+    QWidget* editor = delegate_->openEditor();
+    if (!editor || state() != QAbstractItemView::EditingState) return;
+    closeEditor(editor, QAbstractItemDelegate::RevertModelCache);
+}
+
+void DataGrid::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Delete && event->modifiers() == Qt::ControlModifier &&
+        state() != QAbstractItemView::EditingState) {
+        const QModelIndex current = currentIndex();
+        if (current.isValid() && cursor_.active() && confirm(window(), QStringLiteral("Excluir registro?"))) {
+            try {
+                if (cursor_.recNo() != current.row()) cursor_.moveTo(current.row());
+                cursor_.remove();
+            } catch (const Error& e) {
+                showError(window(), e);
+            }
+            syncFromCursor();
+            emit rowChanged();
+        }
+        return;
+    }
+    QTableView::keyPressEvent(event);
+}
+
+}  // namespace rp

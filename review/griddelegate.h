@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QPointer>
+#include <QStyledItemDelegate>
+
+namespace rp {
+
+// How our grids draw and edit a cell. Text is drawn two pixels from the
+// cell's edges and clipped rather than shortened with an ellipsis, so a
+// six-digit order number fits its 47-pixel column. The delegate remembers the
+// editor it opened: a command button takes no focus, so a cell can still be
+// open when it is pressed, and the window must either store or drop what it holds.
+class GridDelegate : public QStyledItemDelegate {
+    Q_OBJECT
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+    QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option,
+                          const QModelIndex& index) const override;
+
+    // The editor open now, if any (a grid edits one cell at a time).
+    QWidget* openEditor() const { return editor_; }
+
+private:
+    mutable QPointer<QWidget> editor_;
+};
+
+}  // namespace rp

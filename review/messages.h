@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QString>
+
+class QWidget;
+
+namespace rp {
+
+class Error;
+
+// The program's message boxes, all titled "Receber Pedidos".
+//
+// The text of an error box gets a "." when its last character sorts after
+// "." (so "... inválido" ends with a period and "Concluida!" keeps its "!").
+QString errorText(const QString& text);
+// Error icon, OK; returns when the box is closed.
+void showError(QWidget* parent, const Error& error);
+void showError(QWidget* parent, const QString& text);
+// No icon, OK: a command that finished ("Atualização Concluida!").
+void showMessage(QWidget* parent, const QString& text);
+// Question icon, OK and Cancel; true for OK.
+bool confirm(QWidget* parent, const QString& text);
+
+}  // namespace rp

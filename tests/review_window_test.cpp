@@ -1,0 +1,231 @@
+// The received-orders window: its grids follow the staging cursors, edits are
+// stored when the row is left, and its buttons.
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QDir>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QTableView>
+#include <QTest>
+#include <QTimer>
+#include <QToolButton>
+
+#include "data/tabelas.h"
+#include "fixtures/import/salesfixture.h"
+#include "import/importrun.h"
+#include "review/resultadoimportacao.h"
+#include "support/testinstall.h"
+
+using namespace rp;
+using rp::test::ite;
+using rp::test::obs;
+using rp::test::ped;
+
+namespace {
+
+// Answers the next message box with OK and keeps what it showed.
+struct SeenBox {
+    bool seen = false;
+    QString title, text;
+    QMessageBox::Icon icon = QMessageBox::NoIcon;
+};
+
+void answerNextBox(SeenBox* seen, int attempts = 200) {
+    QTimer::singleShot(10, [seen, attempts] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box) {
+            if (attempts > 0) answerNextBox(seen, attempts - 1);
+            return;
+        }
+        seen->seen = true;
+        seen->title = box->windowTitle();
+        seen->text = box->text();
+        seen->icon = box->icon();
+        box->button(QMessageBox::Ok)->click();
+    });
+}
+
+class ReviewWindowTest : public ::testing::Test {
+protected:
+    test::TestInstall inst;
+    std::unique_ptr<TFResultadoImportacao> window;
+    QString representante = QStringLiteral("000123");
+
+    void SetUp() override {
+        inst.exec("RETAGUARDA", "INSERT INTO Acadclie (CODIGO, CIDADE) VALUES ('C00001', 'Porto Alegre')");
+        test::writeSalesFile(
+            QDir(inst.workFolder()).filePath("VENDAS000123.txt"),
+            {ped("000001", "C00001", "F00001", "1", "15/12/2026", "1234,5"),
+             ped("000002", "C00002", "F00001", "2", "16/12/2026", "88,9"), ite("000001", "P-A", "2", "20"),
+             ite("000001", "P-B", "1,5", "15"), ite("000002", "P-C", "12", "120"), obs("000001", {"Entregar cedo"})});
+        ImportRun run(inst.tabelas(), inst.workFolder(), {});
+        ASSERT_TRUE(run.run("000123"));
+        // As the import run leaves them before it shows the window.
+        inst.tabelas().Pedidos.first();
+        inst.tabelas().Itens.first();
+        window = std::make_unique<TFResultadoImportacao>(inst.tabelas(), [this] { return representante; });
+        window->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    }
+
+    QTableView* grid(const char* name) { return window->findChild<QTableView*>(name); }
+    QString cell(const char* name, int row, int column) {
+        QTableView* g = grid(name);
+        return g->model()->data(g->model()->index(row, column)).toString();
+    }
+    void click(QTableView* g, int row, int column) {
+        const QRect r = g->visualRect(g->model()->index(row, column));
+        QTest::mouseClick(g->viewport(), Qt::LeftButton, {}, r.center());
+        QCoreApplication::processEvents();  // as the event loop runs between two clicks of the operator
+    }
+    // Types a new value into a cell and presses Enter: the cursor holds it, pending.
+    void edit(QTableView* g, int row, int column, const QString& value) {
+        click(g, row, column);
+        g->edit(g->model()->index(row, column));
+        auto* editor = g->viewport()->findChild<QLineEdit*>();
+        ASSERT_NE(editor, nullptr);
+        editor->setText(value);
+        QTest::keyClick(editor, Qt::Key_Return);
+        QCoreApplication::processEvents();  // the view commits the editor through a queued call
+    }
+    QString storedName(const QString& numero) {
+        return inst.scalar("RECEBER", "SELECT NOMECLIENTE FROM Pedidos WHERE NUMERO = ?", {numero}).toString();
+    }
+    QToolButton* button(const char* name) { return window->findChild<QToolButton*>(name); }
+};
+
+TEST_F(ReviewWindowTest, LaysOutTheStagedOrdersAndTheirItems) {
+    EXPECT_EQ(window->windowTitle(), QStringLiteral("Pedidos Recebidos"));
+    QTableView* pedidos = grid("DBGrid1");
+    QTableView* itens = grid("DBGrid2");
+    ASSERT_TRUE(pedidos && itens);
+    EXPECT_EQ(pedidos->geometry(), QRect(8, 33, 545, 161));
+    EXPECT_EQ(itens->geometry(), QRect(8, 234, 545, 161));
+    const QStringList titles = {"Pedido", "Data", "Hora", "Nome do Cliente", "Total Pedido", "Cidade"};
+    const QList<int> widths = {47, 69, 36, 279, 75, 160};
+    for (int i = 0; i < titles.size(); ++i) {
+        EXPECT_EQ(pedidos->model()->headerData(i, Qt::Horizontal).toString(), titles[i]);
+        EXPECT_EQ(pedidos->columnWidth(i), widths[i]);
+    }
+    EXPECT_EQ(itens->model()->headerData(1, Qt::Horizontal).toString(), QStringLiteral("Descrição"));
+    EXPECT_EQ(itens->columnWidth(1), 309);
+    EXPECT_TRUE(pedidos->font().bold());
+    EXPECT_EQ(pedidos->font().pointSize(), 9);
+
+    ASSERT_EQ(pedidos->model()->rowCount(), 2);
+    EXPECT_EQ(cell("DBGrid1", 0, 0), "000001");
+    EXPECT_EQ(cell("DBGrid1", 0, 1), "15/12/2026");
+    EXPECT_EQ(cell("DBGrid1", 0, 4), "1.234,50");
+    EXPECT_EQ(cell("DBGrid1", 0, 5).trimmed(), "Porto Alegre");
+    ASSERT_EQ(itens->model()->rowCount(), 2);
+    EXPECT_EQ(cell("DBGrid2", 1, 2), "1,500");
+    EXPECT_EQ(pedidos->currentIndex().row(), 0);
+
+    for (const char* name : {"SpeedButton1", "SpeedButton2", "SpeedButton4", "SpeedButton3"}) {
+        QToolButton* b = button(name);
+        ASSERT_NE(b, nullptr) << name;
+        EXPECT_EQ(b->focusPolicy(), Qt::NoFocus) << name;
+        EXPECT_FALSE(b->icon().isNull()) << name;
+        EXPECT_EQ(b->toolButtonStyle(), Qt::ToolButtonTextUnderIcon) << name;
+    }
+    EXPECT_EQ(button("SpeedButton1")->geometry(), QRect(9, 400, 84, 63));
+    EXPECT_EQ(button("SpeedButton3")->geometry(), QRect(469, 400, 85, 63));
+
+    if (qEnvironmentVariableIsSet("RP_SCREENSHOT_DIR"))
+        window->grab().save(QDir(qEnvironmentVariable("RP_SCREENSHOT_DIR")).filePath("pedidos_recebidos.png"));
+}
+
+TEST_F(ReviewWindowTest, ChoosingAnotherOrderShowsItsItemsAtOnce) {
+    click(grid("DBGrid1"), 1, 0);
+    EXPECT_EQ(inst.tabelas().Pedidos.text("NUMERO"), "000002");
+    ASSERT_EQ(grid("DBGrid2")->model()->rowCount(), 1);
+    EXPECT_EQ(cell("DBGrid2", 0, 0).trimmed(), "P-C");
+    EXPECT_EQ(cell("DBGrid2", 0, 4), "120,00");
+
+    // And the keyboard moves the cursor the same way.
+    QTest::keyClick(grid("DBGrid1"), Qt::Key_Up);
+    EXPECT_EQ(inst.tabelas().Pedidos.text("NUMERO"), "000001");
+    EXPECT_EQ(grid("DBGrid2")->model()->rowCount(), 2);
+}
+
+TEST_F(ReviewWindowTest, AnEditIsStoredWhenItsRowIsLeft) {
+    edit(grid("DBGrid1"), 0, 3, "Nome Corrigido");
+    EXPECT_EQ(storedName("000001").trimmed(), "Cliente C00001");  // still pending
+    click(grid("DBGrid1"), 1, 3);
+    EXPECT_EQ(storedName("000001"), "Nome Corrigido");
+    EXPECT_EQ(cell("DBGrid1", 0, 3), "Nome Corrigido");
+
+    // An item: a decimal comma, stored once another item is chosen.
+    click(grid("DBGrid1"), 0, 0);
+    edit(grid("DBGrid2"), 0, 2, "3,25");
+    click(grid("DBGrid2"), 1, 2);
+    EXPECT_EQ(inst.scalar("RECEBER", "SELECT QUANTIDADE FROM Itens WHERE PRODUTO LIKE 'P-A%'").toDouble(), 3.25);
+}
+
+TEST_F(ReviewWindowTest, AValueThatDoesNotConvertIsRefusedWithItsMessage) {
+    SeenBox box;
+    answerNextBox(&box);
+    edit(grid("DBGrid2"), 0, 2, "muito");
+    for (int i = 0; i < 300 && !box.seen; ++i) QTest::qWait(10);
+    ASSERT_TRUE(box.seen);
+    // No period added: the text ends with a quote, which sorts before ".".
+    EXPECT_EQ(box.text, "'muito' não é um valor de ponto flutuante válido para o campo 'QUANTIDADE'");
+    EXPECT_EQ(box.icon, QMessageBox::Critical);
+    EXPECT_EQ(inst.scalar("RECEBER", "SELECT QUANTIDADE FROM Itens WHERE PRODUTO LIKE 'P-A%'").toDouble(), 2.0);
+}
+
+TEST_F(ReviewWindowTest, CancelarWritesNothing) {
+    // One edit committed to the cursor, another still in the cell editor.
+    edit(grid("DBGrid1"), 0, 3, "Pendente");
+    QTableView* itens = grid("DBGrid2");
+    click(itens, 0, 1);
+    itens->edit(itens->model()->index(0, 1));
+    itens->viewport()->findChild<QLineEdit*>()->setText("Aberto no editor");
+
+    QTest::mouseClick(button("SpeedButton3"), Qt::LeftButton);
+
+    EXPECT_FALSE(window->isVisible());
+    EXPECT_EQ(window->result(), QDialog::Rejected);
+    EXPECT_EQ(inst.tabelas().Pedidos.state(), Cursor::State::Browse);
+    EXPECT_EQ(inst.tabelas().Itens.state(), Cursor::State::Browse);
+    // Moving the cursors afterwards stores nothing either.
+    inst.tabelas().Pedidos.first();
+    inst.tabelas().Pedidos.next();
+    EXPECT_EQ(storedName("000001").trimmed(), "Cliente C00001");
+    EXPECT_EQ(inst.scalar("RECEBER", "SELECT COUNT(*) FROM Itens WHERE DESCRICAO = 'Aberto no editor'").toInt(), 0);
+    EXPECT_EQ(inst.scalar("PEDIDOS", "SELECT COUNT(*) FROM Acadpedd").toInt(), 0);
+}
+
+TEST_F(ReviewWindowTest, AtualizarPostsWhatTheGridsShowThenCloses) {
+    edit(grid("DBGrid1"), 1, 3, "Editado antes de atualizar");  // still pending when the button is pressed
+    SeenBox box;
+    answerNextBox(&box);
+    QTest::mouseClick(button("SpeedButton1"), Qt::LeftButton);
+    ASSERT_TRUE(box.seen);
+    EXPECT_EQ(box.title, "Receber Pedidos");
+    EXPECT_EQ(box.text, "Atualização Concluida!");
+    EXPECT_EQ(box.icon, QMessageBox::NoIcon);
+    EXPECT_FALSE(window->isVisible());
+    EXPECT_EQ(inst.scalar("PEDIDOS", "SELECT COUNT(*) FROM Acadpedd").toInt(), 2);
+    EXPECT_EQ(inst.scalar("PEDIDOS", "SELECT NOM_CLI FROM Acadpedd WHERE CODIGO = '000002'").toString(),
+              "Editado antes de atualizar");
+}
+
+TEST_F(ReviewWindowTest, AtualizarErrorIsShownAndTheWindowStays) {
+    representante = QStringLiteral("12a");
+    SeenBox box;
+    answerNextBox(&box);
+    QTest::mouseClick(button("SpeedButton1"), Qt::LeftButton);
+    ASSERT_TRUE(box.seen);
+    EXPECT_EQ(box.title, "Receber Pedidos");
+    EXPECT_EQ(box.text, "'12a' is not a valid integer value.");
+    EXPECT_EQ(box.icon, QMessageBox::Critical);
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_EQ(inst.scalar("PEDIDOS", "SELECT COUNT(*) FROM Acadpedd").toInt(), 0);
+}
+
+}  // namespace
