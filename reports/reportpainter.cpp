@@ -17,18 +17,19 @@ constexpr double kFramePenMm = 0.25;
 
 }  // namespace
 
-void ReportPainter::setUpDevice(QPagedPaintDevice& device, const PageSetup& setup) {
-    const QPageLayout layout(QPageSize(setup.paper, QPageSize::Millimeter), QPageLayout::Portrait,
-                             setup.margins, QPageLayout::Millimeter);
-    device.setPageLayout(layout);
+QPageLayout ReportPainter::pageLayout(const PageSetup& setup) {
+    return QPageLayout(QPageSize(setup.paper, QPageSize::Millimeter), QPageLayout::Portrait, setup.margins,
+                       QPageLayout::Millimeter);
 }
 
-void ReportPainter::paintPage(QPainter& painter, const ReportPage& page) {
+void ReportPainter::paintPage(QPainter& painter, const ReportPage& page, const PageSetup& setup) {
     const QPaintDevice* device = painter.device();
     const double dotsX = device->logicalDpiX() / 25.4;
     const double dotsY = device->logicalDpiY() / 25.4;
+    const double left = setup.margins.left();
+    const double top = setup.margins.top();
     const auto toDots = [&](const QRectF& mm) {
-        return QRectF(mm.x() * dotsX, mm.y() * dotsY, mm.width() * dotsX, mm.height() * dotsY);
+        return QRectF((left + mm.x()) * dotsX, (top + mm.y()) * dotsY, mm.width() * dotsX, mm.height() * dotsY);
     };
 
     painter.save();
@@ -56,7 +57,7 @@ void ReportPainter::paintPage(QPainter& painter, const ReportPage& page) {
 void ReportPainter::paintDocument(QPainter& painter, QPagedPaintDevice& device, const ReportDocument& doc) {
     for (int i = 0; i < doc.pages.size(); ++i) {
         if (i > 0) device.newPage();
-        paintPage(painter, doc.pages.at(i));
+        paintPage(painter, doc.pages.at(i), doc.setup);
     }
 }
 
@@ -65,7 +66,9 @@ void ReportPainter::writePdf(const ReportDocument& doc, const QString& path) {
     writer.setResolution(int(TextMeasure::kDpi));
     writer.setTitle(doc.title);
     writer.setCreator(QStringLiteral("Receber Pedidos"));
-    setUpDevice(writer, doc.setup);
+    // No device margins: the origin stays on the corner of the paper.
+    writer.setPageLayout(QPageLayout(QPageSize(doc.setup.paper, QPageSize::Millimeter), QPageLayout::Portrait,
+                                     QMarginsF(), QPageLayout::Millimeter));
 
     QPainter painter;
     if (!painter.begin(&writer)) throw Error(QStringLiteral("Não foi possível gravar o arquivo %1").arg(path));

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QPageLayout>
 #include <QString>
 
 #include "reports/reportdocument.h"
@@ -10,17 +11,19 @@ class QPagedPaintDevice;
 namespace rp {
 
 // Draws laid-out pages. The same drawing serves the preview, the printer and
-// the PDF file; each device is set to A4 with the report's margins and the
-// painter's origin is the top left corner of the printable area.
+// the PDF file. The painter's origin is the corner of the paper and the
+// margins are added here: devices keep their own margins in whole points or
+// dots, which would move every item by a fraction of a millimetre.
 class ReportPainter {
 public:
-    // Gives the device the report's page size, orientation and margins.
-    static void setUpDevice(QPagedPaintDevice& device, const PageSetup& setup);
+    // A4 portrait with the report's margins, for the printer dialogs.
+    static QPageLayout pageLayout(const PageSetup& setup);
 
     // Paints one page; the device's resolution turns millimetres into dots.
-    static void paintPage(QPainter& painter, const ReportPage& page);
+    static void paintPage(QPainter& painter, const ReportPage& page, const PageSetup& setup);
 
     // Every page, one after the other, starting on the device's current page.
+    // The device paints from the corner of the paper (full page).
     static void paintDocument(QPainter& painter, QPagedPaintDevice& device, const ReportDocument& doc);
 
     // The report as a PDF file. Throws Error when the file cannot be written.

@@ -65,7 +65,8 @@ void showActualSize(QPrintPreviewDialog& dialog, QPrintPreviewWidget& view) {
 
 void ReportPreview::exec(const ReportDocument& doc, QWidget* parent) {
     QPrinter printer(QPrinter::HighResolution);
-    ReportPainter::setUpDevice(printer, doc.setup);
+    printer.setPageLayout(ReportPainter::pageLayout(doc.setup));
+    printer.setFullPage(true);  // the painter adds the margins itself
     printer.setDocName(doc.title);
     printer.setCopyCount(1);
     printer.setPrintRange(QPrinter::AllPages);

@@ -108,6 +108,61 @@ TEST_F(ReportPdf, AFileThatCannotBeWrittenIsAnError) {
     EXPECT_FALSE(QFile::exists(path));
 }
 
+// Words as poppler places them on the first page, in points from the top left corner.
+struct Word {
+    QString text;
+    QRectF box;
+};
+
+QVector<Word> firstPageWords(const QString& path) {
+    const QString tool = QStandardPaths::findExecutable(QStringLiteral("pdftotext"));
+    if (tool.isEmpty()) return {};
+    QProcess p;
+    p.start(tool, {QStringLiteral("-bbox"), QStringLiteral("-f"), QStringLiteral("1"), QStringLiteral("-l"),
+                   QStringLiteral("1"), path, QStringLiteral("-")});
+    p.waitForFinished(30000);
+    static const QRegularExpression word(QStringLiteral(
+        "<word xMin=\"([0-9.]+)\" yMin=\"([0-9.]+)\" xMax=\"([0-9.]+)\" yMax=\"([0-9.]+)\">([^<]*)</word>"));
+    QVector<Word> words;
+    const QString html = QString::fromUtf8(p.readAllStandardOutput());
+    for (auto it = word.globalMatch(html); it.hasNext();) {
+        const auto m = it.next();
+        words.append({m.captured(5), QRectF(QPointF(m.captured(1).toDouble(), m.captured(2).toDouble()),
+                                            QPointF(m.captured(3).toDouble(), m.captured(4).toDouble()))});
+    }
+    return words;
+}
+
+TEST_F(ReportPdf, PrintedPositionsMatchTheLayout) {
+    stageOrders(1);
+    const QString path = install.path(QStringLiteral("posicoes.pdf"));
+    rp::TRelSintetico(t).writePdf(QStringLiteral("12"), path);
+    const QVector<Word> words = firstPageWords(path);
+    if (words.isEmpty()) GTEST_SKIP() << "pdftotext is not installed";
+
+    const auto find = [&](const QString& text) {
+        for (const Word& w : words)
+            if (w.text == text) return w.box;
+        ADD_FAILURE() << "not printed: " << text.toStdString();
+        return QRectF();
+    };
+    // Millimetres of the layout plus the 10 mm margins, in points; the top of
+    // a word is the top of its line.
+    const auto pt = [](double mm) { return (10.0 + mm) * 72.0 / 25.4; };
+    constexpr double tol = 0.1;
+    const QRectF vendedor = find(QStringLiteral("Vendedor:"));
+    EXPECT_NEAR(vendedor.left(), pt(4.23), tol);
+    EXPECT_NEAR(vendedor.top(), pt(7.14), tol);
+    const QRectF numero = find(QStringLiteral("300"));
+    EXPECT_NEAR(numero.left(), pt(1.59), tol);
+    EXPECT_NEAR(numero.top(), pt(22.23 + 0.26), tol);
+    // Right-aligned: the amount ends where its item ends.
+    EXPECT_NEAR(find(QStringLiteral("1.234,50")).right(), pt(171.71 + 16.93), tol);
+    // The title is centred over its 71.97 mm.
+    const double titleCentre = (find(QStringLiteral("Relação")).left() + find(QStringLiteral("Sintético")).right()) / 2;
+    EXPECT_NEAR(titleCentre, pt(1.85 + 71.97 / 2), tol);
+}
+
 class TestContext : public rp::cli::Context {
 public:
     explicit TestContext(rp::Tabelas& tabelas) : tabelas_(tabelas), out_(&outText), err_(&errText) {}
