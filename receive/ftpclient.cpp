@@ -35,8 +35,9 @@ bool hasControlCharacters(const QString& text) {
 
 void refuseControlCharacters(const QString& text, const QString& what) {
     if (hasControlCharacters(text))
-        throw FtpError(QStringLiteral("%1 contém caracteres de controle e não pode ser enviado ao servidor FTP")
-                           .arg(what));
+        throw FtpError(
+            QStringLiteral("%1 contém caracteres de controle e não pode ser enviado ao servidor FTP")
+                .arg(what));
 }
 
 // Host names and addresses only: anything else (a slash, "@", a space) would
@@ -55,23 +56,23 @@ bool isPlainHost(const QString& host) {
 // what went wrong.
 bool isTransportFailure(CURLcode rc) {
     switch (rc) {
-    case CURLE_COULDNT_RESOLVE_HOST:
-    case CURLE_COULDNT_CONNECT:
-    case CURLE_OPERATION_TIMEDOUT:
-    case CURLE_PEER_FAILED_VERIFICATION:
-    case CURLE_SSL_CONNECT_ERROR:
-    case CURLE_SSL_CERTPROBLEM:
-    case CURLE_SSL_CACERT_BADFILE:
-    case CURLE_RECV_ERROR:
-    case CURLE_SEND_ERROR:
-    case CURLE_GOT_NOTHING:
-    case CURLE_PARTIAL_FILE:
-    case CURLE_WRITE_ERROR:
-    case CURLE_ABORTED_BY_CALLBACK:
-    case CURLE_FTP_ACCEPT_TIMEOUT:
-        return true;
-    default:
-        return false;
+        case CURLE_COULDNT_RESOLVE_HOST:
+        case CURLE_COULDNT_CONNECT:
+        case CURLE_OPERATION_TIMEDOUT:
+        case CURLE_PEER_FAILED_VERIFICATION:
+        case CURLE_SSL_CONNECT_ERROR:
+        case CURLE_SSL_CERTPROBLEM:
+        case CURLE_SSL_CACERT_BADFILE:
+        case CURLE_RECV_ERROR:
+        case CURLE_SEND_ERROR:
+        case CURLE_GOT_NOTHING:
+        case CURLE_PARTIAL_FILE:
+        case CURLE_WRITE_ERROR:
+        case CURLE_ABORTED_BY_CALLBACK:
+        case CURLE_FTP_ACCEPT_TIMEOUT:
+            return true;
+        default:
+            return false;
     }
 }
 
@@ -178,9 +179,9 @@ struct FtpClient::Impl {
     // The text the operator sees: a refusal is told in the server's words
     // (the reply without its number), anything else in libcurl's.
     QString failureText(CURLcode rc) const {
-        const bool negativeReply =
-            lastReply.size() >= 3 && (lastReply[0] == '4' || lastReply[0] == '5') && isdigit(lastReply[1]) &&
-            isdigit(lastReply[2]);
+        const auto digit = [](char c) { return c >= '0' && c <= '9'; };
+        const bool negativeReply = lastReply.size() >= 3 && (lastReply[0] == '4' || lastReply[0] == '5') &&
+                                   digit(lastReply[1]) && digit(lastReply[2]);
         if (negativeReply && !isTransportFailure(rc)) {
             const QString text = QString::fromUtf8(lastReply.mid(4)).trimmed();
             return text.isEmpty() ? QString::fromUtf8(lastReply) : text;
@@ -266,7 +267,8 @@ struct FtpClient::Impl {
 
         // A server that stops answering ends the step instead of the
         // window waiting forever.
-        curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, long(s.connectTimeoutSec > 0 ? s.connectTimeoutSec : 30));
+        curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT,
+                         long(s.connectTimeoutSec > 0 ? s.connectTimeoutSec : 30));
         curl_easy_setopt(curl, CURLOPT_SERVER_RESPONSE_TIMEOUT, idle);
         curl_easy_setopt(curl, CURLOPT_ACCEPTTIMEOUT_MS, idle * 1000);
         curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
@@ -309,7 +311,9 @@ FtpClient::FtpClient() : d_(std::make_unique<Impl>()) {}
 
 FtpClient::~FtpClient() = default;
 
-void FtpClient::setProgressHandler(std::function<void()> handler) { d_->progress = std::move(handler); }
+void FtpClient::setProgressHandler(std::function<void()> handler) {
+    d_->progress = std::move(handler);
+}
 
 void FtpClient::connect(const ConnectionSettings& settings) {
     if (d_->busy) throw FtpError(QStringLiteral("Uma operação FTP já está em andamento"));
@@ -333,9 +337,13 @@ void FtpClient::connect(const ConnectionSettings& settings) {
     }
 }
 
-bool FtpClient::isConnected() const { return d_->connected; }
+bool FtpClient::isConnected() const {
+    return d_->connected;
+}
 
-void FtpClient::disconnect() noexcept { d_->close(); }
+void FtpClient::disconnect() noexcept {
+    d_->close();
+}
 
 void FtpClient::changeDirectory(const QString& directory) {
     d_->requireConnected();
@@ -348,7 +356,9 @@ void FtpClient::changeDirectory(const QString& directory) {
     d_->cwd = target;
 }
 
-QString FtpClient::currentDirectory() const { return d_->cwd; }
+QString FtpClient::currentDirectory() const {
+    return d_->cwd;
+}
 
 QStringList FtpClient::listNames() {
     d_->requireConnected();
@@ -393,7 +403,8 @@ void FtpClient::get(const QString& remoteName, const QString& localPath) {
         d_->fileSink = nullptr;
         // The file is complete only once it is on the disk: the caller
         // archives the server's copy next.
-        if (!file.flush()) throw FtpError(QStringLiteral("Falha ao gravar %1: %2").arg(localPath, file.errorString()));
+        if (!file.flush())
+            throw FtpError(QStringLiteral("Falha ao gravar %1: %2").arg(localPath, file.errorString()));
 #ifdef Q_OS_UNIX
         if (::fsync(file.handle()) != 0)
             throw FtpError(QStringLiteral("Falha ao gravar %1 no disco").arg(localPath));

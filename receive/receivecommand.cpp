@@ -33,7 +33,8 @@ void replaceFile(const QString& from, const QString& to) {
     std::filesystem::rename(std::filesystem::path(QFile::encodeName(from).toStdString()),
                             std::filesystem::path(QFile::encodeName(to).toStdString()), ec);
     if (ec)
-        throw Error(QStringLiteral("Não foi possível gravar %1: %2").arg(to, QString::fromStdString(ec.message())));
+        throw Error(
+            QStringLiteral("Não foi possível gravar %1: %2").arg(to, QString::fromStdString(ec.message())));
 }
 
 }  // namespace
@@ -90,13 +91,16 @@ struct ReceiveCommand::Impl {
     }
 };
 
-ReceiveCommand::ReceiveCommand(std::function<ConnectionSettings()> settings, QString workFolder, StatusFn status,
-                               std::function<void()> processEvents)
-    : d_(new Impl{std::move(settings), std::move(workFolder), std::move(status), std::move(processEvents), {}}) {
+ReceiveCommand::ReceiveCommand(std::function<ConnectionSettings()> settings, QString workFolder,
+                               StatusFn status, std::function<void()> processEvents)
+    : d_(new Impl{
+          std::move(settings), std::move(workFolder), std::move(status), std::move(processEvents), {}}) {
     d_->ftp.setProgressHandler(d_->processEvents);
 }
 
-ReceiveCommand::~ReceiveCommand() { delete d_; }
+ReceiveCommand::~ReceiveCommand() {
+    delete d_;
+}
 
 int ReceiveCommand::run(const QString& code) {
     d_->show(QStringLiteral("Vendedor: ") + code);

@@ -74,9 +74,9 @@ protected:
 
     ReceiveCommand& command() {
         if (!command_) {
-            command_ = std::make_unique<ReceiveCommand>(
-                [this] { return settings_; }, workFolder(), [this](const QString& s) { status_ << s; },
-                [this] { ++processEventsCalls_; });
+            command_ = std::make_unique<ReceiveCommand>([this] { return settings_; }, workFolder(),
+                                                        [this](const QString& s) { status_ << s; },
+                                                        [this] { ++processEventsCalls_; });
         }
         return *command_;
     }
@@ -109,9 +109,9 @@ TEST_F(ReceiveTest, FetchesAndArchivesTheRepsFiles) {
 
     EXPECT_EQ(command().run(QStringLiteral("000123")), 2);
 
-    EXPECT_EQ(status_, QStringList({"Vendedor: 000123", "Conectando ao Servidor",
-                                    "Baixando VENDAS000123.txt", "Baixando VENDAS000123.txt",
-                                    "Baixando VENDAS000123_2.txt", "Baixando VENDAS000123_2.txt"}) +
+    EXPECT_EQ(status_, QStringList({"Vendedor: 000123", "Conectando ao Servidor", "Baixando VENDAS000123.txt",
+                                    "Baixando VENDAS000123.txt", "Baixando VENDAS000123_2.txt",
+                                    "Baixando VENDAS000123_2.txt"}) +
                            finished(2));
     EXPECT_EQ(remoteNames(), QStringList({"BKP_VENDAS000123.txt", "BKP_VENDAS000123_0.txt",
                                           "BKP_VENDAS000123_2.txt", "VENDAS000124.txt"}));
@@ -155,20 +155,23 @@ TEST_P(ReceiveMatchTest, ReceivesExactlyTheMatchingNames) {
 
 INSTANTIATE_TEST_SUITE_P(
     Names, ReceiveMatchTest,
-    ::testing::Values(
-        MatchCase{"case_sensitive", "000123",
-                  {"vendas000123.txt", "Vendas000123.txt", "VENDAS000123.TXT"},
-                  {"VENDAS000123.TXT"}},
-        MatchCase{"twelve_characters_and_zip", "000123",
-                  {"VENDAS000123", "VENDAS000123.zip", "VENDAS00012", "VENDAS000123.txt"},
-                  {"VENDAS000123", "VENDAS000123.txt", "VENDAS000123.zip"}},
-        MatchCase{"whatever_follows_the_twelfth", "000012",
-                  {"VENDAS000012.txt", "VENDAS0000123.txt", "VENDAS000013.txt"},
-                  {"VENDAS000012.txt", "VENDAS0000123.txt"}},
-        MatchCase{"seven_character_code", "0001234",
-                  {"VENDAS0001234.txt", "VENDAS000123.txt", "VENDAS0001234"},
-                  {}},
-        MatchCase{"nothing_for_the_rep", "000777", {"VENDAS000123.txt"}, {}}),
+    ::testing::Values(MatchCase{"case_sensitive",
+                                "000123",
+                                {"vendas000123.txt", "Vendas000123.txt", "VENDAS000123.TXT"},
+                                {"VENDAS000123.TXT"}},
+                      MatchCase{"twelve_characters_and_zip",
+                                "000123",
+                                {"VENDAS000123", "VENDAS000123.zip", "VENDAS00012", "VENDAS000123.txt"},
+                                {"VENDAS000123", "VENDAS000123.txt", "VENDAS000123.zip"}},
+                      MatchCase{"whatever_follows_the_twelfth",
+                                "000012",
+                                {"VENDAS000012.txt", "VENDAS0000123.txt", "VENDAS000013.txt"},
+                                {"VENDAS000012.txt", "VENDAS0000123.txt"}},
+                      MatchCase{"seven_character_code",
+                                "0001234",
+                                {"VENDAS0001234.txt", "VENDAS000123.txt", "VENDAS0001234"},
+                                {}},
+                      MatchCase{"nothing_for_the_rep", "000777", {"VENDAS000123.txt"}, {}}),
     [](const auto& info) { return std::string(info.param.what); });
 
 // An older local copy (fetched before and not yet imported) is replaced by
@@ -230,11 +233,13 @@ struct BrokenTransferCase {
     const char* fault;
 };
 
-class ReceiveBrokenTransferTest : public ReceiveTest, public ::testing::WithParamInterface<BrokenTransferCase> {};
+class ReceiveBrokenTransferTest : public ReceiveTest,
+                                  public ::testing::WithParamInterface<BrokenTransferCase> {};
 
 TEST_P(ReceiveBrokenTransferTest, LeavesNoPartialFileAndTheNextRunFetchesIt) {
     QByteArray big;
-    for (int i = 0; big.size() < 512 * 1024; ++i) big += "ITE " + QByteArray::number(i).rightJustified(8, '0') + "\r\n";
+    for (int i = 0; big.size() < 512 * 1024; ++i)
+        big += "ITE " + QByteArray::number(i).rightJustified(8, '0') + "\r\n";
     putRemote("VENDAS000123.txt", big);
     startServer({GetParam().fault, "16384"});
     settings_.idleTimeoutSec = 1;
@@ -290,12 +295,14 @@ TEST_P(ReceiveConnectFaultTest, ShowsTheErrorThenFailsOnTheDirectory) {
 
 INSTANTIATE_TEST_SUITE_P(
     Faults, ReceiveConnectFaultTest,
-    ::testing::Values(
-        ConnectFaultCase{"wrong_password", [](ConnectionSettings& s) { s.senha = "errada"; },
-                         "Authentication failed"},
-        ConnectFaultCase{"unknown_user", [](ConnectionSettings& s) { s.usuario = "outro"; }, "Authentication failed"},
-        ConnectFaultCase{"nothing_listening", [](ConnectionSettings& s) { s.porta = 1; }, "127.0.0.1"},
-        ConnectFaultCase{"no_server_set", [](ConnectionSettings& s) { s.ftp.clear(); }, "Servidor FTP não informado"}),
+    ::testing::Values(ConnectFaultCase{"wrong_password", [](ConnectionSettings& s) { s.senha = "errada"; },
+                                       "Authentication failed"},
+                      ConnectFaultCase{"unknown_user", [](ConnectionSettings& s) { s.usuario = "outro"; },
+                                       "Authentication failed"},
+                      ConnectFaultCase{"nothing_listening", [](ConnectionSettings& s) { s.porta = 1; },
+                                       "127.0.0.1"},
+                      ConnectFaultCase{"no_server_set", [](ConnectionSettings& s) { s.ftp.clear(); },
+                                       "Servidor FTP não informado"}),
     [](const auto& info) { return std::string(info.param.what); });
 
 // A refused directory ends the run with the server's reply; the next run
@@ -348,6 +355,19 @@ TEST_F(ReceiveTest, RefusedListingActsOnNoEarlierName) {
     EXPECT_EQ(local("VENDAS000123.txt"), "first, not imported yet\r\n");
 }
 
+// A local name that cannot take the file (a folder is in the way) fails
+// before anything is fetched or archived: the server keeps the file.
+TEST_F(ReceiveTest, LocalNameTakenByAFolderLeavesTheServerCopy) {
+    putRemote({"VENDAS000123.txt"});
+    ASSERT_TRUE(QDir(workFolder()).mkdir("VENDAS000123.txt"));
+    startServer();
+
+    EXPECT_EQ(command().run(QStringLiteral("000123")), 0);
+    EXPECT_TRUE(status_.contains("Erro em VENDAS000123.txt"));
+    EXPECT_EQ(remoteNames(), QStringList({"VENDAS000123.txt"}));
+    EXPECT_EQ(localNames(), QStringList());
+}
+
 // Names that are not plain file names are skipped even when they match.
 TEST_F(ReceiveTest, SkipsNamesThatAreNotPlainFileNames) {
     putRemote({"VENDAS000123:x.txt", "VENDAS000123\\x.txt", "VENDAS000123.txt"});
@@ -382,9 +402,7 @@ protected:
         certDir_ = nullptr;
     }
 
-    void startTlsServer() {
-        startServer({"--cert", certDir_->filePath("server.pem"), "--tls-required"});
-    }
+    void startTlsServer() { startServer({"--cert", certDir_->filePath("server.pem"), "--tls-required"}); }
     static QString caFile() { return certDir_->filePath("server.crt"); }
 
     static QTemporaryDir* certDir_;

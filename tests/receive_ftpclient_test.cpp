@@ -72,7 +72,8 @@ TEST_F(FtpClientTest, OperationsWithoutAConnectionFail) {
     ASSERT_TRUE(ftp_.isConnected());
     ftp_.disconnect();
     EXPECT_FALSE(ftp_.isConnected());
-    for (const auto& [what, step] : steps) EXPECT_EQ(errorOf(step), kNotConnected) << what << " after disconnect";
+    for (const auto& [what, step] : steps)
+        EXPECT_EQ(errorOf(step), kNotConnected) << what << " after disconnect";
     EXPECT_FALSE(QFile::exists(local("x")));
 }
 
@@ -120,7 +121,8 @@ TEST_F(FtpClientTest, RefusesNamesWithControlCharacters) {
     for (const auto& [what, step] : steps) {
         EXPECT_TRUE(errorOf(step).contains("caracteres de controle")) << what;
     }
-    EXPECT_EQ(QDir(home_.path()).entryList(QDir::Files, QDir::Name), QStringList({"VENDAS000123.txt", "keep.txt"}));
+    EXPECT_EQ(QDir(home_.path()).entryList(QDir::Files, QDir::Name),
+              QStringList({"VENDAS000123.txt", "keep.txt"}));
     EXPECT_FALSE(QFile::exists(local("got")));
 
     // The connection is still good for ordinary work.
@@ -136,7 +138,8 @@ TEST_F(FtpClientTest, GetNeitherOverwritesNorLeavesAFileBehind) {
     FtpServer server(home_.path(), {"--refuse-retr", "VENDAS000124.txt"});
     ftp_.connect(server.settings());
 
-    EXPECT_TRUE(errorOf([&] { ftp_.get("VENDAS000123.txt", local("VENDAS000123.txt")); }).contains("já existe"));
+    EXPECT_TRUE(
+        errorOf([&] { ftp_.get("VENDAS000123.txt", local("VENDAS000123.txt")); }).contains("já existe"));
     EXPECT_EQ(read(local("VENDAS000123.txt")), "old");
 
     EXPECT_EQ(errorOf([&] { ftp_.get("VENDAS000124.txt", local("VENDAS000124.txt")); }), "Transfer refused.");

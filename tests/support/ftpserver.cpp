@@ -12,11 +12,14 @@ const QString kPython = QStringLiteral("/usr/bin/python3");
 const QString kScript = QStringLiteral(RP_SOURCE_DIR "/tools/ftpserver.py");
 }  // namespace
 
-FtpServer::FtpServer(QString root, QStringList extraArgs) : root_(std::move(root)), extraArgs_(std::move(extraArgs)) {
+FtpServer::FtpServer(QString root, QStringList extraArgs)
+    : root_(std::move(root)), extraArgs_(std::move(extraArgs)) {
     start();
 }
 
-FtpServer::~FtpServer() { stop(); }
+FtpServer::~FtpServer() {
+    stop();
+}
 
 void FtpServer::start() {
     stop();
@@ -63,13 +66,17 @@ void FtpServer::stop() {
     }
 }
 
-bool FtpServer::isRunning() const { return process_.state() != QProcess::NotRunning; }
+bool FtpServer::isRunning() const {
+    return process_.state() != QProcess::NotRunning;
+}
 
 bool FtpServer::waitForExit(int msecs) {
     return process_.state() == QProcess::NotRunning || process_.waitForFinished(msecs);
 }
 
-QString FtpServer::log() { return QString::fromUtf8(process_.readAllStandardError()); }
+QString FtpServer::log() {
+    return QString::fromUtf8(process_.readAllStandardError());
+}
 
 ConnectionSettings FtpServer::settings(const QString& directory) const {
     ConnectionSettings s;

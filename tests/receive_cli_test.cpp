@@ -1,0 +1,111 @@
+// "receber VENDEDOR" on the command line: status lines on standard output,
+// errors on standard error, exit 0 / 1 / 2.
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <memory>
+
+#include "app/cli.h"
+#include "app/settings.h"
+#include "support/ftpserver.h"
+
+using rp::test::FtpServer;
+
+namespace {
+
+class Context : public rp::cli::Context {
+public:
+    explicit Context(const QString& ini) : settings_(ini), out_(&outText_), err_(&errText_) {}
+    rp::Settings& settings() override { return settings_; }
+    rp::Tabelas& tabelas() override { throw std::logic_error("receber needs no tables"); }
+    QTextStream& out() override { return out_; }
+    QTextStream& err() override { return err_; }
+
+    QStringList outLines() {
+        out_.flush();
+        return outText_.split(u'\n', Qt::SkipEmptyParts);
+    }
+    QString errText() {
+        err_.flush();
+        return errText_;
+    }
+
+private:
+    rp::Settings settings_;
+    QString outText_;
+    QString errText_;
+    QTextStream out_;
+    QTextStream err_;
+};
+
+class ReceiveCliTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(home_.isValid());
+        ASSERT_TRUE(install_.isValid());
+        ASSERT_TRUE(QDir(home_.path()).mkdir("vendas"));
+        ASSERT_TRUE(QDir(install_.path()).mkdir("trabalho"));
+        QFile ini(iniPath());
+        ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
+        ini.write("[Geral]\nPASTA=trabalho\n");
+        ini.close();
+
+        server_ = std::make_unique<FtpServer>(home_.path());
+        rp::Settings settings(iniPath());
+        settings.setConexao("FTP", "127.0.0.1");
+        settings.setConexao("PORTA", QString::number(server_->port()));
+        settings.setConexao("USUARIO", FtpServer::kUser);
+        settings.setConexao("DIRETORIO", "/vendas");
+        settings.setSenha(FtpServer::kPassword);
+    }
+
+    QString iniPath() const { return install_.filePath("receber-pedidos.ini"); }
+    QString workFile(const QString& name) const { return install_.filePath("trabalho/" + name); }
+    QString remoteFile(const QString& name) const { return home_.filePath("vendas/" + name); }
+
+    QTemporaryDir home_;
+    QTemporaryDir install_;
+    std::unique_ptr<FtpServer> server_;
+};
+
+TEST_F(ReceiveCliTest, ReceivesIntoTheWorkFolderAndPrintsEachStatus) {
+    QFile remote(remoteFile("VENDAS000012.txt"));
+    ASSERT_TRUE(remote.open(QIODevice::WriteOnly));
+    remote.write("PED\r\n");
+    remote.close();
+
+    Context ctx(iniPath());
+    EXPECT_EQ(rp::cli::receber(ctx, {"12"}), 0) << ctx.errText().toStdString();
+    EXPECT_EQ(ctx.outLines(),
+              QStringList({"Vendedor: 000012", "Conectando ao Servidor", "Baixando VENDAS000012.txt",
+                           "Baixando VENDAS000012.txt", "1 Arquivo(s) Recebido(s) com Sucesso!"}));
+    EXPECT_TRUE(QFile::exists(workFile("VENDAS000012.txt")));
+    EXPECT_TRUE(QFile::exists(remoteFile("BKP_VENDAS000012.txt")));
+}
+
+TEST_F(ReceiveCliTest, ErrorsGoToStandardErrorWithExitCodeOne) {
+    rp::Settings(iniPath()).setConexao("DIRETORIO", "/nao-existe");
+    Context ctx(iniPath());
+    EXPECT_EQ(rp::cli::receber(ctx, {"000123"}), 1);
+    EXPECT_EQ(ctx.outLines(), QStringList({"Vendedor: 000123", "Conectando ao Servidor"}));
+    EXPECT_TRUE(ctx.errText().contains("No such file or directory")) << ctx.errText().toStdString();
+}
+
+TEST_F(ReceiveCliTest, EmptyCodeAndBadUsage) {
+    {
+        Context ctx(iniPath());
+        EXPECT_EQ(rp::cli::receber(ctx, {""}), 1);
+        EXPECT_EQ(ctx.outLines(), QStringList({"Vendedor Não Informado!"}));
+    }
+    for (const QStringList& args : {QStringList{}, QStringList{"1", "2"}}) {
+        Context ctx(iniPath());
+        EXPECT_EQ(rp::cli::receber(ctx, args), 2) << args.join(' ').toStdString();
+        EXPECT_TRUE(ctx.outLines().isEmpty());
+        EXPECT_TRUE(ctx.errText().contains("receber VENDEDOR"));
+    }
+}
+
+}  // namespace
