@@ -11,7 +11,11 @@ python3-pyftpdlib; FTPS also needs python3-openssl).
                  [--tls-required]    with --cert: refuse plain-text control and data connections
                  [--verbose]         log every command on standard error
 
-Faults, for tests (NAME is a plain file name in any directory; each may be repeated):
+The password is given on the command line, where other local users can see it:
+this server is for tests and demonstrations on 127.0.0.1 only.
+
+Faults, for tests (NAME is a plain file name in any directory; --refuse-retr and
+--refuse-rename may be repeated):
 
     --refuse-retr NAME     RETR of NAME answers "550 Transfer refused."
     --refuse-rename NAME   RNTO after RNFR of NAME answers "550 Rename refused."
