@@ -55,7 +55,9 @@ BandItem BandItem::rectangle(QString name, double left, double top, double width
 
 BandEngine::BandEngine(PageSetup setup) : setup_(setup) {}
 
-void BandEngine::setPageHeader(Band band) { header_ = std::move(band); }
+void BandEngine::setPageHeader(Band band) {
+    header_ = std::move(band);
+}
 
 void BandEngine::setDetail(Cursor& cursor, Band band) {
     master_ = &cursor;
@@ -140,8 +142,9 @@ void BandEngine::placeItems(const Band& band, const Cursor* row) {
         if (item.width > 0) {
             // A label prints whole, centred or aligned over its box; a field keeps
             // only the first line that its box holds.
-            placed.text = item.kind == BandItem::Kind::Field ? TextMeasure::firstLine(item.font, text, item.width)
-                                                             : text;
+            placed.text = item.kind == BandItem::Kind::Field
+                              ? TextMeasure::firstLine(item.font, text, item.width)
+                              : text;
             placed.rect = QRectF(item.left, top, item.width, height);
         } else {
             placed.text = text;

@@ -6,7 +6,9 @@
 
 namespace rp {
 
-QString CabecalhoPedidos::titulo() { return QStringLiteral("Relação dos Pedidos Recebidos - Sintético"); }
+QString CabecalhoPedidos::titulo() {
+    return QStringLiteral("Relação dos Pedidos Recebidos - Sintético");
+}
 
 QString CabecalhoPedidos::nomeVendedor(Cursor& vendedores, const QString& representante) {
     const QString codigo = repcode::asNumberText(representante);
@@ -23,7 +25,8 @@ Band CabecalhoPedidos::band(double height, const QString& nomeVendedor, const QD
     header.height = height;
     header.items = {
         BandItem::rectangle(QStringLiteral("moldura"), 0, 0, 0, 17.73),
-        BandItem::fixedLabel(QStringLiteral("titulo"), 1.85, 1.06, 71.97, 4.50, bold, Qt::AlignHCenter, titulo()),
+        BandItem::fixedLabel(QStringLiteral("titulo"), 1.85, 1.06, 71.97, 4.50, bold, Qt::AlignHCenter,
+                             titulo()),
         BandItem::label(QStringLiteral("rotuloVendedor"), 4.23, 7.14, normal, QStringLiteral("Vendedor:")),
         BandItem::label(QStringLiteral("vendedor"), 21.17, 7.14, normal, nomeVendedor),
         BandItem::label(QStringLiteral("rotuloData"), 11.64, 11.91, normal, QStringLiteral("Data:")),

@@ -17,11 +17,15 @@ struct TRelAnalitico::Impl {
     explicit Impl(Tabelas& t) : tabelas(t), vendedores(decl::VendedoresRelatorio(), t.databases()) {}
 };
 
-TRelAnalitico::TRelAnalitico(Tabelas& tabelas) : d_(std::make_unique<Impl>(tabelas)) { d_->vendedores.open(); }
+TRelAnalitico::TRelAnalitico(Tabelas& tabelas) : d_(std::make_unique<Impl>(tabelas)) {
+    d_->vendedores.open();
+}
 
 TRelAnalitico::~TRelAnalitico() = default;
 
-Cursor& TRelAnalitico::Vendedores() { return d_->vendedores; }
+Cursor& TRelAnalitico::Vendedores() {
+    return d_->vendedores;
+}
 
 namespace {
 
@@ -33,7 +37,8 @@ struct Head {
 
 void addHeads(Band& band, double top, const ReportFont& font, std::initializer_list<Head> heads) {
     for (const Head& h : heads)
-        band.items.append(BandItem::label(QString::fromLatin1(h.name), h.left, top, font, QString::fromUtf8(h.text)));
+        band.items.append(
+            BandItem::label(QString::fromLatin1(h.name), h.left, top, font, QString::fromUtf8(h.text)));
 }
 
 }  // namespace

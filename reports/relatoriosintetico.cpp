@@ -17,11 +17,15 @@ struct TRelSintetico::Impl {
     explicit Impl(Tabelas& t) : tabelas(t), vendedores(decl::VendedoresRelatorio(), t.databases()) {}
 };
 
-TRelSintetico::TRelSintetico(Tabelas& tabelas) : d_(std::make_unique<Impl>(tabelas)) { d_->vendedores.open(); }
+TRelSintetico::TRelSintetico(Tabelas& tabelas) : d_(std::make_unique<Impl>(tabelas)) {
+    d_->vendedores.open();
+}
 
 TRelSintetico::~TRelSintetico() = default;
 
-Cursor& TRelSintetico::Vendedores() { return d_->vendedores; }
+Cursor& TRelSintetico::Vendedores() {
+    return d_->vendedores;
+}
 
 ReportDocument TRelSintetico::layout(const QString& representante, const QDateTime& agora) {
     const QString nome = CabecalhoPedidos::nomeVendedor(d_->vendedores, representante);
@@ -42,7 +46,8 @@ ReportDocument TRelSintetico::layout(const QString& representante, const QDateTi
         {"colTotal", 170.39, "Total Pedido"},
     };
     for (const auto& c : columnHeads)
-        header.items.append(BandItem::label(QString::fromLatin1(c.name), c.left, 18.26, heads, QString::fromUtf8(c.text)));
+        header.items.append(
+            BandItem::label(QString::fromLatin1(c.name), c.left, 18.26, heads, QString::fromUtf8(c.text)));
 
     const ReportFont line{QStringLiteral("Arial"), 8, false};
     constexpr double top = 0.26, height = 4.50;

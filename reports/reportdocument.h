@@ -32,10 +32,10 @@ struct PlacedItem {
     enum class Kind { Text, Rectangle };
 
     Kind kind = Kind::Text;
-    QString band;    // the band that placed it: "cabecalho", "detalhe", "itens", "rodape"
-    QString name;    // the item: a field name ("NUMERO"), or "titulo", "moldura", ...
-    QRectF rect;     // from the top left corner of the printable area (inside the margins)
-    QString text;    // exactly what prints: the first line only
+    QString band;  // the band that placed it: "cabecalho", "detalhe", "itens", "rodape"
+    QString name;  // the item: a field name ("NUMERO"), or "titulo", "moldura", ...
+    QRectF rect;   // from the top left corner of the printable area (inside the margins)
+    QString text;  // exactly what prints: the first line only
     ReportFont font;
     Qt::Alignment alignment = Qt::AlignLeft;
 };

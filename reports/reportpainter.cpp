@@ -29,7 +29,8 @@ void ReportPainter::paintPage(QPainter& painter, const ReportPage& page, const P
     const double left = setup.margins.left();
     const double top = setup.margins.top();
     const auto toDots = [&](const QRectF& mm) {
-        return QRectF((left + mm.x()) * dotsX, (top + mm.y()) * dotsY, mm.width() * dotsX, mm.height() * dotsY);
+        return QRectF((left + mm.x()) * dotsX, (top + mm.y()) * dotsY, mm.width() * dotsX,
+                      mm.height() * dotsY);
     };
 
     painter.save();
@@ -49,7 +50,8 @@ void ReportPainter::paintPage(QPainter& painter, const ReportPage& page, const P
         // The text was already cut to what the item holds; a centred title a
         // hair wider than its box must not lose its ends.
         painter.drawText(toDots(item.rect),
-                         int(item.alignment | Qt::AlignTop) | Qt::TextSingleLine | Qt::TextDontClip, item.text);
+                         int(item.alignment | Qt::AlignTop) | Qt::TextSingleLine | Qt::TextDontClip,
+                         item.text);
     }
     painter.restore();
 }
@@ -71,7 +73,8 @@ void ReportPainter::writePdf(const ReportDocument& doc, const QString& path) {
                                      QMarginsF(), QPageLayout::Millimeter));
 
     QPainter painter;
-    if (!painter.begin(&writer)) throw Error(QStringLiteral("Não foi possível gravar o arquivo %1").arg(path));
+    if (!painter.begin(&writer))
+        throw Error(QStringLiteral("Não foi possível gravar o arquivo %1").arg(path));
     paintDocument(painter, writer, doc);
     if (!painter.end()) throw Error(QStringLiteral("Não foi possível gravar o arquivo %1").arg(path));
 }

@@ -19,7 +19,9 @@ const QImage& measuringDevice() {
     return image;
 }
 
-double toMm(qreal dots) { return dots * 25.4 / TextMeasure::kDpi; }
+double toMm(qreal dots) {
+    return dots * 25.4 / TextMeasure::kDpi;
+}
 
 }  // namespace
 

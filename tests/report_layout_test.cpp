@@ -18,7 +18,9 @@ using rp::ReportDocument;
 using rp::ReportPage;
 
 // Readable QString values in failure messages.
-inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
+inline void PrintTo(const QString& s, std::ostream* os) {
+    *os << '"' << s.toStdString() << '"';
+}
 
 namespace {
 
@@ -49,7 +51,9 @@ struct Item {
 // The locale the test needs, and the one the program had back afterwards.
 class LocaleScope {
 public:
-    explicit LocaleScope(const QLocale& locale) : saved_(rp::Regional::locale()) { rp::Regional::setLocale(locale); }
+    explicit LocaleScope(const QLocale& locale) : saved_(rp::Regional::locale()) {
+        rp::Regional::setLocale(locale);
+    }
     ~LocaleScope() { rp::Regional::setLocale(saved_); }
 
 private:
@@ -63,8 +67,8 @@ protected:
     const QDateTime now{QDate(2026, 3, 15), QTime(14, 30, 5)};
 
     void addRep(const QString& codigo, const QString& nome) {
-        install.exec(QStringLiteral("RETAGUARDA"), QStringLiteral("INSERT INTO ACADVEND (CODIGO, NOME) VALUES (?, ?)"),
-                     {codigo, nome});
+        install.exec(QStringLiteral("RETAGUARDA"),
+                     QStringLiteral("INSERT INTO ACADVEND (CODIGO, NOME) VALUES (?, ?)"), {codigo, nome});
     }
 
     // The order becomes the current row, so its items can follow it.
@@ -137,7 +141,8 @@ void expectRect(const PlacedItem& item, double left, double top, double width, d
 }
 
 // An auto-sized item: at its place, exactly as wide as its text.
-void expectAutoSized(const PlacedItem& item, double left, double top, const QString& text, double points, bool bold) {
+void expectAutoSized(const PlacedItem& item, double left, double top, const QString& text, double points,
+                     bool bold) {
     SCOPED_TRACE(item.name.toStdString());
     EXPECT_EQ(item.text, text);
     EXPECT_NEAR(item.rect.left(), left, kTol);
@@ -157,8 +162,8 @@ struct Field {
     const char* text;
 };
 
-void expectFields(const ReportDocument& doc, const QString& band, int occurrence, double bandTop, double points,
-                  const std::vector<Field>& fields) {
+void expectFields(const ReportDocument& doc, const QString& band, int occurrence, double bandTop,
+                  double points, const std::vector<Field>& fields) {
     for (const Field& f : fields) {
         const QVector<PlacedItem> found = itemsOf(doc, band, QString::fromLatin1(f.name));
         ASSERT_GT(found.size(), occurrence) << f.name;
@@ -209,11 +214,15 @@ TEST_F(ReportLayout, SinteticoHeaderColumnsAndOrderLine) {
         const char* name;
         double left;
         const char* text;
-    } heads[] = {{"colPedido", 1.32, "Pedido"},         {"colData", 14.02, "Data"},
-                 {"colHora", 30.96, "Hora"},            {"colCliente", 46.30, "Cliente"},
-                 {"colForma", 106.10, "Forma de Pagamento"}, {"colTipo", 142.08, "Tipo de Pagto"},
+    } heads[] = {{"colPedido", 1.32, "Pedido"},
+                 {"colData", 14.02, "Data"},
+                 {"colHora", 30.96, "Hora"},
+                 {"colCliente", 46.30, "Cliente"},
+                 {"colForma", 106.10, "Forma de Pagamento"},
+                 {"colTipo", 142.08, "Tipo de Pagto"},
                  {"colTotal", 170.39, "Total Pedido"}};
-    for (const auto& h : heads) expectAutoSized(only(doc, "cabecalho", h.name), h.left, 18.26, h.text, 8, true);
+    for (const auto& h : heads)
+        expectAutoSized(only(doc, "cabecalho", h.name), h.left, 18.26, h.text, 8, true);
 
     // The order line starts right below the 22.23 mm header.
     expectFields(doc, "detalhe", 0, 22.23, 8,
@@ -229,10 +238,18 @@ TEST_F(ReportLayout, SinteticoHeaderColumnsAndOrderLine) {
 TEST_F(ReportLayout, AnaliticoHeaderOrderLineItemsAndFooterGap) {
     addRep(QStringLiteral("000012"), QStringLiteral("MARIA"));
     addOrder({.numero = QStringLiteral("77"), .total = 1234.5},
-             {{.produto = QStringLiteral("P001"), .descricao = QStringLiteral("FEIJÃO CARIOCA 1KG"),
-               .quantidade = 2, .unitario = 617.25, .desconto = 5, .total = 1234.5},
-              {.produto = QStringLiteral("P002"), .descricao = QStringLiteral("ARROZ"), .quantidade = 1000,
-               .unitario = 1, .desconto = 0, .total = 1000}});
+             {{.produto = QStringLiteral("P001"),
+               .descricao = QStringLiteral("FEIJÃO CARIOCA 1KG"),
+               .quantidade = 2,
+               .unitario = 617.25,
+               .desconto = 5,
+               .total = 1234.5},
+              {.produto = QStringLiteral("P002"),
+               .descricao = QStringLiteral("ARROZ"),
+               .quantidade = 1000,
+               .unitario = 1,
+               .desconto = 0,
+               .total = 1000}});
     addOrder({.numero = QStringLiteral("78"), .ordem = 1});  // no items
 
     const ReportDocument doc = analitico();
@@ -244,10 +261,14 @@ TEST_F(ReportLayout, AnaliticoHeaderOrderLineItemsAndFooterGap) {
         const char* name;
         double left;
         const char* text;
-    } heads[] = {{"colPedido", 1.32, "Pedido"},   {"colData", 14.02, "Data"},
-                 {"colHora", 35.19, "Hora"},      {"colCliente", 52.65, "Cliente"},
-                 {"colForma", 112.45, "Forma de Pagamento"}, {"colTotal", 169.07, "Total Pedido"}};
-    for (const auto& h : heads) expectAutoSized(only(doc, "cabecalho", h.name), h.left, 18.26, h.text, 10, false);
+    } heads[] = {{"colPedido", 1.32, "Pedido"},
+                 {"colData", 14.02, "Data"},
+                 {"colHora", 35.19, "Hora"},
+                 {"colCliente", 52.65, "Cliente"},
+                 {"colForma", 112.45, "Forma de Pagamento"},
+                 {"colTotal", 169.07, "Total Pedido"}};
+    for (const auto& h : heads)
+        expectAutoSized(only(doc, "cabecalho", h.name), h.left, 18.26, h.text, 10, false);
     EXPECT_TRUE(itemsOf(doc, "cabecalho", "colTipo").isEmpty());
     EXPECT_TRUE(itemsOf(doc, "detalhe", "TIPOPAGTO").isEmpty());
 
@@ -288,7 +309,8 @@ TEST_F(ReportLayout, AnaliticoHeaderOrderLineItemsAndFooterGap) {
 
     // The order without items: its line, then one blank item line.
     expectFields(doc, "detalhe", 1, order2, 10,
-                 {{"NUMERO", 0.26, 11.91, Qt::AlignRight, "78"}, {"VLTOTAL", 170.92, 16.93, Qt::AlignRight, "100,00"}});
+                 {{"NUMERO", 0.26, 11.91, Qt::AlignRight, "78"},
+                  {"VLTOTAL", 170.92, 16.93, Qt::AlignRight, "100,00"}});
     expectFields(doc, "itens", 2, order2 + 14.29, 10,
                  {{"PRODUTO", 1.59, 13.49, Qt::AlignLeft, ""},
                   {"DESCRICAO", 16.40, 106.63, Qt::AlignLeft, ""},
@@ -315,7 +337,8 @@ TEST_F(ReportLayout, NumbersFollowTheRegionalSettings) {
         const char* itemTotal;
     } cases[] = {
         {QLocale(QLocale::Portuguese, QLocale::Brazil), "1.234,50", "2,000", "1.234.567,89", "12,3", "0,50"},
-        {QLocale(QLocale::English, QLocale::UnitedStates), "1,234.50", "2.000", "1,234,567.89", "12.3", "0.50"},
+        {QLocale(QLocale::English, QLocale::UnitedStates), "1,234.50", "2.000", "1,234,567.89", "12.3",
+         "0.50"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.locale.name().toStdString());
@@ -339,18 +362,21 @@ TEST_F(ReportLayout, NothingStagedGivesOnePageWithBlankLines) {
     const ReportDocument sint = sintetico();
     ASSERT_EQ(sint.pages.size(), 1);
     expectCommonHeader(sint, QStringLiteral("MARIA"), QStringLiteral("15/03/2026 14:30:05"));
-    expectFields(sint, "detalhe", 0, 22.23, 8,
-                 {{"NUMERO", 1.59, 11.91, Qt::AlignLeft, ""}, {"VLTOTAL", 171.71, 16.93, Qt::AlignRight, ""}});
+    expectFields(
+        sint, "detalhe", 0, 22.23, 8,
+        {{"NUMERO", 1.59, 11.91, Qt::AlignLeft, ""}, {"VLTOTAL", 171.71, 16.93, Qt::AlignRight, ""}});
     EXPECT_EQ(itemsOf(sint, "detalhe", "NUMERO").size(), 1);
 
     // The blank order line still carries the item heads, then one blank item line.
     const ReportDocument anal = analitico();
     ASSERT_EQ(anal.pages.size(), 1);
-    expectFields(anal, "detalhe", 0, 22.75, 10,
-                 {{"NUMERO", 0.26, 11.91, Qt::AlignRight, ""}, {"VLTOTAL", 170.92, 16.93, Qt::AlignRight, ""}});
+    expectFields(
+        anal, "detalhe", 0, 22.75, 10,
+        {{"NUMERO", 0.26, 11.91, Qt::AlignRight, ""}, {"VLTOTAL", 170.92, 16.93, Qt::AlignRight, ""}});
     expectAutoSized(only(anal, "detalhe", "colProduto"), 1.32, 22.75 + 9.26, "Produto", 10, false);
-    expectFields(anal, "itens", 0, 22.75 + 14.29, 10,
-                 {{"PRODUTO", 1.59, 13.49, Qt::AlignLeft, ""}, {"VL_TOTAL", 173.30, 13.49, Qt::AlignRight, ""}});
+    expectFields(
+        anal, "itens", 0, 22.75 + 14.29, 10,
+        {{"PRODUTO", 1.59, 13.49, Qt::AlignLeft, ""}, {"VL_TOTAL", 173.30, 13.49, Qt::AlignRight, ""}});
     EXPECT_EQ(itemsOf(anal, "itens", "PRODUTO").size(), 1);
 }
 
@@ -362,8 +388,8 @@ TEST_F(ReportLayout, RepCodeLookUp) {
         const char* name;
     } cases[] = {
         {"000012", "MARIA"},
-        {"12", "MARIA"},         // read as a number and written "000000"
-        {"000099", ""},          // no rep with that code: the report still prints, nameless
+        {"12", "MARIA"},  // read as a number and written "000000"
+        {"000099", ""},   // no rep with that code: the report still prints, nameless
         {"0000012", "MARIA"},
     };
     for (const auto& c : cases) {
@@ -376,7 +402,8 @@ TEST_F(ReportLayout, RepCodeLookUp) {
 
     // After a hit, a miss must not print the rep the cursor still stands on.
     rp::TRelSintetico rel(t);
-    EXPECT_EQ(only(rel.layout(QStringLiteral("000012"), now), "cabecalho", "vendedor").text, QStringLiteral("MARIA"));
+    EXPECT_EQ(only(rel.layout(QStringLiteral("000012"), now), "cabecalho", "vendedor").text,
+              QStringLiteral("MARIA"));
     EXPECT_EQ(only(rel.layout(QStringLiteral("000013"), now), "cabecalho", "vendedor").text, QString());
 
     // A code that is not a number stops the report before anything is laid out.
@@ -390,7 +417,8 @@ TEST_F(ReportLayout, RepCodeLookUp) {
 
 TEST_F(ReportLayout, DateTimeLeavesOutExactMidnight) {
     rp::TRelSintetico rel(t);
-    EXPECT_EQ(only(rel.layout(QStringLiteral("1"), QDateTime(QDate(2026, 1, 2), QTime(0, 0))), "cabecalho", "dataHora")
+    EXPECT_EQ(only(rel.layout(QStringLiteral("1"), QDateTime(QDate(2026, 1, 2), QTime(0, 0))), "cabecalho",
+                   "dataHora")
                   .text,
               QStringLiteral("02/01/2026"));
     EXPECT_EQ(only(rel.layout(QStringLiteral("1"), QDateTime(QDate(2026, 1, 2), QTime(0, 0, 1))), "cabecalho",
@@ -406,7 +434,9 @@ TEST_F(ReportLayout, TextWiderThanItsItemKeepsItsFirstLine) {
     ASSERT_LE(cliente.size(), 40);
     ASSERT_LE(descricao.size(), 50);
     addOrder({.numero = QStringLiteral("9"), .cliente = cliente},
-             {{.produto = QStringLiteral("ABCDEFGHIJKLMNOPQRST"), .descricao = descricao, .quantidade = 12345,
+             {{.produto = QStringLiteral("ABCDEFGHIJKLMNOPQRST"),
+               .descricao = descricao,
+               .quantidade = 12345,
                .total = 1234567.5}});
     const ReportDocument sint = sintetico();
     const ReportDocument anal = analitico();
@@ -416,8 +446,9 @@ TEST_F(ReportLayout, TextWiderThanItsItemKeepsItsFirstLine) {
         QString stored;
         const char* firstLine;
     } cases[] = {
-        {only(sint, "detalhe", "NOMECLIENTE"), cliente, "COMERCIAL DE ALIMENTOS SÃO JOÃO"},  // 8 pt in 58.74 mm
-        {only(anal, "detalhe", "NOMECLIENTE"), cliente, "COMERCIAL DE ALIMENTOS SÃO"},       // 10 pt in 58.74 mm
+        {only(sint, "detalhe", "NOMECLIENTE"), cliente,
+         "COMERCIAL DE ALIMENTOS SÃO JOÃO"},                                            // 8 pt in 58.74 mm
+        {only(anal, "detalhe", "NOMECLIENTE"), cliente, "COMERCIAL DE ALIMENTOS SÃO"},  // 10 pt in 58.74 mm
         {only(anal, "itens", "DESCRICAO"), descricao, "QUEIJO MUÇARELA FATIADO MAXIMO MOMENTO"},
     };
     for (const auto& c : cases) {
@@ -439,7 +470,8 @@ TEST_F(ReportLayout, TextWiderThanItsItemKeepsItsFirstLine) {
     const struct {
         const char* field;
         const char* text;
-    } whole[] = {{"PRODUTO", "ABCDEFGHIJKLMNOPQRST"}, {"QUANTIDADE", "12.345,000"}, {"VL_TOTAL", "1.234.567,50"}};
+    } whole[] = {
+        {"PRODUTO", "ABCDEFGHIJKLMNOPQRST"}, {"QUANTIDADE", "12.345,000"}, {"VL_TOTAL", "1.234.567,50"}};
     for (const auto& w : whole) {
         SCOPED_TRACE(w.field);
         const PlacedItem item = only(anal, "itens", w.field);
@@ -452,7 +484,8 @@ TEST_F(ReportLayout, TextWiderThanItsItemKeepsItsFirstLine) {
 TEST_F(ReportLayout, PageBreaksRepeatTheHeader) {
     addRep(QStringLiteral("000012"), QStringLiteral("MARIA"));
     // 56 order lines of 4.50 mm fit below the 22.23 mm header in 277 mm.
-    for (int i = 0; i < 60; ++i) addOrder({.numero = QString::number(1000 + i), .seq = 0, .ordem = double(i)});
+    for (int i = 0; i < 60; ++i)
+        addOrder({.numero = QString::number(1000 + i), .seq = 0, .ordem = double(i)});
 
     const ReportDocument sint = sintetico();
     ASSERT_EQ(sint.pages.size(), 2);
@@ -460,7 +493,8 @@ TEST_F(ReportLayout, PageBreaksRepeatTheHeader) {
         EXPECT_EQ(itemsOf(page, "cabecalho", "titulo").size(), 1);
         EXPECT_EQ(itemsOf(page, "cabecalho", "vendedor").value(0).text, QStringLiteral("MARIA"));
         EXPECT_EQ(itemsOf(page, "cabecalho", "colTotal").size(), 1);
-        for (const PlacedItem& item : page.items) EXPECT_LE(item.rect.bottom(), 277 + kTol) << qPrintable(item.name);
+        for (const PlacedItem& item : page.items)
+            EXPECT_LE(item.rect.bottom(), 277 + kTol) << qPrintable(item.name);
     }
     const QVector<PlacedItem> first = itemsOf(sint.pages[0], "detalhe", "NUMERO");
     const QVector<PlacedItem> second = itemsOf(sint.pages[1], "detalhe", "NUMERO");
@@ -475,7 +509,8 @@ TEST_F(ReportLayout, PageBreaksRepeatTheHeader) {
 TEST_F(ReportLayout, AnaliticoBreaksInsideTheItemsOfAnOrder) {
     // 22.75 + 14.29 leaves room for 47 item lines of 5.03 mm on the first page.
     QVector<Item> items;
-    for (int i = 0; i < 50; ++i) items.append({.produto = QStringLiteral("P%1").arg(i, 3, 10, QLatin1Char('0'))});
+    for (int i = 0; i < 50; ++i)
+        items.append({.produto = QStringLiteral("P%1").arg(i, 3, 10, QLatin1Char('0'))});
     addOrder({.numero = QStringLiteral("500")}, items);
     addOrder({.numero = QStringLiteral("501"), .ordem = 1}, {Item{}});
 
@@ -495,7 +530,8 @@ TEST_F(ReportLayout, AnaliticoBreaksInsideTheItemsOfAnOrder) {
     EXPECT_EQ(next.text, QStringLiteral("501"));
     EXPECT_NEAR(next.rect.top(), 22.75 + 3 * 5.03 + 7.41 + 0.26, kTol);
     for (const ReportPage& page : doc.pages)
-        for (const PlacedItem& item : page.items) EXPECT_LE(item.rect.bottom(), 277 + kTol) << qPrintable(item.name);
+        for (const PlacedItem& item : page.items)
+            EXPECT_LE(item.rect.bottom(), 277 + kTol) << qPrintable(item.name);
 }
 
 }  // namespace

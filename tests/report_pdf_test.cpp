@@ -15,7 +15,9 @@
 #include "support/testinstall.h"
 
 // Readable QString values in failure messages.
-inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
+inline void PrintTo(const QString& s, std::ostream* os) {
+    *os << '"' << s.toStdString() << '"';
+}
 
 namespace {
 
@@ -46,7 +48,8 @@ protected:
     rp::Tabelas& t = install.tabelas();
 
     void SetUp() override {
-        install.exec(QStringLiteral("RETAGUARDA"), QStringLiteral("INSERT INTO ACADVEND (CODIGO, NOME) VALUES (?, ?)"),
+        install.exec(QStringLiteral("RETAGUARDA"),
+                     QStringLiteral("INSERT INTO ACADVEND (CODIGO, NOME) VALUES (?, ?)"),
                      {QStringLiteral("000012"), QStringLiteral("JOSÉ DA CONCEIÇÃO")});
     }
 
@@ -159,7 +162,8 @@ TEST_F(ReportPdf, PrintedPositionsMatchTheLayout) {
     // Right-aligned: the amount ends where its item ends.
     EXPECT_NEAR(find(QStringLiteral("1.234,50")).right(), pt(171.71 + 16.93), tol);
     // The title is centred over its 71.97 mm.
-    const double titleCentre = (find(QStringLiteral("Relação")).left() + find(QStringLiteral("Sintético")).right()) / 2;
+    const double titleCentre =
+        (find(QStringLiteral("Relação")).left() + find(QStringLiteral("Sintético")).right()) / 2;
     EXPECT_NEAR(titleCentre, pt(1.85 + 71.97 / 2), tol);
 }
 

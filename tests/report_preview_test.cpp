@@ -21,7 +21,9 @@
 #include "support/testinstall.h"
 
 // Readable QString values in failure messages.
-inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
+inline void PrintTo(const QString& s, std::ostream* os) {
+    *os << '"' << s.toStdString() << '"';
+}
 
 namespace {
 
@@ -77,17 +79,17 @@ TEST_F(ReportPreview, OpensOverThePagesAndReturnsWhenClosed) {
     bool hasSave = false;
     QString title;
     WhenModal<QPrintPreviewDialog> preview([&](QPrintPreviewDialog* dialog) {
-            // Let the preview lay its pages out and take its first zoom.
-            QApplication::processEvents();
-            if (auto* view = dialog->findChild<QPrintPreviewWidget*>()) {
-                pages = view->pageCount();
-                zoom = view->zoomFactor();
-            }
-            for (QAction* a : dialog->findChild<QToolBar*>()->actions())
-                hasSave = hasSave || a->text() == QStringLiteral("Salvar PDF");
-            title = dialog->windowTitle();
-            dialog->reject();
-        });
+        // Let the preview lay its pages out and take its first zoom.
+        QApplication::processEvents();
+        if (auto* view = dialog->findChild<QPrintPreviewWidget*>()) {
+            pages = view->pageCount();
+            zoom = view->zoomFactor();
+        }
+        for (QAction* a : dialog->findChild<QToolBar*>()->actions())
+            hasSave = hasSave || a->text() == QStringLiteral("Salvar PDF");
+        title = dialog->windowTitle();
+        dialog->reject();
+    });
     rel.preview(QStringLiteral("000012"), nullptr);
 
     ASSERT_TRUE(preview.seen);
