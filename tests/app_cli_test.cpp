@@ -1,0 +1,212 @@
+// The program's command line, run as a separate process: iniciar, configurar, usage.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <QUuid>
+
+#include "app/settings.h"
+
+namespace {
+
+struct Outcome {
+    int code = -1;
+    QByteArray out;
+    QByteArray err;
+};
+
+Outcome program(const QStringList& args, const QByteArray& input = {}) {
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    p.setProcessEnvironment(env);
+    p.start(QStringLiteral(RP_PROGRAM), args);
+    if (!p.waitForStarted(10000)) return {};
+    p.write(input);
+    p.closeWriteChannel();
+    if (!p.waitForFinished(60000)) {
+        p.kill();
+        p.waitForFinished();
+        return {};
+    }
+    Outcome r;
+    r.code = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+    r.out = p.readAllStandardOutput();
+    r.err = p.readAllStandardError();
+    return r;
+}
+
+QByteArray fileBytes(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// One value from an installation's database file, outside the program.
+QVariant scalar(const QString& dbFile, const QString& sql) {
+    const QString name = QUuid::createUuid().toString();
+    QVariant v;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+        db.setDatabaseName(dbFile);
+        db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
+        if (db.open()) {
+            QSqlQuery q(db);
+            if (q.exec(sql) && q.next()) v = q.value(0);
+        }
+    }
+    QSqlDatabase::removeDatabase(name);
+    return v;
+}
+
+class CliTest : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(dir_.isValid()); }
+    QString folder() const { return dir_.filePath(QStringLiteral("loja")); }
+    QString ini() const { return QDir(folder()).filePath(QStringLiteral("receber-pedidos.ini")); }
+    Outcome configurar(const QStringList& args, const QByteArray& input = {}) {
+        return program(QStringList{QStringLiteral("--config"), ini(), QStringLiteral("configurar")} + args, input);
+    }
+    QTemporaryDir dir_;
+};
+
+TEST_F(CliTest, IniciarCreatesAnInstallationAndRefusesToOverwriteIt) {
+    const Outcome first = program({QStringLiteral("iniciar"), folder()});
+    ASSERT_EQ(first.code, 0) << first.err.constData();
+    const QByteArray settings = fileBytes(ini());
+    EXPECT_TRUE(settings.contains("RETAGUARDA=dados/retaguarda"));
+    EXPECT_TRUE(settings.contains("PASTA=trabalho"));
+    EXPECT_TRUE(settings.contains("REGIONAL=pt_BR"));
+    EXPECT_TRUE(QDir(folder()).exists(QStringLiteral("trabalho")));
+    for (const char* db : {"receber", "retaguarda", "pedidos", "seletor"})
+        EXPECT_TRUE(QFile::exists(QDir(folder()).filePath(QStringLiteral("dados/%1/banco.sqlite").arg(db)))) << db;
+    EXPECT_EQ(scalar(QDir(folder()).filePath(QStringLiteral("dados/retaguarda/banco.sqlite")),
+                     QStringLiteral("SELECT COUNT(*) FROM Acadclie"))
+                  .toInt(),
+              0);
+
+    rp::Settings(ini()).setConexao(QStringLiteral("FTP"), QStringLiteral("ftp.loja.com.br"));
+    const QByteArray kept = fileBytes(ini());
+    const Outcome again = program({QStringLiteral("iniciar"), folder(), QStringLiteral("--demo")});
+    EXPECT_EQ(again.code, 1);
+    EXPECT_FALSE(again.err.isEmpty());
+    EXPECT_EQ(fileBytes(ini()), kept);
+}
+
+TEST_F(CliTest, IniciarDemoFillsTheTablesAndTheFtpFolder) {
+    const Outcome r = program({QStringLiteral("iniciar"), folder(), QStringLiteral("--demo")});
+    ASSERT_EQ(r.code, 0) << r.err.constData();
+    EXPECT_FALSE(r.out.contains("demo\n"));
+    const QString retaguarda = QDir(folder()).filePath(QStringLiteral("dados/retaguarda/banco.sqlite"));
+    const QString pedidos = QDir(folder()).filePath(QStringLiteral("dados/pedidos/banco.sqlite"));
+    const QString seletor = QDir(folder()).filePath(QStringLiteral("dados/seletor/banco.sqlite"));
+    EXPECT_GE(scalar(retaguarda, QStringLiteral("SELECT COUNT(*) FROM Acadclie")).toInt(), 24);
+    EXPECT_EQ(scalar(retaguarda, QStringLiteral("SELECT COUNT(*) FROM Acadprod WHERE PESO_BRUTO > PESO_LIQUI "
+                                                "AND PESO_LIQUI > 0")),
+              scalar(retaguarda, QStringLiteral("SELECT COUNT(*) FROM Acadprod")));
+    EXPECT_EQ(scalar(retaguarda, QStringLiteral("SELECT COUNT(*) FROM Acadvend WHERE CODIGO IN "
+                                                "('000001','000007','000123')"))
+                  .toInt(),
+              3);
+    EXPECT_GT(scalar(retaguarda, QStringLiteral("SELECT COUNT(*) FROM Acadfpgt")).toInt(), 0);
+    EXPECT_GT(scalar(retaguarda, QStringLiteral("SELECT COUNT(*) FROM AcadTPagto")).toInt(), 0);
+    EXPECT_GT(scalar(retaguarda, QStringLiteral("SELECT COUNT(*) FROM Precotbl")).toInt(), 0);
+    EXPECT_EQ(scalar(retaguarda, QStringLiteral("SELECT COUNT(*) FROM Parametr")).toInt(), 1);
+    EXPECT_EQ(scalar(pedidos, QStringLiteral("SELECT MAX(CODIGO) FROM Acadpedd")).toString(), QStringLiteral("000041"));
+    EXPECT_EQ(scalar(pedidos, QStringLiteral("SELECT COUNT(*) FROM PEDDITEM WHERE PEDIDO NOT IN "
+                                             "(SELECT CODIGO FROM Acadpedd)"))
+                  .toInt(),
+              0);
+
+    // Three companies, two receiving, each with its own client table at an absolute path.
+    EXPECT_EQ(scalar(seletor, QStringLiteral("SELECT COUNT(*) FROM Dados")).toInt(), 3);
+    EXPECT_EQ(scalar(seletor, QStringLiteral("SELECT COUNT(*) FROM Dados WHERE RECEBE = 'S'")).toInt(), 2);
+    for (int n = 1; n <= 3; ++n) {
+        const QString dir = scalar(seletor, QStringLiteral("SELECT DIRETORIO1 FROM Dados LIMIT 1 OFFSET %1").arg(n - 1))
+                                .toString();
+        EXPECT_TRUE(QDir::isAbsolutePath(dir)) << dir.toStdString();
+        EXPECT_TRUE(scalar(QDir(dir).filePath(QStringLiteral("banco.sqlite")),
+                           QStringLiteral("SELECT COUNT(*) FROM Acadclie"))
+                        .isValid())
+            << dir.toStdString();
+    }
+
+    // Sales files of two reps in Windows-1252 with CR LF, in the FTP folder the default DIRETORIO names.
+    const QDir remote(QDir(folder()).filePath(QStringLiteral("ftp/httpdocs/MobileQuorlen")));
+    EXPECT_FALSE(remote.entryList({QStringLiteral("VENDAS000123*.txt")}, QDir::Files).isEmpty());
+    EXPECT_FALSE(remote.entryList({QStringLiteral("VENDAS000007*.txt")}, QDir::Files).isEmpty());
+    const QByteArray file = fileBytes(remote.filePath(QStringLiteral("VENDAS000123_0001.txt")));
+    EXPECT_TRUE(file.contains("Esperan\xe7" "a"));  // ç as one byte
+    EXPECT_FALSE(file.contains("\xc3\xa7"));         // and not as UTF-8
+    EXPECT_TRUE(file.startsWith("PED000501"));
+    EXPECT_TRUE(file.contains("\r\nITE000501"));
+
+    // The demo FTP account, with the password sealed.
+    const rp::ConnectionSettings c = rp::Settings(ini()).conexao();
+    EXPECT_EQ(c.ftp, QStringLiteral("127.0.0.1"));
+    EXPECT_EQ(c.porta, 2121);
+    EXPECT_EQ(c.usuario, QStringLiteral("demo"));
+    EXPECT_EQ(c.senha, QStringLiteral("demo"));
+    EXPECT_FALSE(fileBytes(ini()).contains("SENHA=demo"));
+}
+
+TEST_F(CliTest, PasswordComesFromStandardInputAndIsNeverWrittenOut) {
+    ASSERT_EQ(program({QStringLiteral("iniciar"), folder()}).code, 0);
+    const QByteArray senha = "Xy7-senha-secreta";
+
+    const Outcome set = configurar({QStringLiteral("SENHA")}, senha + "\n");
+    EXPECT_EQ(set.code, 0) << set.err.constData();
+    const Outcome refused = configurar({QStringLiteral("SENHA"), QStringLiteral("outra-senha")});
+    EXPECT_EQ(refused.code, 2);
+    const Outcome ftp = configurar({QStringLiteral("FTP"), QStringLiteral("ftp.loja.com.br")});
+    EXPECT_EQ(ftp.code, 0);
+    const Outcome shown = configurar({QStringLiteral("FTP")});
+    EXPECT_EQ(shown.out.trimmed(), QByteArray("ftp.loja.com.br"));
+
+    EXPECT_EQ(rp::Settings(ini()).senha(), QString::fromLatin1(senha));
+    for (const Outcome& r : {set, refused, ftp, shown}) {
+        EXPECT_FALSE(r.out.contains(senha));
+        EXPECT_FALSE(r.err.contains(senha));
+        EXPECT_FALSE(r.out.contains("outra-senha"));
+    }
+    for (const QString& name : QDir(folder()).entryList(QDir::Files))
+        EXPECT_FALSE(fileBytes(QDir(folder()).filePath(name)).contains(senha)) << name.toStdString();
+}
+
+TEST_F(CliTest, ExitCodesOfBadUsageAndErrors) {
+    ASSERT_EQ(program({QStringLiteral("iniciar"), folder()}).code, 0);
+    const struct {
+        QStringList args;
+        int code;
+    } cases[] = {
+        {{QStringLiteral("--help")}, 0},
+        {{QStringLiteral("--config"), ini(), QStringLiteral("configurar"), QStringLiteral("PORTA")}, 0},
+        {{QStringLiteral("--config"), ini(), QStringLiteral("configurar"), QStringLiteral("PORTA"),
+          QStringLiteral("abc")},
+         2},
+        {{QStringLiteral("--config"), ini(), QStringLiteral("configurar"), QStringLiteral("SERVIDOR"),
+          QStringLiteral("x")},
+         2},
+        {{QStringLiteral("--config"), ini(), QStringLiteral("configurar")}, 2},
+        {{QStringLiteral("--config"), ini(), QStringLiteral("desconhecido")}, 2},
+        {{QStringLiteral("--nada")}, 2},
+        {{QStringLiteral("iniciar")}, 2},
+        {{QStringLiteral("--config"), dir_.filePath(QStringLiteral("nao-existe.ini")), QStringLiteral("configurar"),
+          QStringLiteral("FTP")},
+         1},
+    };
+    for (const auto& c : cases) {
+        const Outcome r = program(c.args);
+        EXPECT_EQ(r.code, c.code) << c.args.join(QLatin1Char(' ')).toStdString() << "\n" << r.err.constData();
+        if (c.code != 0) {
+            EXPECT_FALSE(r.err.isEmpty()) << c.args.join(QLatin1Char(' ')).toStdString();
+        }
+    }
+    EXPECT_EQ(configurar({QStringLiteral("PORTA")}).out.trimmed(), QByteArray("21"));
+    EXPECT_EQ(configurar({QStringLiteral("DIRETORIO")}).out.trimmed(), QByteArray("/httpdocs/MobileQuorlen"));
+}
+
+}  // namespace

@@ -1,0 +1,115 @@
+// Start-up of the window program, run as a separate process on the offscreen
+// platform: a table or field that cannot be opened ends it with the error
+// before the main window is shown.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <QUuid>
+
+namespace {
+
+struct Outcome {
+    int code = -1;
+    QString err;
+    bool finished = false;
+};
+
+// The window program; one that shows its window never ends by itself, so
+// "finished" is false when the window came up.
+Outcome startWindow(const QString& ini) {
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    p.setProcessEnvironment(env);
+    p.start(QStringLiteral(RP_PROGRAM), {QStringLiteral("--config"), ini});
+    Outcome r;
+    r.finished = p.waitForFinished(15000);
+    if (!r.finished) {
+        p.kill();
+        p.waitForFinished();
+    }
+    r.code = r.finished && p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+    r.err = QString::fromUtf8(p.readAllStandardError());
+    return r;
+}
+
+void execSql(const QString& dbFile, const QString& sql) {
+    const QString name = QUuid::createUuid().toString();
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+        db.setDatabaseName(dbFile);
+        ASSERT_TRUE(db.open());
+        QSqlQuery q(db);
+        ASSERT_TRUE(q.exec(sql)) << q.lastError().text().toStdString();
+    }
+    QSqlDatabase::removeDatabase(name);
+}
+
+class StartupTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(dir_.isValid());
+        QProcess p;
+        p.start(QStringLiteral(RP_PROGRAM), {QStringLiteral("iniciar"), dir_.path()});
+        ASSERT_TRUE(p.waitForFinished(60000));
+        ASSERT_EQ(p.exitCode(), 0) << p.readAllStandardError().constData();
+    }
+    QString ini() const { return dir_.filePath(QStringLiteral("receber-pedidos.ini")); }
+    QString db(const char* name) const { return dir_.filePath(QStringLiteral("dados/%1/banco.sqlite").arg(name)); }
+    QTemporaryDir dir_;
+};
+
+TEST_F(StartupTest, ACompleteInstallationShowsTheWindow) {
+    const Outcome r = startWindow(ini());
+    EXPECT_FALSE(r.finished) << "exit " << r.code << ": " << r.err.toStdString();
+}
+
+TEST_F(StartupTest, WhatCannotBeOpenedEndsTheProgramWithItsName) {
+    const struct {
+        const char* database;
+        const char* sql;
+        const char* named;
+    } cases[] = {
+        {"retaguarda", "DROP TABLE Acadprod", "Acadprod"},
+        {"pedidos", "DROP TABLE PEDDITEM", "PEDDITEM"},
+        {"receber", "ALTER TABLE Pedidos DROP COLUMN CIDADE", "CIDADE"},
+        {"retaguarda", "ALTER TABLE Acadvend DROP COLUMN COMISSAO1", "COMISSAO1"},
+        {"retaguarda", "DROP INDEX PRODUTO", "PRODUTO"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.sql);
+        QTemporaryDir copy;
+        ASSERT_TRUE(copy.isValid());
+        // A fresh installation for each case.
+        QProcess p;
+        p.start(QStringLiteral(RP_PROGRAM), {QStringLiteral("iniciar"), copy.path()});
+        ASSERT_TRUE(p.waitForFinished(60000));
+        ASSERT_NO_FATAL_FAILURE(execSql(QDir(copy.path()).filePath(QStringLiteral("dados/%1/banco.sqlite").arg(c.database)),
+                QString::fromLatin1(c.sql)));
+        const Outcome r = startWindow(QDir(copy.path()).filePath(QStringLiteral("receber-pedidos.ini")));
+        ASSERT_TRUE(r.finished) << "the window came up";
+        EXPECT_EQ(r.code, 1);
+        EXPECT_TRUE(r.err.contains(QString::fromLatin1(c.named))) << r.err.toStdString();
+    }
+}
+
+TEST_F(StartupTest, MissingDatabaseOrSettingsEndTheProgram) {
+    ASSERT_TRUE(QFile::remove(db("pedidos")));
+    Outcome r = startWindow(ini());
+    ASSERT_TRUE(r.finished);
+    EXPECT_EQ(r.code, 1);
+    EXPECT_TRUE(r.err.contains(QStringLiteral("pedidos"))) << r.err.toStdString();
+
+    r = startWindow(dir_.filePath(QStringLiteral("outro.ini")));
+    ASSERT_TRUE(r.finished);
+    EXPECT_EQ(r.code, 1);
+    EXPECT_TRUE(r.err.contains(QStringLiteral("outro.ini"))) << r.err.toStdString();
+}
+
+}  // namespace

@@ -1,0 +1,409 @@
+// The main window and the settings dialog, driven with key and mouse events.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <QToolButton>
+#include <functional>
+
+#include "app/aplicacao.h"
+#include "app/configurar.h"
+#include "app/demodata.h"
+#include "app/errorbox.h"
+#include "app/instalacao.h"
+#include "app/principal.h"
+#include "app/settings.h"
+#include "data/cursor.h"
+#include "data/databases.h"
+#include "data/tabelas.h"
+#include "review/resultadoimportacao.h"
+
+namespace {
+
+// Calls check with the next modal window that opens, then closes it. Gives
+// up after a few seconds so a missing window fails the test instead of hanging it.
+class NextModal {
+public:
+    explicit NextModal(std::function<void(QWidget*)> check) : check_(std::move(check)) {
+        QObject::connect(&timer_, &QTimer::timeout, [this] {
+            if (++ticks_ > 500) timer_.stop();
+            QWidget* w = QApplication::activeModalWidget();
+            if (!w) return;
+            timer_.stop();
+            ++seen_;
+            check_(w);
+            w->close();
+        });
+        timer_.start(10);
+    }
+    int seen() const { return seen_; }
+
+private:
+    std::function<void(QWidget*)> check_;
+    QTimer timer_;
+    int ticks_ = 0;
+    int seen_ = 0;
+};
+
+class WindowTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(dir_.isValid());
+        rp::Instalacao::criar(dir_.path(), demo(), [](const QString&) {});
+        ini_ = dir_.filePath(QStringLiteral("receber-pedidos.ini"));
+        app_ = std::make_unique<rp::Aplicacao>(ini_);
+        app_->criar();
+        form().setErrorHandler([this](const QString& text) { errors_ << text; });
+        form().show();
+        QApplication::setActiveWindow(&form());
+    }
+    void TearDown() override { app_.reset(); }
+    virtual bool demo() const { return false; }
+
+    rp::TForm1& form() { return app_->form1(); }
+    rp::TFConfigura& dialog() { return app_->configura(); }
+    QString work() const { return dir_.filePath(QStringLiteral("trabalho")); }
+    void writeFile(const QString& path, const QByteArray& bytes) {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+    }
+    // Nothing listens on port 1: "Receber" fails at once with a refused connection.
+    void unreachableServer() {
+        rp::Settings s(ini_);
+        s.setConexao(QStringLiteral("FTP"), QStringLiteral("127.0.0.1"));
+        s.setConexao(QStringLiteral("PORTA"), QStringLiteral("1"));
+        s.setConexao(QStringLiteral("TIMEOUT"), QStringLiteral("5"));
+    }
+
+    QTemporaryDir dir_;
+    QString ini_;
+    std::unique_ptr<rp::Aplicacao> app_;
+    QStringList errors_;
+};
+
+class DemoWindowTest : public WindowTest {
+protected:
+    bool demo() const override { return true; }
+};
+
+TEST(ErrorBoxTest, PeriodIsAddedAfterCharactersThatSortAfterIt) {
+    const struct {
+        const char* text;
+        const char* shown;
+    } cases[] = {
+        {"Arquivo não encontrado", "Arquivo não encontrado."},
+        {"Fim.", "Fim."},
+        {"Falhou!", "Falhou!"},       // '!' sorts before '.'
+        {"(erro)", "(erro)"},         // so does ')'
+        {"a, b,", "a, b,"},           // and ','
+        {"caminho/", "caminho/."},    // '/' sorts after '.'
+        {"código 12", "código 12."},  // so do the digits
+        {"Conexão recusada: 421", "Conexão recusada: 421."},
+        {"", ""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(rp::ErrorBox::message(QString::fromUtf8(c.text)), QString::fromUtf8(c.shown)) << c.text;
+}
+
+TEST(ErrorBoxTest, BoxIsTitledWithTheProgramAndHasAnErrorIconAndOk) {
+    QString title, text;
+    QMessageBox::Icon icon = QMessageBox::NoIcon;
+    QMessageBox::StandardButtons buttons;
+    NextModal modal([&](QWidget* w) {
+        auto* box = qobject_cast<QMessageBox*>(w);
+        ASSERT_NE(box, nullptr);
+        title = box->windowTitle();
+        text = box->text();
+        icon = box->icon();
+        buttons = box->standardButtons();
+    });
+    rp::ErrorBox::show(nullptr, QStringLiteral("Conexão recusada"));
+    EXPECT_EQ(modal.seen(), 1);
+    EXPECT_EQ(title, QStringLiteral("Receber Pedidos"));
+    EXPECT_EQ(text, QStringLiteral("Conexão recusada."));
+    EXPECT_EQ(icon, QMessageBox::Critical);
+    EXPECT_EQ(buttons, QMessageBox::Ok);
+}
+
+TEST_F(WindowTest, MainWindowIsFixedWithTheCodeBoxFocused) {
+    EXPECT_EQ(form().windowTitle(), QStringLiteral("Recebimento de Pedidos - 0.03"));
+    EXPECT_EQ(form().size(), QSize(381, 145));
+    EXPECT_EQ(form().minimumSize(), form().maximumSize());
+    EXPECT_FALSE(form().windowFlags() & Qt::WindowMinimizeButtonHint);
+    EXPECT_FALSE(form().windowFlags() & Qt::WindowMaximizeButtonHint);
+    EXPECT_EQ(form().Status->geometry(), QRect(0, 129, 381, 16));
+    EXPECT_EQ(form().Status->alignment(), Qt::AlignCenter);
+    EXPECT_EQ(form().Status->text(), QString());
+    EXPECT_EQ(form().BitBtn2->iconSize(), QSize(72, 72));
+    EXPECT_FALSE(form().BitBtn2->icon().isNull());
+    EXPECT_FALSE(form().BitBtn3->icon().isNull());
+    EXPECT_EQ(form().focusWidget(), form().Representante);
+}
+
+TEST_F(WindowTest, F2OpensTheSettingsDialogWhateverTheFocusAndModifiers) {
+    const QList<QWidget*> targets{form().Representante, form().BitBtn2, form().BitBtn3};
+    const Qt::KeyboardModifiers modifiers[] = {Qt::NoModifier, Qt::ShiftModifier, Qt::ControlModifier,
+                                               Qt::AltModifier,
+                                               Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier};
+    for (QWidget* target : targets) {
+        for (Qt::KeyboardModifiers mods : modifiers) {
+            target->setFocus();
+            QWidget* opened = nullptr;
+            NextModal modal([&](QWidget* w) { opened = w; });
+            QTest::keyClick(target, Qt::Key_F2, mods);
+            EXPECT_EQ(opened, &dialog()) << target->objectName().toStdString() << " modifiers " << int(mods);
+            EXPECT_FALSE(dialog().isVisible());
+        }
+    }
+}
+
+TEST_F(WindowTest, OtherKeysReachTheCodeBox) {
+    form().Representante->setFocus();
+    QTest::keyClicks(form().Representante, QStringLiteral("12"));
+    EXPECT_EQ(form().Representante->text(), QStringLiteral("12"));
+    EXPECT_FALSE(dialog().isVisible());
+}
+
+TEST_F(WindowTest, EmptyCodeBoxShowsTheCommandsMessageAndDoesNothingElse) {
+    form().BitBtn2Click();
+    EXPECT_EQ(form().Status->text(), QStringLiteral("Vendedor Não Informado!"));
+    EXPECT_EQ(form().Representante->text(), QString());
+
+    form().BitBtn3Click();
+    EXPECT_EQ(form().Status->text(), QStringLiteral("Clique em Receber para Selecionar o Vendedor"));
+    EXPECT_EQ(form().Representante->text(), QString());
+    EXPECT_TRUE(errors_.isEmpty());
+}
+
+// "Receber" pads the code in the box and leaves it there, also when the
+// server cannot be reached (whose error goes to the error handler).
+TEST_F(WindowTest, ReceberPadsTheCodeAndKeepsIt) {
+    unreachableServer();
+    const struct {
+        const char* typed;
+        const char* kept;
+    } cases[] = {{"12", "000012"},    {"000123", "000123"}, {"1234567", "1234567"},
+                 {"A1", "0000A1"},    {" 12", "000 12"},    {"   ", "000   "}};
+    for (const auto& c : cases) {
+        errors_.clear();
+        form().Representante->setText(QString::fromLatin1(c.typed));
+        QTest::mouseClick(form().BitBtn2, Qt::LeftButton);
+        EXPECT_EQ(form().Representante->text(), QString::fromLatin1(c.kept)) << '"' << c.typed << '"';
+        EXPECT_EQ(errors_.size(), 1) << '"' << c.typed << '"';
+        EXPECT_FALSE(form().running());
+    }
+}
+
+TEST_F(WindowTest, ACommandButtonDoesNothingWhileACommandRuns) {
+    unreachableServer();
+    form().Representante->setText(QStringLiteral("12"));
+    // Fires inside the first status message of "Receber", which processes pending events.
+    bool wasRunning = false;
+    QTimer::singleShot(0, &form(), [this, &wasRunning] {
+        wasRunning = form().running();
+        form().BitBtn3->click();
+    });
+    form().BitBtn2Click();
+    EXPECT_TRUE(wasRunning);
+    // "Gerar Vendas" would have emptied the box.
+    EXPECT_EQ(form().Representante->text(), QStringLiteral("000012"));
+    EXPECT_FALSE(form().running());
+}
+
+TEST_F(WindowTest, GerarVendasWithoutFilesEmptiesTheBox) {
+    form().Representante->setText(QStringLiteral("12"));
+    form().BitBtn3Click();
+    EXPECT_EQ(form().Status->text(), QStringLiteral("Arquivos do Vendedor Não Encontrados"));
+    EXPECT_EQ(form().Representante->text(), QString());
+    EXPECT_TRUE(errors_.isEmpty());
+}
+
+TEST_F(WindowTest, GerarVendasErrorIsShownAndTheBoxKeepsTheCode) {
+    writeFile(QDir(work()).filePath(QStringLiteral("VENDAS000012_1.txt")),
+              QByteArray("PED00090031/02/202608:00000001Cliente\r\n"));
+    form().Representante->setText(QStringLiteral("12"));
+    form().BitBtn3Click();
+    ASSERT_EQ(errors_.size(), 1);
+    EXPECT_TRUE(errors_[0].contains(QStringLiteral("31/02/2026"))) << errors_[0].toStdString();
+    EXPECT_EQ(form().Representante->text(), QStringLiteral("000012"));
+}
+
+// The demo's sales files go through the real import: every order is staged
+// with its items, the received-orders window opens on them, and the box is
+// emptied once it closes.
+TEST_F(DemoWindowTest, GerarVendasImportsTheDemoFilesAndShowsTheReviewWindow) {
+    const QDir remote(rp::DemoData::remoteDirectory(dir_.path()));
+    for (const QString& name : remote.entryList({QStringLiteral("VENDAS000123*")}, QDir::Files))
+        ASSERT_TRUE(QFile::copy(remote.filePath(name), QDir(work()).filePath(name)));
+
+    rp::Tabelas& t = app_->tabelas();
+    int orders = -1;
+    QString firstOrder;
+    QWidget* opened = nullptr;
+    NextModal modal([&](QWidget* w) {
+        opened = w;
+        orders = t.Pedidos.recordCount();
+        firstOrder = t.Pedidos.text(QStringLiteral("NUMERO"));
+    });
+    form().Representante->setText(QStringLiteral("123"));
+    form().BitBtn3Click();
+    ASSERT_TRUE(errors_.isEmpty()) << errors_.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(opened, &app_->resultadoImportacao());
+    EXPECT_EQ(orders, 5);
+    EXPECT_EQ(firstOrder, QStringLiteral("000501"));
+    EXPECT_EQ(form().Representante->text(), QString());
+
+    // Totals and names survive the fixed-width layout and the code page.
+    ASSERT_TRUE(t.Pedidos.locate(QStringLiteral("NUMERO"), QStringLiteral("000501")));
+    // Text fields keep the record's blanks: the name field is 50 wide, the column 40.
+    EXPECT_EQ(t.Pedidos.text(QStringLiteral("NOMECLIENTE")), QStringLiteral("Supermercado Boa Esperança Ltda").leftJustified(40));
+    double items = 0;
+    for (t.Itens.first(); !t.Itens.eof(); t.Itens.next()) items += t.Itens.number(QStringLiteral("VL_TOTAL"));
+    EXPECT_EQ(t.Itens.recordCount(), 4);
+    EXPECT_NEAR(items, t.Pedidos.number(QStringLiteral("VLTOTAL")), 0.001);
+    ASSERT_TRUE(t.Pedidos.locate(QStringLiteral("NUMERO"), QStringLiteral("000505")));
+    EXPECT_EQ(t.Pedidos.text(QStringLiteral("NOMECLIENTE")), QStringLiteral("Cláudio Roberto Assunção").leftJustified(40));
+
+    // The new client reached the two receiving companies and not the third.
+    ASSERT_TRUE(t.Clientes.locate(QStringLiteral("CODIGO"), QStringLiteral("000031")));
+    for (int n = 1; n <= 3; ++n) {
+        const QString company = dir_.filePath(QStringLiteral("dados/empresas/empresa%1").arg(n));
+        rp::Connection& c = t.databases().connection(company);
+        QSqlQuery q(c.database());
+        ASSERT_TRUE(q.exec(QStringLiteral("SELECT COUNT(*) FROM Acadclie WHERE CODIGO = '000031'")));
+        ASSERT_TRUE(q.next());
+        EXPECT_EQ(q.value(0).toInt(), n < 3 ? 1 : 0) << "empresa" << n;
+    }
+}
+
+class DialogTest : public WindowTest {
+protected:
+    void SetUp() override {
+        WindowTest::SetUp();
+        dialog().show();
+        QApplication::setActiveWindow(&dialog());
+    }
+    void TearDown() override {
+        dialog().close();
+        WindowTest::TearDown();
+    }
+    QList<QLineEdit*> boxes() { return {dialog().DBEdit1, dialog().DBEdit2, dialog().DBEdit3, dialog().DBEdit4}; }
+};
+
+TEST_F(DialogTest, EnterAndArrowsMoveBetweenTheBoxesAndWrap) {
+    const struct {
+        int from;
+        Qt::Key key;
+        Qt::KeyboardModifiers mods;
+        int to;
+    } cases[] = {
+        {3, Qt::Key_Return, Qt::NoModifier, 0}, {3, Qt::Key_Enter, Qt::KeypadModifier, 0},
+        {3, Qt::Key_Down, Qt::NoModifier, 0},   {0, Qt::Key_Up, Qt::NoModifier, 3},
+        {0, Qt::Key_Return, Qt::NoModifier, 1}, {1, Qt::Key_Down, Qt::NoModifier, 2},
+        {2, Qt::Key_Up, Qt::NoModifier, 1},     {1, Qt::Key_Return, Qt::ShiftModifier, 2},
+        {2, Qt::Key_Up, Qt::ControlModifier, 1},
+    };
+    for (const auto& c : cases) {
+        boxes()[c.from]->setFocus();
+        QTest::keyClick(boxes()[c.from], c.key, c.mods);
+        EXPECT_EQ(QApplication::focusWidget(), boxes()[c.to]) << "from DBEdit" << c.from + 1 << " key " << c.key;
+        EXPECT_TRUE(dialog().isVisible()) << "the key closed the dialog";
+    }
+}
+
+TEST_F(DialogTest, OtherKeysGoIntoTheBox) {
+    dialog().DBEdit2->setFocus();
+    dialog().DBEdit2->clear();
+    QTest::keyClicks(dialog().DBEdit2, QStringLiteral("ab"));
+    QTest::keyClick(dialog().DBEdit2, Qt::Key_Left);
+    EXPECT_EQ(dialog().DBEdit2->text(), QStringLiteral("ab"));
+    EXPECT_EQ(dialog().DBEdit2->cursorPosition(), 1);
+    EXPECT_EQ(QApplication::focusWidget(), dialog().DBEdit2);
+}
+
+TEST_F(DialogTest, PasswordShowsOneStarPerCharacter) {
+    dialog().DBEdit3->setFocus();
+    dialog().DBEdit3->clear();
+    QTest::keyClicks(dialog().DBEdit3, QStringLiteral("segredo"));
+    EXPECT_EQ(dialog().DBEdit3->text(), QStringLiteral("segredo"));
+    EXPECT_EQ(dialog().DBEdit3->displayText(), QStringLiteral("*******"));
+}
+
+TEST_F(DialogTest, TypedValuesAreStoredAndSurviveARestart) {
+    const QString senha = QStringLiteral("Por-do-sol 9");  // QTest types ASCII only
+    dialog().DBEdit1->setFocus();
+    dialog().DBEdit1->selectAll();
+    QTest::keyClicks(dialog().DBEdit1, QStringLiteral("ftp.exemplo.com.br"));
+    QTest::keyClick(dialog().DBEdit1, Qt::Key_Return);  // leaving the box stores it
+    EXPECT_EQ(rp::Settings(ini_).conexao().ftp, QStringLiteral("ftp.exemplo.com.br"));
+
+    dialog().DBEdit3->setFocus();
+    QTest::keyClicks(dialog().DBEdit3, senha);
+    dialog().DBEdit4->setFocus();
+    dialog().DBEdit4->selectAll();
+    QTest::keyClicks(dialog().DBEdit4, QStringLiteral("/pedidos/entrada"));
+    QTest::mouseClick(dialog().SpeedButton3, Qt::LeftButton);  // "Voltar" stores the box being edited
+    EXPECT_FALSE(dialog().isVisible());
+
+    const rp::ConnectionSettings c = rp::Settings(ini_).conexao();
+    EXPECT_EQ(c.ftp, QStringLiteral("ftp.exemplo.com.br"));
+    EXPECT_EQ(c.senha, senha);
+    EXPECT_EQ(c.diretorio, QStringLiteral("/pedidos/entrada"));
+    QFile f(ini_);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_FALSE(f.readAll().contains(senha.toUtf8()));
+
+    // Shown again, the dialog reads the stored values.
+    dialog().show();
+    EXPECT_EQ(dialog().DBEdit4->text(), QStringLiteral("/pedidos/entrada"));
+    EXPECT_EQ(dialog().DBEdit3->text(), senha);
+}
+
+TEST_F(DialogTest, OpeningAndClosingChangesNoSetting) {
+    rp::Settings(ini_).setSenha(QStringLiteral("antiga"));
+    dialog().close();
+    QFile f(ini_);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray before = f.readAll();
+    f.close();
+
+    dialog().show();
+    dialog().DBEdit2->setFocus();
+    dialog().DBEdit3->setFocus();
+    QTest::mouseClick(dialog().SpeedButton3, Qt::LeftButton);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), before);
+}
+
+TEST_F(DialogTest, UnreadablePasswordIsNotErasedByClosing) {
+    rp::Settings(ini_).setSenha(QStringLiteral("antiga"));
+    ASSERT_TRUE(QFile::remove(rp::Settings(ini_).keyPath()));
+    dialog().close();
+    dialog().show();
+    EXPECT_EQ(dialog().DBEdit3->text(), QString());
+    dialog().close();
+    EXPECT_TRUE(rp::Settings(ini_).senhaDefinida());
+}
+
+TEST_F(DialogTest, DefaultsOfANewInstallation) {
+    EXPECT_EQ(dialog().windowTitle(), QStringLiteral("Configurações"));
+    EXPECT_EQ(dialog().size(), QSize(475, 105));
+    EXPECT_EQ(dialog().DBEdit1->text(), QString());
+    EXPECT_EQ(dialog().DBEdit2->text(), QString());
+    EXPECT_EQ(dialog().DBEdit3->text(), QString());
+    EXPECT_EQ(dialog().DBEdit4->text(), QStringLiteral("/httpdocs/MobileQuorlen"));
+    EXPECT_EQ(rp::Settings(ini_).conexao().porta, 21);
+    EXPECT_EQ(dialog().SpeedButton3->focusPolicy(), Qt::NoFocus);
+    EXPECT_EQ(QApplication::focusWidget(), dialog().DBEdit1);
+}
+
+}  // namespace
