@@ -7,8 +7,8 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
-#include <iostream>
 #include <functional>
+#include <iostream>
 #include <optional>
 #include <string>
 
@@ -84,14 +84,19 @@ QString usage() {
     return QStringLiteral(
         "Uso:\n"
         "  receber-pedidos [--config ARQUIVO]                      a janela principal\n"
-        "  receber-pedidos [--config ARQUIVO] receber VENDEDOR     recebe por FTP os arquivos de vendas do vendedor\n"
-        "  receber-pedidos [--config ARQUIVO] gerar VENDEDOR       importa os arquivos de vendas e lista os pedidos\n"
-        "  receber-pedidos [--config ARQUIVO] atualizar VENDEDOR   grava os pedidos importados na retaguarda\n"
+        "  receber-pedidos [--config ARQUIVO] receber VENDEDOR     recebe por FTP os arquivos de vendas do "
+        "vendedor\n"
+        "  receber-pedidos [--config ARQUIVO] gerar VENDEDOR       importa os arquivos de vendas e lista os "
+        "pedidos\n"
+        "  receber-pedidos [--config ARQUIVO] atualizar VENDEDOR   grava os pedidos importados na "
+        "retaguarda\n"
         "  receber-pedidos [--config ARQUIVO] relatorio sintetico|analitico VENDEDOR --pdf SAIDA.pdf\n"
         "  receber-pedidos [--config ARQUIVO] configurar CHAVE [VALOR]\n"
-        "        CHAVE: FTP, USUARIO, DIRETORIO, PORTA, TIMEOUT, TLS (0 ou 1), CA (arquivo de certificados);\n"
+        "        CHAVE: FTP, USUARIO, DIRETORIO, PORTA, TIMEOUT, TLS (0 ou 1), CA (arquivo de "
+        "certificados);\n"
         "        sem VALOR mostra o valor atual. SENHA é lida da entrada padrão, nunca da linha de comando.\n"
-        "  receber-pedidos iniciar PASTA [--demo]                  nova instalação (configuração e bancos vazios;\n"
+        "  receber-pedidos iniciar PASTA [--demo]                  nova instalação (configuração e bancos "
+        "vazios;\n"
         "        --demo acrescenta dados de exemplo, arquivos de vendas e uma pasta de FTP local)\n"
         "  receber-pedidos --help\n"
         "\n"
@@ -100,14 +105,17 @@ QString usage() {
 }
 
 int configurar(Settings& settings, const QStringList& args, QTextStream& out, QTextStream& err) {
-    if (args.isEmpty() || args.size() > 2) return badUsage(err, QStringLiteral("configurar: informe CHAVE [VALOR]"));
+    if (args.isEmpty() || args.size() > 2)
+        return badUsage(err, QStringLiteral("configurar: informe CHAVE [VALOR]"));
     const QString chave = args[0].toUpper();
     if (!Settings::chavesConexao().contains(chave))
         return badUsage(err, QStringLiteral("Chave desconhecida: %1").arg(args[0]));
     if (chave == u"SENHA") {
         // Arguments end up in the shell history and the process list.
         if (args.size() == 2)
-            return badUsage(err, QStringLiteral("A senha não é aceita na linha de comando: ela é lida da entrada padrão"));
+            return badUsage(
+                err,
+                QStringLiteral("A senha não é aceita na linha de comando: ela é lida da entrada padrão"));
         const std::optional<QString> secret = readSecret(err);
         if (!secret) {
             err << "Nenhuma senha na entrada padrão" << Qt::endl;
@@ -220,7 +228,8 @@ int run(int argc, char** argv) {
     }
     if (sub == u"iniciar") {
         if (!config.isEmpty())
-            return badUsage(err, QStringLiteral("iniciar não usa --config: a configuração é criada na PASTA"));
+            return badUsage(err,
+                            QStringLiteral("iniciar não usa --config: a configuração é criada na PASTA"));
         return iniciar(rest, out, err);
     }
     return badUsage(err, QStringLiteral("Comando desconhecido: %1").arg(sub));

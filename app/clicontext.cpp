@@ -11,7 +11,9 @@
 namespace rp::cli {
 
 CliContext::CliContext(const QString& iniPath)
-    : settings_(std::make_unique<Settings>(iniPath)), out_(stdout, QIODevice::WriteOnly), err_(stderr, QIODevice::WriteOnly) {
+    : settings_(std::make_unique<Settings>(iniPath)),
+      out_(stdout, QIODevice::WriteOnly),
+      err_(stderr, QIODevice::WriteOnly) {
     out_.setEncoding(QStringConverter::Utf8);
     err_.setEncoding(QStringConverter::Utf8);
     Regional::setLocale(Regional::fromSetting(settings_->regional()));
@@ -26,7 +28,8 @@ CliContext::~CliContext() {
 
 Tabelas& CliContext::tabelas() {
     if (!tabelas_) {
-        if (!databases_) databases_ = std::make_unique<DatabaseRegistry>(settings_->bancos(), settings_->folder());
+        if (!databases_)
+            databases_ = std::make_unique<DatabaseRegistry>(settings_->bancos(), settings_->folder());
         auto tabelas = std::make_unique<Tabelas>(*databases_);
         tabelas->openAtStart();
         tabelas_ = std::move(tabelas);

@@ -150,7 +150,9 @@ bool TFConfigura::DBEdit1KeyDown(QLineEdit* sender, QKeyEvent* event) {
     return true;
 }
 
-void TFConfigura::SpeedButton3Click() { close(); }
+void TFConfigura::SpeedButton3Click() {
+    close();
+}
 
 bool TFConfigura::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::KeyPress) {

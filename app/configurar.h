@@ -27,10 +27,10 @@ public:
     QLabel* Label2;
     QLabel* Label3;
     QLabel* Label4;
-    QLineEdit* DBEdit1;  // FTP
-    QLineEdit* DBEdit2;  // USUARIO
-    QLineEdit* DBEdit3;  // SENHA, one "*" per character
-    QLineEdit* DBEdit4;  // DIRETORIO
+    QLineEdit* DBEdit1;         // FTP
+    QLineEdit* DBEdit2;         // USUARIO
+    QLineEdit* DBEdit3;         // SENHA, one "*" per character
+    QLineEdit* DBEdit4;         // DIRETORIO
     QToolButton* SpeedButton3;  // Voltar
 
     // Key handler of the four boxes: Enter and Down go to the next box, Up to

@@ -34,16 +34,16 @@ struct ClienteDemo {
 const ClienteDemo kClientes[] = {
     {"Supermercado Boa Esperança Ltda", "Boa Esperança", "Rua São José, 145", "Centro", "Ribeirão Preto",
      "14010-060", "(16) 3610-2231", "Sérgio Antunes", true},
-    {"Mercearia Irmãos Gonçalves Ltda ME", "Mercearia Gonçalves", "Av. Presidente Vargas, 2030", "Jardim América",
-     "Ribeirão Preto", "14020-260", "(16) 3623-1177", "Célia Gonçalves", true},
+    {"Mercearia Irmãos Gonçalves Ltda ME", "Mercearia Gonçalves", "Av. Presidente Vargas, 2030",
+     "Jardim América", "Ribeirão Preto", "14020-260", "(16) 3623-1177", "Célia Gonçalves", true},
     {"Padaria e Confeitaria Pão de Açúcar Ltda", "Pão de Açúcar", "Rua Amador Bueno, 88", "Vila Tibério",
      "Ribeirão Preto", "14050-030", "(16) 3636-5402", "Joaquim Simões", true},
     {"Empório Santa Luzia Comércio de Alimentos Ltda", "Empório Santa Luzia", "Rua Conceição, 512", "Centro",
      "Franca", "14400-070", "(16) 3722-9081", "Luzia Fernandes", true},
-    {"Distribuidora Araújo & Filhos Ltda", "Araújo & Filhos", "Rodovia Anhanguera, km 312", "Distrito Industrial",
-     "Ribeirão Preto", "14079-000", "(16) 3969-0450", "Otávio Araújo", true},
-    {"Auto Posto Estrela D'Oeste Ltda", "Posto Estrela", "Av. Dom Pedro I, 1500", "Ipiranga", "Ribeirão Preto",
-     "14055-630", "(16) 3627-3390", "Rogério Batista", true},
+    {"Distribuidora Araújo & Filhos Ltda", "Araújo & Filhos", "Rodovia Anhanguera, km 312",
+     "Distrito Industrial", "Ribeirão Preto", "14079-000", "(16) 3969-0450", "Otávio Araújo", true},
+    {"Auto Posto Estrela D'Oeste Ltda", "Posto Estrela", "Av. Dom Pedro I, 1500", "Ipiranga",
+     "Ribeirão Preto", "14055-630", "(16) 3627-3390", "Rogério Batista", true},
     {"Restaurante Sabor Mineiro Ltda", "Sabor Mineiro", "Rua Álvares Cabral, 740", "Centro", "Sertãozinho",
      "14160-010", "(16) 3945-1203", "Conceição Moreira", true},
     {"Comercial São Judas Tadeu Ltda", "São Judas", "Rua Duque de Caxias, 1010", "Centro", "Batatais",
@@ -56,12 +56,12 @@ const ClienteDemo kClientes[] = {
      "14680-000", "(16) 3663-1209", "Benedito Souza", true},
     {"Hortifrúti Cebolão Comércio de Frutas Ltda", "Hortifrúti Cebolão", "Av. Carlos Gomes, 77", "Centro",
      "Cravinhos", "14140-000", "(16) 3951-3318", "Ângelo Pires", true},
-    {"Minimercado Três Irmãos Ltda", "Três Irmãos", "Rua Cândido Portinari, 560", "Jardim São Pedro", "Serrana",
-     "14150-000", "(16) 3987-2016", "Fábio Nascimento", true},
+    {"Minimercado Três Irmãos Ltda", "Três Irmãos", "Rua Cândido Portinari, 560", "Jardim São Pedro",
+     "Serrana", "14150-000", "(16) 3987-2016", "Fábio Nascimento", true},
     {"Conveniência Ponto Certo Ltda", "Ponto Certo", "Av. Antônio Diederichsen, 40", "Bonfim Paulista",
      "Ribeirão Preto", "14110-000", "(16) 3977-6015", "Patrícia Leão", true},
-    {"Bar e Mercearia Zé do Pântano Ltda", "Zé do Pântano", "Rua Quintino Bocaiúva, 19", "Centro", "Brodowski",
-     "14340-000", "(16) 3664-2871", "José Pântano", true},
+    {"Bar e Mercearia Zé do Pântano Ltda", "Zé do Pântano", "Rua Quintino Bocaiúva, 19", "Centro",
+     "Brodowski", "14340-000", "(16) 3664-2871", "José Pântano", true},
     {"Cantina Dona Conceição Ltda ME", "Cantina Dona Conceição", "Rua Sete de Setembro, 810", "Centro",
      "Orlândia", "14620-000", "(16) 3826-1150", "Conceição Ribeiro", true},
     {"Atacadão Mogiana Comércio Ltda", "Atacadão Mogiana", "Av. Marechal Deodoro, 2200", "Vila Carvalho",
@@ -70,8 +70,8 @@ const ClienteDemo kClientes[] = {
      "14750-000", "(16) 3952-7731", "Régia Campos", true},
     {"José Antônio da Conceição", "Mercadinho do Zé", "Rua Pará, 233", "Vila Tibério", "Ribeirão Preto",
      "14050-100", "(16) 99114-2035", "José Antônio", false},
-    {"Maria Aparecida Simões", "Quitanda da Cida", "Rua Minas Gerais, 1480", "Campos Elíseos", "Ribeirão Preto",
-     "14085-010", "(16) 99273-6610", "Maria Aparecida", false},
+    {"Maria Aparecida Simões", "Quitanda da Cida", "Rua Minas Gerais, 1480", "Campos Elíseos",
+     "Ribeirão Preto", "14085-010", "(16) 99273-6610", "Maria Aparecida", false},
     {"João Batista Guimarães", "Bar do João", "Rua Tamandaré, 12", "Ipiranga", "Ribeirão Preto", "14060-120",
      "(16) 99160-0087", "João Batista", false},
     {"Ana Cláudia Magalhães", "Doces da Ana", "Rua Lafaiete, 901", "Centro", "Franca", "14400-200",
@@ -90,8 +90,8 @@ const ClienteDemo kClientes[] = {
      "14160-050", "(16) 99402-3371", "Paulo Sérgio", false},
     {"Raimunda Nonata Gonçalves", "Tapiocaria Nonata", "Rua São Sebastião, 1500", "Centro", "Ribeirão Preto",
      "14015-040", "(16) 99155-6820", "Raimunda", false},
-    {"Benedito Aurélio Estêvão", "Sítio São Benedito", "Estrada do Pântano, km 4", "Zona Rural", "Altinópolis",
-     "14350-000", "(16) 99389-0412", "Benedito", false},
+    {"Benedito Aurélio Estêvão", "Sítio São Benedito", "Estrada do Pântano, km 4", "Zona Rural",
+     "Altinópolis", "14350-000", "(16) 99389-0412", "Benedito", false},
 };
 
 struct ProdutoDemo {
@@ -149,11 +149,12 @@ struct FormaDemo {
 };
 
 const FormaDemo kFormas[] = {
-    {"000001", "À Vista"},       {"000002", "7 Dias"},         {"000003", "28 Dias"},
-    {"000004", "30/60 Dias"},    {"000005", "30/60/90 Dias"},
+    {"000001", "À Vista"},    {"000002", "7 Dias"},        {"000003", "28 Dias"},
+    {"000004", "30/60 Dias"}, {"000005", "30/60/90 Dias"},
 };
 
-const char* const kTiposPagto[] = {"Dinheiro", "Boleto Bancário", "Cheque Pré-datado", "Cartão de Crédito", "Pix"};
+const char* const kTiposPagto[] = {"Dinheiro", "Boleto Bancário", "Cheque Pré-datado", "Cartão de Crédito",
+                                   "Pix"};
 
 const char* const kEmpresaMatriz = "Distribuidora São Luís Ltda - Matriz";
 
@@ -169,9 +170,13 @@ private:
     quint32 state_ = 20261215u;
 };
 
-double round2(double v) { return std::round(v * 100.0) / 100.0; }
+double round2(double v) {
+    return std::round(v * 100.0) / 100.0;
+}
 
-QString code6(int n) { return QStringLiteral("%1").arg(n, 6, 10, QLatin1Char('0')); }
+QString code6(int n) {
+    return QStringLiteral("%1").arg(n, 6, 10, QLatin1Char('0'));
+}
 
 QString cnpj(int n) {
     return QStringLiteral("%1.%2.%3/0001-%4")
@@ -220,10 +225,12 @@ QVariantMap clientRow(int index) {
                     {QStringLiteral("TABELA"), n % 3 == 0 ? QStringLiteral("02") : QStringLiteral("01")}};
     if (c.juridica) {
         row.insert(QStringLiteral("CGC"), cnpj(n));
-        row.insert(QStringLiteral("INSCRICAO"), QStringLiteral("%1.%2.%3").arg(580 + n).arg(100 + n * 7).arg(110 + n));
+        row.insert(QStringLiteral("INSCRICAO"),
+                   QStringLiteral("%1.%2.%3").arg(580 + n).arg(100 + n * 7).arg(110 + n));
     } else {
         row.insert(QStringLiteral("CPF"), cpf(n));
-        row.insert(QStringLiteral("CI"), QStringLiteral("%1.%2-%3").arg(20 + n).arg(310 + n * 11).arg(n % 10));
+        row.insert(QStringLiteral("CI"),
+                   QStringLiteral("%1.%2-%3").arg(20 + n).arg(310 + n * 11).arg(n % 10));
         row.insert(QStringLiteral("CELULAR"), QString::fromUtf8(c.fone));
     }
     return row;
@@ -237,13 +244,17 @@ DemoData::DemoData(QString folder)
 
 DemoData::~DemoData() = default;
 
-QString DemoData::ftpRoot(const QString& folder) { return QDir(folder).filePath(QStringLiteral("ftp")); }
+QString DemoData::ftpRoot(const QString& folder) {
+    return QDir(folder).filePath(QStringLiteral("ftp"));
+}
 
 QString DemoData::remoteDirectory(const QString& folder) {
     return QDir(ftpRoot(folder)).filePath(QStringLiteral("httpdocs/MobileQuorlen"));
 }
 
-QStringList DemoData::repsWithFiles() { return {QStringLiteral("000123"), QStringLiteral("000007")}; }
+QStringList DemoData::repsWithFiles() {
+    return {QStringLiteral("000123"), QStringLiteral("000007")};
+}
 
 void DemoData::insert(const QString& database, const TableDecl& table, const QVariantMap& row) {
     Connection& connection = databases_->connection(database);
@@ -281,15 +292,17 @@ void DemoData::insert(const QString& database, const TableDecl& table, const QVa
                        QStringList(values.size(), QStringLiteral("?")).join(QLatin1Char(','))));
     for (const QVariant& v : values) q.addBindValue(v);
     if (!q.exec())
-        throw DatabaseError(QStringLiteral("Não foi possível gravar em %1: %2").arg(table.name, q.lastError().text()));
+        throw DatabaseError(
+            QStringLiteral("Não foi possível gravar em %1: %2").arg(table.name, q.lastError().text()));
 }
 
 void DemoData::fill(const StatusFn& status) {
     QSqlQuery q(databases_->connection(QStringLiteral("RETAGUARDA")).database());
     if (q.exec(QStringLiteral("SELECT COUNT(*) FROM \"%1\"").arg(decl::Clientes().tableName())) && q.next() &&
         q.value(0).toInt() > 0)
-        throw Error(QStringLiteral("Os bancos de %1 já têm dados: os dados de demonstração vão numa pasta nova")
-                        .arg(folder_));
+        throw Error(
+            QStringLiteral("Os bancos de %1 já têm dados: os dados de demonstração vão numa pasta nova")
+                .arg(folder_));
     status(QStringLiteral("Gravando clientes, produtos, vendedores e formas de pagamento de exemplo"));
     fillMasters();
     status(QStringLiteral("Criando as empresas de exemplo"));
@@ -402,7 +415,8 @@ void DemoData::fillCompanies() {
     Transaction t(databases_->connection(seletor));
     for (const Empresa& e : empresas) {
         // Absolute, so the company is found whatever folder the program runs from.
-        const QString dir = QDir(folder_).absoluteFilePath(QStringLiteral("dados/empresas/") + QString::fromLatin1(e.pasta));
+        const QString dir =
+            QDir(folder_).absoluteFilePath(QStringLiteral("dados/empresas/") + QString::fromLatin1(e.pasta));
         installation::createCompanyDatabase(dir);
         {
             Transaction tc(databases_->connection(dir));
@@ -423,8 +437,8 @@ void DemoData::fillCompanies() {
                 {QStringLiteral("NETDIR"), QStringLiteral("N")},
                 {QStringLiteral("CNPJ"), QString::fromLatin1(e.cnpj)},
                 {QStringLiteral("CODIGO_EMPRESA"), QString::fromLatin1(e.codigo)},
-                {QStringLiteral("MESTRE"), QString::fromLatin1(e.codigo) == u"001" ? QStringLiteral("S")
-                                                                                   : QStringLiteral("N")},
+                {QStringLiteral("MESTRE"),
+                 QString::fromLatin1(e.codigo) == u"001" ? QStringLiteral("S") : QStringLiteral("N")},
                 {QStringLiteral("RECEBE"), QString::fromLatin1(e.recebe)}});
     }
     t.commit();
@@ -474,7 +488,8 @@ void DemoData::fillOrders() {
                 {QStringLiteral("TIPO"), QStringLiteral("Pedido")},
                 {QStringLiteral("DATA"), data},
                 {QStringLiteral("CLIENTE"), code6(c + 1)},
-                {QStringLiteral("NOM_CLI"), QString::fromUtf8(cliente.nome).left(40)},  // the back office cuts it too
+                {QStringLiteral("NOM_CLI"),
+                 QString::fromUtf8(cliente.nome).left(40)},  // the back office cuts it too
                 {QStringLiteral("ENDERECO"), QString::fromUtf8(cliente.endereco)},
                 {QStringLiteral("CIDADE"), QString::fromUtf8(cliente.cidade)},
                 {QStringLiteral("UF"), QStringLiteral("SP")},
@@ -551,15 +566,16 @@ void DemoData::writeSalesFiles() {
     // existing one; the second sells to the new client and registers a person.
     {
         SalesFileWriter w;
-        addOrder(w, QStringLiteral("000501"), 1, QStringLiteral("000001"), clientName(1), 3, 1, QStringLiteral("08:12"),
-                 {{0, 10, 0}, {1, 24, 0}, {4, 12, 5}, {15, 6, 0}},
+        addOrder(w, QStringLiteral("000501"), 1, QStringLiteral("000001"), clientName(1), 3, 1,
+                 QStringLiteral("08:12"), {{0, 10, 0}, {1, 24, 0}, {4, 12, 5}, {15, 6, 0}},
                  {QStringLiteral("Entregar até sexta-feira, pela manhã."),
                   QStringLiteral("Conferir a validade do café."), QString(),
                   QStringLiteral("Descarga pela Rua São José.")});
-        addOrder(w, QStringLiteral("000502"), 2, QStringLiteral("000009"), clientName(9), 1, 1, QStringLiteral("09:40"),
-                 {{2, 5, 0}, {6, 20, 0}, {8, 30, 2.5}}, {});
-        addOrder(w, QStringLiteral("000503"), 3, QStringLiteral("000024"), clientName(24), 0, 0, QStringLiteral("11:05"),
-                 {{7, 12, 0}, {18, 18, 0}, {19, 10, 0}}, {QStringLiteral("Pagamento na entrega, em espécie.")});
+        addOrder(w, QStringLiteral("000502"), 2, QStringLiteral("000009"), clientName(9), 1, 1,
+                 QStringLiteral("09:40"), {{2, 5, 0}, {6, 20, 0}, {8, 30, 2.5}}, {});
+        addOrder(w, QStringLiteral("000503"), 3, QStringLiteral("000024"), clientName(24), 0, 0,
+                 QStringLiteral("11:05"), {{7, 12, 0}, {18, 18, 0}, {19, 10, 0}},
+                 {QStringLiteral("Pagamento na entrega, em espécie.")});
         SalesFileWriter::Cliente novo;
         novo.codigo = QStringLiteral("000031");
         novo.nome = QStringLiteral("Mercadinho Nossa Senhora Aparecida Ltda");
@@ -603,9 +619,9 @@ void DemoData::writeSalesFiles() {
         addOrder(w, QStringLiteral("000504"), 1, QStringLiteral("000031"),
                  QStringLiteral("Mercadinho Nossa Senhora Aparecida Ltda"), 2, 1, QStringLiteral("14:20"),
                  {{0, 6, 0}, {2, 6, 0}, {3, 12, 0}, {9, 12, 0}, {13, 24, 0}}, {});
-        addOrder(w, QStringLiteral("000505"), 2, QStringLiteral("000032"), QStringLiteral("Cláudio Roberto Assunção"),
-                 0, 4, QStringLiteral("16:45"), {{10, 20, 0}, {11, 15, 0}},
-                 {QStringLiteral("Nota fiscal em nome da pessoa física.")});
+        addOrder(w, QStringLiteral("000505"), 2, QStringLiteral("000032"),
+                 QStringLiteral("Cláudio Roberto Assunção"), 0, 4, QStringLiteral("16:45"),
+                 {{10, 20, 0}, {11, 15, 0}}, {QStringLiteral("Nota fiscal em nome da pessoa física.")});
         SalesFileWriter::Cliente pessoa;
         pessoa.codigo = QStringLiteral("000032");
         pessoa.nome = QStringLiteral("Cláudio Roberto Assunção");
@@ -626,11 +642,12 @@ void DemoData::writeSalesFiles() {
     // Rep 000007: one file.
     {
         SalesFileWriter w;
-        addOrder(w, QStringLiteral("000701"), 1, QStringLiteral("000004"), clientName(4), 4, 1, QStringLiteral("10:30"),
-                 {{0, 40, 3}, {2, 40, 3}, {4, 60, 0}, {5, 48, 0}, {12, 20, 0}},
-                 {QStringLiteral("Entrega em Franca: caminhão da rota 3."), QStringLiteral("Cobrar frete à parte.")});
-        addOrder(w, QStringLiteral("000702"), 2, QStringLiteral("000022"), clientName(22), 0, 2, QStringLiteral("15:10"),
-                 {{7, 24, 0}, {18, 10, 0}}, {});
+        addOrder(w, QStringLiteral("000701"), 1, QStringLiteral("000004"), clientName(4), 4, 1,
+                 QStringLiteral("10:30"), {{0, 40, 3}, {2, 40, 3}, {4, 60, 0}, {5, 48, 0}, {12, 20, 0}},
+                 {QStringLiteral("Entrega em Franca: caminhão da rota 3."),
+                  QStringLiteral("Cobrar frete à parte.")});
+        addOrder(w, QStringLiteral("000702"), 2, QStringLiteral("000022"), clientName(22), 0, 2,
+                 QStringLiteral("15:10"), {{7, 24, 0}, {18, 10, 0}}, {});
         save(QStringLiteral("VENDAS000007_0001.txt"), w);
     }
 }

@@ -19,10 +19,12 @@ void Instalacao::criar(const QString& pastaDada, bool demo, const StatusFn& stat
         throw Error(QStringLiteral("Já existe uma instalação em %1: %2 não foi alterado").arg(pasta, ini));
     if (!QDir().mkpath(pasta)) throw Error(QStringLiteral("Não foi possível criar a pasta %1").arg(pasta));
 
-    status(QStringLiteral("Criando os bancos de dados em %1").arg(QDir(pasta).filePath(QStringLiteral("dados"))));
+    status(QStringLiteral("Criando os bancos de dados em %1")
+               .arg(QDir(pasta).filePath(QStringLiteral("dados"))));
     installation::createDatabases(pasta);
     const QString trabalho = QDir(pasta).filePath(installation::defaultWorkFolder());
-    if (!QDir().mkpath(trabalho)) throw Error(QStringLiteral("Não foi possível criar a pasta %1").arg(trabalho));
+    if (!QDir().mkpath(trabalho))
+        throw Error(QStringLiteral("Não foi possível criar a pasta %1").arg(trabalho));
 
     if (demo) DemoData(pasta).fill(status);
 

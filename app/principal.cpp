@@ -78,7 +78,8 @@ TForm1::TForm1(Settings& settings, Tabelas& tabelas, QWidget* parent)
     Representante->setFont(boldArial12());
 
     BitBtn2 = commandButton(this, "BitBtn2", QStringLiteral("Receber"), QStringLiteral("receber"), 158);
-    BitBtn3 = commandButton(this, "BitBtn3", QStringLiteral("Gerar Vendas"), QStringLiteral("gerarvendas"), 267);
+    BitBtn3 =
+        commandButton(this, "BitBtn3", QStringLiteral("Gerar Vendas"), QStringLiteral("gerarvendas"), 267);
     connect(BitBtn2, &QToolButton::clicked, this, &TForm1::BitBtn2Click);
     connect(BitBtn3, &QToolButton::clicked, this, &TForm1::BitBtn3Click);
 
@@ -125,7 +126,9 @@ void TForm1::StatusMessage(const QString& text) {
     QCoreApplication::processEvents();
 }
 
-void TForm1::setStatusText(const QString& text) { Status->setText(text); }
+void TForm1::setStatusText(const QString& text) {
+    Status->setText(text);
+}
 
 bool TForm1::readRepresentante(const QString& emptyMessage) {
     const QString code = Representante->text();

@@ -93,10 +93,18 @@ QString SalesFileWriter::cliLine(const Cliente& c) {
     return b.line("CLI");
 }
 
-void SalesFileWriter::add(const Pedido& p) { lines_ << pedLine(p); }
-void SalesFileWriter::add(const Item& i) { lines_ << iteLine(i); }
-void SalesFileWriter::add(const Observacao& o) { lines_ << obsLine(o); }
-void SalesFileWriter::add(const Cliente& c) { lines_ << cliLine(c); }
+void SalesFileWriter::add(const Pedido& p) {
+    lines_ << pedLine(p);
+}
+void SalesFileWriter::add(const Item& i) {
+    lines_ << iteLine(i);
+}
+void SalesFileWriter::add(const Observacao& o) {
+    lines_ << obsLine(o);
+}
+void SalesFileWriter::add(const Cliente& c) {
+    lines_ << cliLine(c);
+}
 
 QByteArray SalesFileWriter::bytes() const {
     QByteArray out;
@@ -106,10 +114,10 @@ QByteArray SalesFileWriter::bytes() const {
 
 QByteArray SalesFileWriter::toWindows1252(const QString& text) {
     // 0x80..0x9F hold these characters in Windows-1252 (the unassigned five stay 0).
-    static const char16_t high[32] = {
-        0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
-        0x2039, 0x0152, 0,      0x017D, 0,      0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
-        0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
+    static const char16_t high[32] = {0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
+                                      0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0,      0x017D, 0,
+                                      0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
+                                      0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
     QByteArray out;
     out.reserve(text.size());
     for (const QChar ch : text) {
@@ -122,7 +130,8 @@ QByteArray SalesFileWriter::toWindows1252(const QString& text) {
         for (int i = 0; i < 32; ++i)
             if (high[i] != 0 && high[i] == u) found = i;
         if (found < 0)
-            throw Error(QStringLiteral("O caractere '%1' não existe na página de código Windows-1252").arg(ch));
+            throw Error(
+                QStringLiteral("O caractere '%1' não existe na página de código Windows-1252").arg(ch));
         out += static_cast<char>(0x80 + found);
     }
     return out;

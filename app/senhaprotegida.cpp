@@ -1,12 +1,12 @@
 #include "app/senhaprotegida.h"
 
 #include <fcntl.h>
-#include <cerrno>
 #include <sodium.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <QFile>
+#include <cerrno>
 
 #include "data/errors.h"
 
@@ -50,7 +50,8 @@ bool createKeyFile(const QString& path) {
     crypto_secretbox_keygen(reinterpret_cast<unsigned char*>(key.bytes.data()));
     ssize_t written = 0;
     while (written < key.bytes.size()) {
-        const ssize_t n = ::write(fd, key.bytes.constData() + written, static_cast<size_t>(key.bytes.size() - written));
+        const ssize_t n =
+            ::write(fd, key.bytes.constData() + written, static_cast<size_t>(key.bytes.size() - written));
         if (n < 0) {
             if (errno == EINTR) continue;
             break;
@@ -83,8 +84,9 @@ QByteArray SenhaProtegida::loadKey(bool create) const {
 QString SenhaProtegida::encrypt(const QString& plain) const {
     KeyBytes key{loadKey(true)};
     QByteArray message = plain.toUtf8();
-    QByteArray sealed(static_cast<int>(crypto_secretbox_NONCEBYTES + crypto_secretbox_MACBYTES) + message.size(),
-                      Qt::Uninitialized);
+    QByteArray sealed(
+        static_cast<int>(crypto_secretbox_NONCEBYTES + crypto_secretbox_MACBYTES) + message.size(),
+        Qt::Uninitialized);
     auto* nonce = reinterpret_cast<unsigned char*>(sealed.data());
     randombytes_buf(nonce, crypto_secretbox_NONCEBYTES);
     crypto_secretbox_easy(nonce + crypto_secretbox_NONCEBYTES,
@@ -103,12 +105,13 @@ QString SenhaProtegida::decrypt(const QString& sealedText) const {
     KeyBytes key{loadKey(false)};
     const auto* nonce = reinterpret_cast<const unsigned char*>(sealed.constData());
     QByteArray plain(sealed.size() - minimum, Qt::Uninitialized);
-    if (crypto_secretbox_open_easy(reinterpret_cast<unsigned char*>(plain.data()),
-                                   nonce + crypto_secretbox_NONCEBYTES,
-                                   static_cast<unsigned long long>(sealed.size() - crypto_secretbox_NONCEBYTES),
-                                   nonce, reinterpret_cast<const unsigned char*>(key.bytes.constData())) != 0)
-        throw Error(QStringLiteral("A senha gravada não confere com o arquivo de chave %1. Grave a senha de novo")
-                        .arg(keyPath_));
+    if (crypto_secretbox_open_easy(
+            reinterpret_cast<unsigned char*>(plain.data()), nonce + crypto_secretbox_NONCEBYTES,
+            static_cast<unsigned long long>(sealed.size() - crypto_secretbox_NONCEBYTES), nonce,
+            reinterpret_cast<const unsigned char*>(key.bytes.constData())) != 0)
+        throw Error(
+            QStringLiteral("A senha gravada não confere com o arquivo de chave %1. Grave a senha de novo")
+                .arg(keyPath_));
     QString text = QString::fromUtf8(plain);
     sodium_memzero(plain.data(), static_cast<size_t>(plain.size()));
     return text;

@@ -33,7 +33,10 @@ int wholeNumber(const QString& chave, const QString& text, int low, int high) {
     bool ok = false;
     const int n = text.trimmed().toInt(&ok);
     if (!ok || n < low || n > high)
-        throw Error(QStringLiteral("Valor inválido para %1: '%2' (um número de %3 a %4)").arg(chave, text).arg(low).arg(high));
+        throw Error(QStringLiteral("Valor inválido para %1: '%2' (um número de %3 a %4)")
+                        .arg(chave, text)
+                        .arg(low)
+                        .arg(high));
     return n;
 }
 
@@ -53,18 +56,26 @@ QString Settings::defaultPath() {
 
 Settings::Settings(const QString& iniPath) : path_(QFileInfo(iniPath).absoluteFilePath()) {
     if (!QFileInfo(path_).isFile())
-        throw Error(QStringLiteral("Arquivo de configuração não encontrado: %1").arg(QDir::toNativeSeparators(path_)));
+        throw Error(QStringLiteral("Arquivo de configuração não encontrado: %1")
+                        .arg(QDir::toNativeSeparators(path_)));
 }
 
-QString Settings::filePath() const { return path_; }
+QString Settings::filePath() const {
+    return path_;
+}
 
-QString Settings::folder() const { return QFileInfo(path_).absolutePath(); }
+QString Settings::folder() const {
+    return QFileInfo(path_).absolutePath();
+}
 
-QString Settings::keyPath() const { return QDir(folder()).filePath(QString::fromLatin1(kKeyFileName)); }
+QString Settings::keyPath() const {
+    return QDir(folder()).filePath(QString::fromLatin1(kKeyFileName));
+}
 
 QStringList Settings::chavesConexao() {
-    return {QStringLiteral("FTP"),  QStringLiteral("USUARIO"), QStringLiteral("SENHA"), QStringLiteral("DIRETORIO"),
-            QStringLiteral("PORTA"), QStringLiteral("TIMEOUT"), QStringLiteral("TLS"),  QStringLiteral("CA")};
+    return {QStringLiteral("FTP"),       QStringLiteral("USUARIO"), QStringLiteral("SENHA"),
+            QStringLiteral("DIRETORIO"), QStringLiteral("PORTA"),   QStringLiteral("TIMEOUT"),
+            QStringLiteral("TLS"),       QStringLiteral("CA")};
 }
 
 QString Settings::valor(const QString& chaveDada) const {
@@ -74,7 +85,8 @@ QString Settings::valor(const QString& chaveDada) const {
     const QSettings s(path_, QSettings::IniFormat);
     const ConnectionSettings defaults;
     if (chave == u"DIRETORIO") return readText(s, QStringLiteral("Conexao/DIRETORIO"), kDiretorioPadrao);
-    if (chave == u"PORTA") return readText(s, QStringLiteral("Conexao/PORTA"), QString::number(defaults.porta));
+    if (chave == u"PORTA")
+        return readText(s, QStringLiteral("Conexao/PORTA"), QString::number(defaults.porta));
     if (chave == u"TIMEOUT")
         return readText(s, QStringLiteral("Conexao/TIMEOUT"), QString::number(defaults.connectTimeoutSec));
     if (chave == u"TLS") return readText(s, QStringLiteral("Conexao/TLS"), QStringLiteral("0"));
@@ -94,7 +106,9 @@ ConnectionSettings Settings::conexao() const {
     c.porta = wholeNumber(QStringLiteral("PORTA"), valor(QStringLiteral("PORTA")), 1, 65535);
     c.connectTimeoutSec = wholeNumber(QStringLiteral("TIMEOUT"), valor(QStringLiteral("TIMEOUT")), 1, 3600);
     const auto tls = onOff(valor(QStringLiteral("TLS")));
-    if (!tls) throw Error(QStringLiteral("Valor inválido para TLS: '%1' (0 ou 1)").arg(valor(QStringLiteral("TLS"))));
+    if (!tls)
+        throw Error(
+            QStringLiteral("Valor inválido para TLS: '%1' (0 ou 1)").arg(valor(QStringLiteral("TLS"))));
     c.tls = *tls;
     c.caFile = valor(QStringLiteral("CA"));
     if (!c.caFile.isEmpty()) c.caFile = QDir::cleanPath(QDir(folder()).absoluteFilePath(c.caFile));
@@ -111,7 +125,8 @@ QString Settings::senha() const {
 
 void Settings::setConexao(const QString& chaveDada, const QString& valorDado) {
     const QString chave = chaveDada.toUpper();
-    if (!chavesConexao().contains(chave)) throw Error(QStringLiteral("Chave desconhecida: %1").arg(chaveDada));
+    if (!chavesConexao().contains(chave))
+        throw Error(QStringLiteral("Chave desconhecida: %1").arg(chaveDada));
     if (chave == u"SENHA") {
         setSenha(valorDado);
         return;

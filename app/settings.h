@@ -23,8 +23,8 @@ public:
     explicit Settings(const QString& iniPath);
 
     QString filePath() const;
-    QString folder() const;  // relative locations are taken from here
-    QString keyPath() const; // receber-pedidos.key beside the settings file
+    QString folder() const;   // relative locations are taken from here
+    QString keyPath() const;  // receber-pedidos.key beside the settings file
 
     ConnectionSettings conexao() const;  // SENHA decrypted in memory only
     // FTP, USUARIO, DIRETORIO, PORTA, TIMEOUT, TLS, CA; throws rp::Error for an unknown key or a bad value.
@@ -35,7 +35,8 @@ public:
     // The stored text of a [Conexao] key other than SENHA (its default when unset).
     QString valor(const QString& chave) const;
     bool senhaDefinida() const;
-    // The password decrypted, in memory only; "" when none is stored. Throws rp::Error when it cannot be read.
+    // The password decrypted, in memory only; "" when none is stored. Throws rp::Error when it cannot be
+    // read.
     QString senha() const;
     // Keys `configurar` and the dialog may set, SENHA included.
     static QStringList chavesConexao();

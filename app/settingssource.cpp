@@ -8,7 +8,8 @@ namespace rp {
 SettingsSource::SettingsSource(Settings& settings, QObject* parent) : QObject(parent), settings_(settings) {}
 
 QStringList SettingsSource::fields() {
-    return {QStringLiteral("FTP"), QStringLiteral("USUARIO"), QStringLiteral("SENHA"), QStringLiteral("DIRETORIO")};
+    return {QStringLiteral("FTP"), QStringLiteral("USUARIO"), QStringLiteral("SENHA"),
+            QStringLiteral("DIRETORIO")};
 }
 
 QString SettingsSource::text(const QString& field) const {

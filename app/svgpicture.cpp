@@ -9,7 +9,9 @@
 
 // The drawings are compiled into this static library; referencing the
 // initialiser keeps the linker from dropping them.
-static void initAppResources() { Q_INIT_RESOURCE(app); }
+static void initAppResources() {
+    Q_INIT_RESOURCE(app);
+}
 
 namespace rp {
 

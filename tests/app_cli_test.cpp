@@ -68,7 +68,8 @@ protected:
     QString folder() const { return dir_.filePath(QStringLiteral("loja")); }
     QString ini() const { return QDir(folder()).filePath(QStringLiteral("receber-pedidos.ini")); }
     Outcome configurar(const QStringList& args, const QByteArray& input = {}) {
-        return program(QStringList{QStringLiteral("--config"), ini(), QStringLiteral("configurar")} + args, input);
+        return program(QStringList{QStringLiteral("--config"), ini(), QStringLiteral("configurar")} + args,
+                       input);
     }
     QTemporaryDir dir_;
 };
@@ -82,7 +83,8 @@ TEST_F(CliTest, IniciarCreatesAnInstallationAndRefusesToOverwriteIt) {
     EXPECT_TRUE(settings.contains("REGIONAL=pt_BR"));
     EXPECT_TRUE(QDir(folder()).exists(QStringLiteral("trabalho")));
     for (const char* db : {"receber", "retaguarda", "pedidos", "seletor"})
-        EXPECT_TRUE(QFile::exists(QDir(folder()).filePath(QStringLiteral("dados/%1/banco.sqlite").arg(db)))) << db;
+        EXPECT_TRUE(QFile::exists(QDir(folder()).filePath(QStringLiteral("dados/%1/banco.sqlite").arg(db))))
+            << db;
     EXPECT_EQ(scalar(QDir(folder()).filePath(QStringLiteral("dados/retaguarda/banco.sqlite")),
                      QStringLiteral("SELECT COUNT(*) FROM Acadclie"))
                   .toInt(),
@@ -115,7 +117,8 @@ TEST_F(CliTest, IniciarDemoFillsTheTablesAndTheFtpFolder) {
     EXPECT_GT(scalar(retaguarda, QStringLiteral("SELECT COUNT(*) FROM AcadTPagto")).toInt(), 0);
     EXPECT_GT(scalar(retaguarda, QStringLiteral("SELECT COUNT(*) FROM Precotbl")).toInt(), 0);
     EXPECT_EQ(scalar(retaguarda, QStringLiteral("SELECT COUNT(*) FROM Parametr")).toInt(), 1);
-    EXPECT_EQ(scalar(pedidos, QStringLiteral("SELECT MAX(CODIGO) FROM Acadpedd")).toString(), QStringLiteral("000041"));
+    EXPECT_EQ(scalar(pedidos, QStringLiteral("SELECT MAX(CODIGO) FROM Acadpedd")).toString(),
+              QStringLiteral("000041"));
     EXPECT_EQ(scalar(pedidos, QStringLiteral("SELECT COUNT(*) FROM PEDDITEM WHERE PEDIDO NOT IN "
                                              "(SELECT CODIGO FROM Acadpedd)"))
                   .toInt(),
@@ -125,8 +128,9 @@ TEST_F(CliTest, IniciarDemoFillsTheTablesAndTheFtpFolder) {
     EXPECT_EQ(scalar(seletor, QStringLiteral("SELECT COUNT(*) FROM Dados")).toInt(), 3);
     EXPECT_EQ(scalar(seletor, QStringLiteral("SELECT COUNT(*) FROM Dados WHERE RECEBE = 'S'")).toInt(), 2);
     for (int n = 1; n <= 3; ++n) {
-        const QString dir = scalar(seletor, QStringLiteral("SELECT DIRETORIO1 FROM Dados LIMIT 1 OFFSET %1").arg(n - 1))
-                                .toString();
+        const QString dir =
+            scalar(seletor, QStringLiteral("SELECT DIRETORIO1 FROM Dados LIMIT 1 OFFSET %1").arg(n - 1))
+                .toString();
         EXPECT_TRUE(QDir::isAbsolutePath(dir)) << dir.toStdString();
         EXPECT_TRUE(scalar(QDir(dir).filePath(QStringLiteral("banco.sqlite")),
                            QStringLiteral("SELECT COUNT(*) FROM Acadclie"))
@@ -139,8 +143,10 @@ TEST_F(CliTest, IniciarDemoFillsTheTablesAndTheFtpFolder) {
     EXPECT_FALSE(remote.entryList({QStringLiteral("VENDAS000123*.txt")}, QDir::Files).isEmpty());
     EXPECT_FALSE(remote.entryList({QStringLiteral("VENDAS000007*.txt")}, QDir::Files).isEmpty());
     const QByteArray file = fileBytes(remote.filePath(QStringLiteral("VENDAS000123_0001.txt")));
-    EXPECT_TRUE(file.contains("Esperan\xe7" "a"));  // ç as one byte
-    EXPECT_FALSE(file.contains("\xc3\xa7"));         // and not as UTF-8
+    EXPECT_TRUE(
+        file.contains("Esperan\xe7"
+                      "a"));                  // ç as one byte
+    EXPECT_FALSE(file.contains("\xc3\xa7"));  // and not as UTF-8
     EXPECT_TRUE(file.startsWith("PED000501"));
     EXPECT_TRUE(file.contains("\r\nITE000501"));
 
@@ -194,8 +200,8 @@ TEST_F(CliTest, ExitCodesOfBadUsageAndErrors) {
         {{QStringLiteral("--config"), ini(), QStringLiteral("desconhecido")}, 2},
         {{QStringLiteral("--nada")}, 2},
         {{QStringLiteral("iniciar")}, 2},
-        {{QStringLiteral("--config"), dir_.filePath(QStringLiteral("nao-existe.ini")), QStringLiteral("configurar"),
-          QStringLiteral("FTP")},
+        {{QStringLiteral("--config"), dir_.filePath(QStringLiteral("nao-existe.ini")),
+          QStringLiteral("configurar"), QStringLiteral("FTP")},
          1},
     };
     for (const auto& c : cases) {

@@ -9,7 +9,9 @@ namespace {
 using W = rp::SalesFileWriter;
 
 // A field as the reader takes it: body position (from 1) and length; the body starts at line position 4.
-QString field(const QString& line, int bodyPosition, int length) { return line.mid(3 + bodyPosition - 1, length); }
+QString field(const QString& line, int bodyPosition, int length) {
+    return line.mid(3 + bodyPosition - 1, length);
+}
 
 TEST(SalesFileWriterTest, HeaderFieldsStandAtTheirPositions) {
     W::Pedido p;
@@ -44,7 +46,8 @@ TEST(SalesFileWriterTest, HeaderFieldsStandAtTheirPositions) {
         {256, 5, QStringLiteral("   12")},
         {261, 40, QStringLiteral("Distribuidora São Luís").leftJustified(40)},
     };
-    for (const auto& c : cases) EXPECT_EQ(field(line, c.position, c.length), c.expected) << "position " << c.position;
+    for (const auto& c : cases)
+        EXPECT_EQ(field(line, c.position, c.length), c.expected) << "position " << c.position;
 }
 
 TEST(SalesFileWriterTest, ItemRemarksAndClientLines) {
@@ -70,7 +73,8 @@ TEST(SalesFileWriterTest, ItemRemarksAndClientLines) {
     EXPECT_EQ(field(ite, 133, 10), QStringLiteral("     17,79"));
     EXPECT_EQ(field(ite, 163, 2), QStringLiteral("02"));
 
-    const QString obs = W::obsLine({QStringLiteral("000501"), {QStringLiteral("um"), QString(), QStringLiteral("três")}});
+    const QString obs =
+        W::obsLine({QStringLiteral("000501"), {QStringLiteral("um"), QString(), QStringLiteral("três")}});
     EXPECT_EQ(obs.size(), 249);
     EXPECT_EQ(field(obs, 7, 40).trimmed(), QStringLiteral("um"));
     EXPECT_EQ(field(obs, 47, 40).trimmed(), QString());

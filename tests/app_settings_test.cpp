@@ -120,8 +120,8 @@ TEST_F(SettingsTest, BadValuesAreRefusedAndLeaveTheStoredOne) {
     const struct {
         const char* chave;
         const char* valor;
-    } bad[] = {{"PORTA", "abc"}, {"PORTA", "0"}, {"PORTA", "70000"}, {"TIMEOUT", "-1"},
-               {"TLS", "talvez"}, {"SERVIDOR", "x"}};
+    } bad[] = {{"PORTA", "abc"},  {"PORTA", "0"},    {"PORTA", "70000"},
+               {"TIMEOUT", "-1"}, {"TLS", "talvez"}, {"SERVIDOR", "x"}};
     for (const auto& b : bad)
         EXPECT_THROW(s.setConexao(QString::fromLatin1(b.chave), QString::fromLatin1(b.valor)), rp::Error)
             << b.chave << "=" << b.valor;

@@ -61,7 +61,9 @@ protected:
         ASSERT_EQ(p.exitCode(), 0) << p.readAllStandardError().constData();
     }
     QString ini() const { return dir_.filePath(QStringLiteral("receber-pedidos.ini")); }
-    QString db(const char* name) const { return dir_.filePath(QStringLiteral("dados/%1/banco.sqlite").arg(name)); }
+    QString db(const char* name) const {
+        return dir_.filePath(QStringLiteral("dados/%1/banco.sqlite").arg(name));
+    }
     QTemporaryDir dir_;
 };
 
@@ -90,8 +92,9 @@ TEST_F(StartupTest, WhatCannotBeOpenedEndsTheProgramWithItsName) {
         QProcess p;
         p.start(QStringLiteral(RP_PROGRAM), {QStringLiteral("iniciar"), copy.path()});
         ASSERT_TRUE(p.waitForFinished(60000));
-        ASSERT_NO_FATAL_FAILURE(execSql(QDir(copy.path()).filePath(QStringLiteral("dados/%1/banco.sqlite").arg(c.database)),
-                QString::fromLatin1(c.sql)));
+        ASSERT_NO_FATAL_FAILURE(
+            execSql(QDir(copy.path()).filePath(QStringLiteral("dados/%1/banco.sqlite").arg(c.database)),
+                    QString::fromLatin1(c.sql)));
         const Outcome r = startWindow(QDir(copy.path()).filePath(QStringLiteral("receber-pedidos.ini")));
         ASSERT_TRUE(r.finished) << "the window came up";
         EXPECT_EQ(r.code, 1);

@@ -191,8 +191,8 @@ TEST_F(WindowTest, ReceberPadsTheCodeAndKeepsIt) {
     const struct {
         const char* typed;
         const char* kept;
-    } cases[] = {{"12", "000012"},    {"000123", "000123"}, {"1234567", "1234567"},
-                 {"A1", "0000A1"},    {" 12", "000 12"},    {"   ", "000   "}};
+    } cases[] = {{"12", "000012"}, {"000123", "000123"}, {"1234567", "1234567"},
+                 {"A1", "0000A1"}, {" 12", "000 12"},    {"   ", "000   "}};
     for (const auto& c : cases) {
         errors_.clear();
         form().Representante->setText(QString::fromLatin1(c.typed));
@@ -265,13 +265,15 @@ TEST_F(DemoWindowTest, GerarVendasImportsTheDemoFilesAndShowsTheReviewWindow) {
     // Totals and names survive the fixed-width layout and the code page.
     ASSERT_TRUE(t.Pedidos.locate(QStringLiteral("NUMERO"), QStringLiteral("000501")));
     // Text fields keep the record's blanks: the name field is 50 wide, the column 40.
-    EXPECT_EQ(t.Pedidos.text(QStringLiteral("NOMECLIENTE")), QStringLiteral("Supermercado Boa Esperança Ltda").leftJustified(40));
+    EXPECT_EQ(t.Pedidos.text(QStringLiteral("NOMECLIENTE")),
+              QStringLiteral("Supermercado Boa Esperança Ltda").leftJustified(40));
     double items = 0;
     for (t.Itens.first(); !t.Itens.eof(); t.Itens.next()) items += t.Itens.number(QStringLiteral("VL_TOTAL"));
     EXPECT_EQ(t.Itens.recordCount(), 4);
     EXPECT_NEAR(items, t.Pedidos.number(QStringLiteral("VLTOTAL")), 0.001);
     ASSERT_TRUE(t.Pedidos.locate(QStringLiteral("NUMERO"), QStringLiteral("000505")));
-    EXPECT_EQ(t.Pedidos.text(QStringLiteral("NOMECLIENTE")), QStringLiteral("Cláudio Roberto Assunção").leftJustified(40));
+    EXPECT_EQ(t.Pedidos.text(QStringLiteral("NOMECLIENTE")),
+              QStringLiteral("Cláudio Roberto Assunção").leftJustified(40));
 
     // The new client reached the two receiving companies and not the third.
     ASSERT_TRUE(t.Clientes.locate(QStringLiteral("CODIGO"), QStringLiteral("000031")));
@@ -296,7 +298,9 @@ protected:
         dialog().close();
         WindowTest::TearDown();
     }
-    QList<QLineEdit*> boxes() { return {dialog().DBEdit1, dialog().DBEdit2, dialog().DBEdit3, dialog().DBEdit4}; }
+    QList<QLineEdit*> boxes() {
+        return {dialog().DBEdit1, dialog().DBEdit2, dialog().DBEdit3, dialog().DBEdit4};
+    }
 };
 
 TEST_F(DialogTest, EnterAndArrowsMoveBetweenTheBoxesAndWrap) {
@@ -306,16 +310,17 @@ TEST_F(DialogTest, EnterAndArrowsMoveBetweenTheBoxesAndWrap) {
         Qt::KeyboardModifiers mods;
         int to;
     } cases[] = {
-        {3, Qt::Key_Return, Qt::NoModifier, 0}, {3, Qt::Key_Enter, Qt::KeypadModifier, 0},
-        {3, Qt::Key_Down, Qt::NoModifier, 0},   {0, Qt::Key_Up, Qt::NoModifier, 3},
-        {0, Qt::Key_Return, Qt::NoModifier, 1}, {1, Qt::Key_Down, Qt::NoModifier, 2},
-        {2, Qt::Key_Up, Qt::NoModifier, 1},     {1, Qt::Key_Return, Qt::ShiftModifier, 2},
+        {3, Qt::Key_Return, Qt::NoModifier, 0},  {3, Qt::Key_Enter, Qt::KeypadModifier, 0},
+        {3, Qt::Key_Down, Qt::NoModifier, 0},    {0, Qt::Key_Up, Qt::NoModifier, 3},
+        {0, Qt::Key_Return, Qt::NoModifier, 1},  {1, Qt::Key_Down, Qt::NoModifier, 2},
+        {2, Qt::Key_Up, Qt::NoModifier, 1},      {1, Qt::Key_Return, Qt::ShiftModifier, 2},
         {2, Qt::Key_Up, Qt::ControlModifier, 1},
     };
     for (const auto& c : cases) {
         boxes()[c.from]->setFocus();
         QTest::keyClick(boxes()[c.from], c.key, c.mods);
-        EXPECT_EQ(QApplication::focusWidget(), boxes()[c.to]) << "from DBEdit" << c.from + 1 << " key " << c.key;
+        EXPECT_EQ(QApplication::focusWidget(), boxes()[c.to])
+            << "from DBEdit" << c.from + 1 << " key " << c.key;
         EXPECT_TRUE(dialog().isVisible()) << "the key closed the dialog";
     }
 }
