@@ -30,15 +30,17 @@ int gerar(Context& ctx, const QStringList& args) {
     const QString code = repcode::normalize(args.first());
     try {
         Tabelas& t = ctx.tabelas();
-        ImportRun run(t, ctx.settings().pasta(), [&ctx](const QString& text) { ctx.out() << text << Qt::endl; });
+        ImportRun run(t, ctx.settings().pasta(),
+                      [&ctx](const QString& text) { ctx.out() << text << Qt::endl; });
         if (!run.run(code)) return 0;
 
         Cursor& pedidos = t.Pedidos;
         int orders = 0;
         int items = 0;
         for (pedidos.first(); !pedidos.eof(); pedidos.next()) {
-            ctx.out() << pedidos.text(QStringLiteral("NUMERO")) << '\t' << pedidos.text(QStringLiteral("DATA"))
-                      << '\t' << pedidos.text(QStringLiteral("NOMECLIENTE")).trimmed() << '\t'
+            ctx.out() << pedidos.text(QStringLiteral("NUMERO")) << '\t'
+                      << pedidos.text(QStringLiteral("DATA")) << '\t'
+                      << pedidos.text(QStringLiteral("NOMECLIENTE")).trimmed() << '\t'
                       << pedidos.displayTextAt(pedidos.recNo(), QStringLiteral("VLTOTAL")) << '\t'
                       << pedidos.text(QStringLiteral("CIDADE")).trimmed() << Qt::endl;
             ++orders;

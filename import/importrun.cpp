@@ -176,7 +176,8 @@ void ImportRun::itemPass(int seq) {
     Cursor& itens = tabelas_.Itens;
     forEachRecord(RecordLayout::kItem, [&](const QString& body) {
         itens.append();
-        for (const LayoutField& f : RecordLayout::item()) itens.setText(f.column, RecordLayout::take(body, f));
+        for (const LayoutField& f : RecordLayout::item())
+            itens.setText(f.column, RecordLayout::take(body, f));
         itens.setNumber(kSeq, seq);
         itens.post();
     });
@@ -189,7 +190,8 @@ void ImportRun::remarksPass() {
         if (!pedidos.locate(kNumero, numero)) return;
         pedidos.edit();
         // All six are replaced, an empty one included: the last record read wins whole.
-        for (const LayoutField& f : RecordLayout::observacao()) pedidos.setText(f.column, RecordLayout::take(body, f));
+        for (const LayoutField& f : RecordLayout::observacao())
+            pedidos.setText(f.column, RecordLayout::take(body, f));
         pedidos.post();
     });
 }

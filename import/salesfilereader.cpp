@@ -14,7 +14,8 @@ constexpr qsizetype kLineKept = SalesFileReader::kTypeLength + SalesFileReader::
 
 SalesFileReader::SalesFileReader(const QString& path) : file_(path) {
     if (!file_.open(QIODevice::ReadOnly))
-        throw Error(QStringLiteral("Não foi possível abrir o arquivo \"%1\": %2").arg(path, file_.errorString()));
+        throw Error(
+            QStringLiteral("Não foi possível abrir o arquivo \"%1\": %2").arg(path, file_.errorString()));
     kept_.reserve(kLineKept + 1);
 }
 
@@ -22,7 +23,8 @@ bool SalesFileReader::fill() {
     buffer_ = file_.read(kChunk);
     pos_ = 0;
     if (buffer_.isEmpty() && file_.error() != QFileDevice::NoError)
-        throw Error(QStringLiteral("Erro ao ler o arquivo \"%1\": %2").arg(file_.fileName(), file_.errorString()));
+        throw Error(
+            QStringLiteral("Erro ao ler o arquivo \"%1\": %2").arg(file_.fileName(), file_.errorString()));
     return !buffer_.isEmpty();
 }
 

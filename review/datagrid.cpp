@@ -56,7 +56,8 @@ DataGrid::DataGrid(Cursor& cursor, QVector<GridColumn> columns, QWidget* parent)
     // its message; shown once the editor has gone, since a modal box in the
     // middle of the focus change that commits the editor would commit it again.
     connect(model_, &CursorModel::editFailed, this, [this](const QString& text) {
-        QMetaObject::invokeMethod(this, [this, text] { showError(window(), text); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this, text] { showError(window(), text); }, Qt::QueuedConnection);
     });
     // The model redraws from scratch whenever the cursor moves; put the
     // selection back on the cursor's row each time.
@@ -70,12 +71,15 @@ void DataGrid::rowChosen(const QModelIndex& current) {
         cursor_.moveTo(current.row());
     } catch (const Error& e) {
         const QString text = e.text();
-        QMetaObject::invokeMethod(this, [this, text] { showError(window(), text); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this, text] { showError(window(), text); }, Qt::QueuedConnection);
     }
     emit rowChanged();
 }
 
-void DataGrid::syncFromCursor() { model_->resync(); }
+void DataGrid::syncFromCursor() {
+    model_->resync();
+}
 
 void DataGrid::showCursorRow() {
     following_ = true;

@@ -44,7 +44,7 @@ private:
     Cursor& cursor_;
     CursorModel* model_;
     GridDelegate* delegate_;
-    int column_ = 0;       // the column the operator was in, kept across resets
+    int column_ = 0;          // the column the operator was in, kept across resets
     bool following_ = false;  // moving the selection to the cursor, not the cursor to the selection
 };
 

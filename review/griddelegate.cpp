@@ -5,7 +5,8 @@
 
 namespace rp {
 
-void GridDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const {
+void GridDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
+                         const QModelIndex& index) const {
     QStyleOptionViewItem opt = option;
     initStyleOption(&opt, index);
     const QString text = opt.text;
@@ -18,8 +19,9 @@ void GridDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, 
     painter->setClipRect(opt.rect);
     painter->setFont(opt.font);
     const bool selected = opt.state & QStyle::State_Selected;
-    painter->setPen(opt.palette.color(opt.state & QStyle::State_Enabled ? QPalette::Normal : QPalette::Disabled,
-                                      selected ? QPalette::HighlightedText : QPalette::Text));
+    painter->setPen(
+        opt.palette.color(opt.state & QStyle::State_Enabled ? QPalette::Normal : QPalette::Disabled,
+                          selected ? QPalette::HighlightedText : QPalette::Text));
     painter->drawText(opt.rect.adjusted(2, 0, -2, 0), int(opt.displayAlignment) | Qt::TextSingleLine, text);
     painter->restore();
 }

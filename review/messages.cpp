@@ -15,7 +15,9 @@ QString errorText(const QString& text) {
     return text;
 }
 
-void showError(QWidget* parent, const Error& error) { showError(parent, error.text()); }
+void showError(QWidget* parent, const Error& error) {
+    showError(parent, error.text());
+}
 
 void showError(QWidget* parent, const QString& text) {
     QMessageBox box(QMessageBox::Critical, kTitle, errorText(text), QMessageBox::Ok, parent);

@@ -17,7 +17,9 @@
 #include "review/postingrun.h"
 
 // Resources of a static library must be registered by name, outside any namespace.
-static void initReviewResources() { Q_INIT_RESOURCE(review); }
+static void initReviewResources() {
+    Q_INIT_RESOURCE(review);
+}
 
 namespace rp {
 
@@ -28,7 +30,9 @@ namespace {
 constexpr int kClientWidth = 561;
 constexpr int kClientHeight = 479;
 
-QFont headingFont() { return QFont(QStringLiteral("Arial"), 9, QFont::Bold); }
+QFont headingFont() {
+    return QFont(QStringLiteral("Arial"), 9, QFont::Bold);
+}
 
 // A heading: raised panel, 2 pixels of border, a lowered bevel, and a
 // centred label on light grey filling it.
@@ -43,7 +47,8 @@ QFrame* heading(QWidget* parent, const QString& name, const QString& text, const
     inner->setLineWidth(1);
     inner->setGeometry(3, 3, geometry.width() - 6, geometry.height() - 6);
     auto* label = new QLabel(text, inner);
-    label->setObjectName(name == QLatin1String("Panel1") ? QStringLiteral("Label1") : QStringLiteral("Label2"));
+    label->setObjectName(name == QLatin1String("Panel1") ? QStringLiteral("Label1")
+                                                         : QStringLiteral("Label2"));
     label->setAlignment(Qt::AlignCenter);
     label->setFont(headingFont());
     label->setAutoFillBackground(true);
@@ -153,7 +158,9 @@ TFResultadoImportacao::TFResultadoImportacao(Tabelas& tabelas, std::function<QSt
     connect(cancelar, &QToolButton::clicked, this, &TFResultadoImportacao::SpeedButton3Click);
 }
 
-TFResultadoImportacao::~TFResultadoImportacao() { delete d_; }
+TFResultadoImportacao::~TFResultadoImportacao() {
+    delete d_;
+}
 
 void TFResultadoImportacao::setReports(TRelSintetico* sintetico, TRelAnalitico* analitico) {
     d_->sintetico = sintetico;
@@ -213,7 +220,9 @@ void TFResultadoImportacao::SpeedButton4Click() {
     d_->resync();
 }
 
-void TFResultadoImportacao::SpeedButton3Click() { reject(); }
+void TFResultadoImportacao::SpeedButton3Click() {
+    reject();
+}
 
 void TFResultadoImportacao::reject() {
     d_->dropEdits();

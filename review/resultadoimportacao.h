@@ -19,7 +19,8 @@ class TFResultadoImportacao : public QDialog {
     Q_OBJECT
 public:
     // representante reads the main window's code box.
-    TFResultadoImportacao(Tabelas& tabelas, std::function<QString()> representante, QWidget* parent = nullptr);
+    TFResultadoImportacao(Tabelas& tabelas, std::function<QString()> representante,
+                          QWidget* parent = nullptr);
     ~TFResultadoImportacao() override;
 
     // The report forms are created after this window; start-up hands them over.

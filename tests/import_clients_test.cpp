@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include "data/declarations.h"
 #include "data/tabelas.h"
 #include "fixtures/import/salesfixture.h"
 #include "import/clientpass.h"
@@ -30,12 +31,13 @@ protected:
     }
     // A client column as stored in the database behind an alias or a directory; null when no such row.
     QVariant column(const QString& db, const QString& codigo, const QString& name) {
-        const QVariant v =
-            inst.scalar(db, QStringLiteral("SELECT \"%1\" FROM Acadclie WHERE CODIGO = ?").arg(name), {codigo});
+        const QVariant v = inst.scalar(
+            db, QStringLiteral("SELECT \"%1\" FROM Acadclie WHERE CODIGO = ?").arg(name), {codigo});
         return v.isNull() ? QVariant() : v;  // SQL's NULL, whatever its type, as one "no value"
     }
     int rows(const QString& db, const QString& codigo) {
-        return inst.scalar(db, QStringLiteral("SELECT COUNT(*) FROM Acadclie WHERE CODIGO = ?"), {codigo}).toInt();
+        return inst.scalar(db, QStringLiteral("SELECT COUNT(*) FROM Acadclie WHERE CODIGO = ?"), {codigo})
+            .toInt();
     }
     void company(const QString& descricao, const QString& diretorio, const QString& recebe) {
         inst.exec(QStringLiteral("SELETOR"),
@@ -85,7 +87,8 @@ TEST_F(ClientImportTest, NewClientGetsTheRecordAndTheDefaults) {
             {"UF", "RS"},
             {"CGC", c.company ? QVariant(QString("12.345.678/0001-90")) : QVariant()},
             {"INSCRICAO", c.company ? QVariant(QString("123/4567890").leftJustified(15)) : QVariant()},
-            {"CPF", c.company ? QVariant() : QVariant(QString("12.345.678/0001-90").leftJustified(14).left(14))},
+            {"CPF",
+             c.company ? QVariant() : QVariant(QString("12.345.678/0001-90").leftJustified(14).left(14))},
             {"CI", c.company ? QVariant() : QVariant(QString("123/4567890").left(10))},
             {"DATA_FICHA", QVariant()},
             {"TABELA", QVariant()},
@@ -96,10 +99,11 @@ TEST_F(ClientImportTest, NewClientGetsTheRecordAndTheDefaults) {
 }
 
 TEST_F(ClientImportTest, ExistingClientKeepsWhatTheRecordDoesNotCarry) {
-    inst.exec("RETAGUARDA",
-              "INSERT INTO Acadclie (CODIGO, NOME, VENDEDOR, PRACA, TIPO_ATIV, ATIVO, CPF, CI, CGC, INSCRICAO, "
-              "DATA_FICHA) VALUES ('000001', 'Antigo', '000999', '000777', '000555', 'I', '111', '222', '333', "
-              "'444', '01/01/2020')");
+    inst.exec(
+        "RETAGUARDA",
+        "INSERT INTO Acadclie (CODIGO, NOME, VENDEDOR, PRACA, TIPO_ATIV, ATIVO, CPF, CI, CGC, INSCRICAO, "
+        "DATA_FICHA) VALUES ('000001', 'Antigo', '000999', '000777', '000555', 'I', '111', '222', '333', "
+        "'444', '01/01/2020')");
     // Two records for one client in one file: the second updates the row the first wrote.
     file("VENDAS000123.txt", {cli("000001", "Gravataí", "J"), cli("000001", "Cachoeirinha", "F")});
     run();
@@ -134,19 +138,29 @@ TEST_F(ClientImportTest, CopiedIntoEveryCompanyMarkedS) {
     inst.exec("RETAGUARDA",
               "INSERT INTO Acadclie (CODIGO, DATA_FICHA, VAL_ALUGUEL, ICM_IPI, NUM_DEPEND, TABELA, PRACA) "
               "VALUES ('000001', '10/10/2010', 1234.5, 1, 3, 'T1', '000042')");
-    inst.exec(e3, "INSERT INTO Acadclie (CODIGO, NOME, DATA_FICHA, TABELA, ATIVO) "
-                  "VALUES ('000001', 'velho', 'velha', 'T9', 'I')");
+    inst.exec(e3,
+              "INSERT INTO Acadclie (CODIGO, NOME, DATA_FICHA, TABELA, ATIVO) "
+              "VALUES ('000001', 'velho', 'velha', 'T9', 'I')");
     file("VENDAS000123.txt", {cli("000001", "Viamão"), cli("000002", "Alvorada")});
     run();
 
     for (const QString& dir : {e1, e3}) {
         EXPECT_EQ(rows(dir, "000001"), 1) << dir.toStdString();
         EXPECT_EQ(rows(dir, "000002"), 1) << dir.toStdString();
-        // Every copied column equals the back office's.
-        for (const QString& name : ClientPass::copiedColumns())
-            for (const char* code : {"000001", "000002"})
-                EXPECT_EQ(column(dir, code, name), column("RETAGUARDA", code, name))
-                    << dir.toStdString() << " " << code << " " << name.toStdString();
+        // Every copied column equals the back office's; numbers, dates and
+        // flags keep "no value", a text field's empty text may be stored either way.
+        for (const QString& name : ClientPass::copiedColumns()) {
+            const FieldKind kind = decl::WwtblClientes().field(name)->kind;
+            const bool text = kind == FieldKind::Text || kind == FieldKind::Memo;
+            for (const char* code : {"000001", "000002"}) {
+                const QVariant copy = column(dir, code, name), original = column("RETAGUARDA", code, name);
+                if (text)
+                    EXPECT_EQ(copy.toString(), original.toString())
+                        << dir.toStdString() << " " << code << " " << name.toStdString();
+                else
+                    EXPECT_EQ(copy, original) << dir.toStdString() << " " << code << " " << name.toStdString();
+            }
+        }
     }
     EXPECT_EQ(ClientPass::copiedColumns().size(), 60);
     EXPECT_EQ(column(e3, "000001", "DATA_FICHA"), "10/10/2010");

@@ -78,11 +78,15 @@ TEST(SalesFileReader, SplitsLinesAsTheDeviceWritesThem) {
         {"short lines", "PE\nPED\nP\r\n", {{"PE", ""}, {"PED", ""}, {"P", ""}}},
         {"lower case and blank kept as they are", "ped1\n PED2\n", {{"ped", "1"}, {" PE", "D2"}}},
         {"a lone CR is no line break", "PEDa\rb\n", {{"PED", "a\rb"}}},
-        {"body cut at 1000", "CLI" + longBody.toLatin1() + "\r\nOBSz",
+        {"body cut at 1000",
+         "CLI" + longBody.toLatin1() + "\r\nOBSz",
          {{"CLI", longBody.left(1000)}, {"OBS", "z"}}},
-        {"CR right after a full body", "CLI" + longBody.left(1000).toLatin1() + "\r\n",
+        {"CR right after a full body",
+         "CLI" + longBody.left(1000).toLatin1() + "\r\n",
          {{"CLI", longBody.left(1000)}}},
-        {"Windows-1252 body", "CLIS\xE3o Jos\xE9 \x93" "A\x94 \x80\r\n",
+        {"Windows-1252 body",
+         "CLIS\xE3o Jos\xE9 \x93"
+         "A\x94 \x80\r\n",
          {{"CLI", QStringLiteral("São José “A” €")}}},
     };
     for (const Case& c : cases) EXPECT_EQ(readAll(c.bytes), c.expected) << c.name;

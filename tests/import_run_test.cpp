@@ -47,7 +47,8 @@ protected:
 
     QVariant staged(const QString& numero, const QString& column) {
         return inst.scalar(QStringLiteral("RECEBER"),
-                           QStringLiteral("SELECT \"%1\" FROM Pedidos WHERE NUMERO = ?").arg(column), {numero});
+                           QStringLiteral("SELECT \"%1\" FROM Pedidos WHERE NUMERO = ?").arg(column),
+                           {numero});
     }
     int count(const QString& db, const QString& table) {
         return inst.scalar(db, QStringLiteral("SELECT COUNT(*) FROM \"%1\"").arg(table)).toInt();
@@ -71,9 +72,11 @@ protected:
 };
 
 TEST_F(ImportRunTest, OrderHeaderTakesEveryFieldFromItsPosition) {
-    inst.exec(QStringLiteral("RETAGUARDA"), QStringLiteral("INSERT INTO Acadclie (CODIGO, CIDADE) VALUES (?, ?)"),
+    inst.exec(QStringLiteral("RETAGUARDA"),
+              QStringLiteral("INSERT INTO Acadclie (CODIGO, CIDADE) VALUES (?, ?)"),
               {QStringLiteral("C00001"), QStringLiteral("Porto Alegre")});
-    inst.exec(QStringLiteral("RETAGUARDA"), QStringLiteral("INSERT INTO Acadfpgt (CODIGO, NOME) VALUES (?, ?)"),
+    inst.exec(QStringLiteral("RETAGUARDA"),
+              QStringLiteral("INSERT INTO Acadfpgt (CODIGO, NOME) VALUES (?, ?)"),
               {QStringLiteral("F00001"), QStringLiteral("Boleto 30 dias")});
     const QString name50 = QStringLiteral("Comércio de Alimentos São João Ltda - Filial 00001");
     ASSERT_EQ(name50.size(), 50);
@@ -123,16 +126,17 @@ TEST_F(ImportRunTest, ItemsAndRemarksTakeTheirFields) {
                              .at(103, QStringLiteral("       5,5"))
                              .at(113, QStringLiteral("      0,75"));
     ASSERT_EQ(item.size(), 167);
-    const QString remarks = obs(QStringLiteral("000001"), {QStringLiteral("um"), QStringLiteral("dois"),
-                                                          QStringLiteral("três"), QStringLiteral("quatro"),
-                                                          QStringLiteral("cinco"), QStringLiteral("seis")});
+    const QString remarks = obs(QStringLiteral("000001"),
+                                {QStringLiteral("um"), QStringLiteral("dois"), QStringLiteral("três"),
+                                 QStringLiteral("quatro"), QStringLiteral("cinco"), QStringLiteral("seis")});
     ASSERT_EQ(remarks.size(), 249);
     file(QStringLiteral("VENDAS000123.txt"),
-         {ped(QStringLiteral("000001")), item, ite(QStringLiteral("000001"), QStringLiteral("P2")).cutAfter(50),
-          remarks});
+         {ped(QStringLiteral("000001")), item,
+          ite(QStringLiteral("000001"), QStringLiteral("P2")).cutAfter(50), remarks});
     ASSERT_TRUE(run());
 
-    EXPECT_EQ(visibleItems(QStringLiteral("000001")), QStringList({QStringLiteral("PROD-01"), QStringLiteral("P2")}));
+    EXPECT_EQ(visibleItems(QStringLiteral("000001")),
+              QStringList({QStringLiteral("PROD-01"), QStringLiteral("P2")}));
     Cursor& i = t().Itens;
     ASSERT_TRUE(i.locate(QStringLiteral("PRODUTO"), QStringLiteral("PROD-01").leftJustified(20)));
     const QVector<std::pair<const char*, QVariant>> expected = {
@@ -165,7 +169,8 @@ TEST_F(ImportRunTest, ItemsAndRemarksTakeTheirFields) {
 TEST_F(ImportRunTest, SalesFilesAreWindows1252) {
     // Written by a device: Windows-1252, CR LF, accents and the curly quotes
     // and euro sign of 0x80-0x9F.
-    ASSERT_TRUE(QFile::copy(QStringLiteral(RP_TEST_DATA "/import/VENDAS000123.txt"), work("VENDAS000123.txt")));
+    ASSERT_TRUE(
+        QFile::copy(QStringLiteral(RP_TEST_DATA "/import/VENDAS000123.txt"), work("VENDAS000123.txt")));
     ASSERT_TRUE(run());
     EXPECT_EQ(staged(QStringLiteral("000777"), QStringLiteral("NOMECLIENTE")).toString(),
               QStringLiteral("Padaria Conceição “Pão Quente” €").leftJustified(40));
@@ -196,7 +201,8 @@ TEST_F(ImportRunTest, ConversionFailuresNameTheTextTheFieldAndTheLine) {
          "'   12,3a  ' não é um valor de ponto flutuante válido para o campo 'VLTOTAL'" + where},
         {"impossible date", ped("000002", "C00001", "F00001", "2", "31/02/2026"),
          "'31/02/2026' is not a valid date" + where},
-        {"blank date", ped("000002", "C00001", "F00001", "2", "          "), "'          ' is not a valid date" + where},
+        {"blank date", ped("000002", "C00001", "F00001", "2", "          "),
+         "'          ' is not a valid date" + where},
     };
     for (const Case& c : cases) {
         test::TestInstall fresh;
@@ -215,12 +221,14 @@ TEST_F(ImportRunTest, ConversionFailuresNameTheTextTheFieldAndTheLine) {
 }
 
 TEST_F(ImportRunTest, FirstHeaderWinsAcrossFilesAndWithinOne) {
-    file("Vendas000123a.txt", {ped("000123", "C00001", "F00001", "10").at(28, QString("Primeiro").leftJustified(50)),
-                               ped("000124", "C00001", "F00001", "9"), ped("000123").at(28, QString("Repetido").leftJustified(50)),
-                               ite("000123", "A1"), ite("000124", "A2"), ite("000999", "ORFAO"),
-                               obs("000123", {"de a 1", "de a 2"})});
-    file("VENDAS000123B.txt", {ped("000123").at(28, QString("Segundo arquivo").leftJustified(50)), ite("000123", "B1"),
-                               obs("000123", {"de b 1"}), obs("000555", {"sem pedido"})});
+    file("Vendas000123a.txt",
+         {ped("000123", "C00001", "F00001", "10").at(28, QString("Primeiro").leftJustified(50)),
+          ped("000124", "C00001", "F00001", "9"), ped("000123").at(28, QString("Repetido").leftJustified(50)),
+          ite("000123", "A1"), ite("000124", "A2"), ite("000999", "ORFAO"),
+          obs("000123", {"de a 1", "de a 2"})});
+    file("VENDAS000123B.txt",
+         {ped("000123").at(28, QString("Segundo arquivo").leftJustified(50)), ite("000123", "B1"),
+          obs("000123", {"de b 1"}), obs("000555", {"sem pedido"})});
     ASSERT_TRUE(run());
 
     EXPECT_EQ(statuses, QStringList({"Vendas000123a.txt - 000123", "Vendas000123a.txt - 000124",
@@ -247,9 +255,9 @@ TEST_F(ImportRunTest, ClientCityComesFromTheClientTableAsItStandsWhenTheOrderIsR
 }
 
 TEST_F(ImportRunTest, SelectsTheRepsOrdinaryFilesWithoutRegardToCase) {
-    for (const char* name : {"VENDAS000123B.txt", "Vendas000123a.TXT", "VENDAS000123.txt", ".VENDAS000123h.txt",
-                             "VENDAS000124.txt", "VENDAS000123.csv", "xVENDAS000123.txt", "VENDAS000123.txt.bak",
-                             "VENDAS00012.txt"})
+    for (const char* name : {"VENDAS000123B.txt", "Vendas000123a.TXT", "VENDAS000123.txt",
+                             ".VENDAS000123h.txt", "VENDAS000124.txt", "VENDAS000123.csv",
+                             "xVENDAS000123.txt", "VENDAS000123.txt.bak", "VENDAS00012.txt"})
         file(name, {});
     ASSERT_TRUE(QDir(work()).mkdir("VENDAS000123dir.txt"));
     ImportRun r(t(), inst.workFolder(), {});
@@ -277,7 +285,7 @@ TEST_F(ImportRunTest, FileOrderGivesSeqAndImportedFilesAreKept) {
     EXPECT_EQ(staged("000002", "SEQ").toDouble(), 1.0);
     EXPECT_EQ(filesIn(work()), QStringList());
     EXPECT_EQ(filesIn(work("importados")), QStringList({"VENDAS000123B.txt", "VENDAS000123B_1.txt",
-                                                         "VENDAS000123C.txt", "Vendas000123a.TXT"}));
+                                                        "VENDAS000123C.txt", "Vendas000123a.TXT"}));
     QFile kept(work("importados/VENDAS000123B.txt"));
     ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
     EXPECT_EQ(kept.readAll(), QByteArray("an earlier file"));

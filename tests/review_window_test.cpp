@@ -57,11 +57,11 @@ protected:
 
     void SetUp() override {
         inst.exec("RETAGUARDA", "INSERT INTO Acadclie (CODIGO, CIDADE) VALUES ('C00001', 'Porto Alegre')");
-        test::writeSalesFile(
-            QDir(inst.workFolder()).filePath("VENDAS000123.txt"),
-            {ped("000001", "C00001", "F00001", "1", "15/12/2026", "1234,5"),
-             ped("000002", "C00002", "F00001", "2", "16/12/2026", "88,9"), ite("000001", "P-A", "2", "20"),
-             ite("000001", "P-B", "1,5", "15"), ite("000002", "P-C", "12", "120"), obs("000001", {"Entregar cedo"})});
+        test::writeSalesFile(QDir(inst.workFolder()).filePath("VENDAS000123.txt"),
+                             {ped("000001", "C00001", "F00001", "1", "15/12/2026", "1234,5"),
+                              ped("000002", "C00002", "F00001", "2", "16/12/2026", "88,9"),
+                              ite("000001", "P-A", "2", "20"), ite("000001", "P-B", "1,5", "15"),
+                              ite("000002", "P-C", "12", "120"), obs("000001", {"Entregar cedo"})});
         ImportRun run(inst.tabelas(), inst.workFolder(), {});
         ASSERT_TRUE(run.run("000123"));
         // As the import run leaves them before it shows the window.
@@ -93,7 +93,8 @@ protected:
         QCoreApplication::processEvents();  // the view commits the editor through a queued call
     }
     QString storedName(const QString& numero) {
-        return inst.scalar("RECEBER", "SELECT NOMECLIENTE FROM Pedidos WHERE NUMERO = ?", {numero}).toString();
+        return inst.scalar("RECEBER", "SELECT NOMECLIENTE FROM Pedidos WHERE NUMERO = ?", {numero})
+            .toString();
     }
     QToolButton* button(const char* name) { return window->findChild<QToolButton*>(name); }
 };
@@ -136,7 +137,8 @@ TEST_F(ReviewWindowTest, LaysOutTheStagedOrdersAndTheirItems) {
     EXPECT_EQ(button("SpeedButton3")->geometry(), QRect(469, 400, 85, 63));
 
     if (qEnvironmentVariableIsSet("RP_SCREENSHOT_DIR"))
-        window->grab().save(QDir(qEnvironmentVariable("RP_SCREENSHOT_DIR")).filePath("pedidos_recebidos.png"));
+        window->grab().save(
+            QDir(qEnvironmentVariable("RP_SCREENSHOT_DIR")).filePath("pedidos_recebidos.png"));
 }
 
 TEST_F(ReviewWindowTest, ChoosingAnotherOrderShowsItsItemsAtOnce) {
@@ -163,7 +165,8 @@ TEST_F(ReviewWindowTest, AnEditIsStoredWhenItsRowIsLeft) {
     click(grid("DBGrid1"), 0, 0);
     edit(grid("DBGrid2"), 0, 2, "3,25");
     click(grid("DBGrid2"), 1, 2);
-    EXPECT_EQ(inst.scalar("RECEBER", "SELECT QUANTIDADE FROM Itens WHERE PRODUTO LIKE 'P-A%'").toDouble(), 3.25);
+    EXPECT_EQ(inst.scalar("RECEBER", "SELECT QUANTIDADE FROM Itens WHERE PRODUTO LIKE 'P-A%'").toDouble(),
+              3.25);
 }
 
 TEST_F(ReviewWindowTest, AValueThatDoesNotConvertIsRefusedWithItsMessage) {
@@ -175,7 +178,8 @@ TEST_F(ReviewWindowTest, AValueThatDoesNotConvertIsRefusedWithItsMessage) {
     // No period added: the text ends with a quote, which sorts before ".".
     EXPECT_EQ(box.text, "'muito' não é um valor de ponto flutuante válido para o campo 'QUANTIDADE'");
     EXPECT_EQ(box.icon, QMessageBox::Critical);
-    EXPECT_EQ(inst.scalar("RECEBER", "SELECT QUANTIDADE FROM Itens WHERE PRODUTO LIKE 'P-A%'").toDouble(), 2.0);
+    EXPECT_EQ(inst.scalar("RECEBER", "SELECT QUANTIDADE FROM Itens WHERE PRODUTO LIKE 'P-A%'").toDouble(),
+              2.0);
 }
 
 TEST_F(ReviewWindowTest, CancelarWritesNothing) {
@@ -196,7 +200,8 @@ TEST_F(ReviewWindowTest, CancelarWritesNothing) {
     inst.tabelas().Pedidos.first();
     inst.tabelas().Pedidos.next();
     EXPECT_EQ(storedName("000001").trimmed(), "Cliente C00001");
-    EXPECT_EQ(inst.scalar("RECEBER", "SELECT COUNT(*) FROM Itens WHERE DESCRICAO = 'Aberto no editor'").toInt(), 0);
+    EXPECT_EQ(
+        inst.scalar("RECEBER", "SELECT COUNT(*) FROM Itens WHERE DESCRICAO = 'Aberto no editor'").toInt(), 0);
     EXPECT_EQ(inst.scalar("PEDIDOS", "SELECT COUNT(*) FROM Acadpedd").toInt(), 0);
 }
 
