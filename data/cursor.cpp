@@ -208,6 +208,8 @@ struct Cursor::Impl {
     // rows read ahead of the cursor, by rowid (a walk reads them in batches)
     static constexpr int kReadAhead = 64;
     mutable QHash<qint64, QVector<QVariant>> ahead;
+    bool walking = false;  // the cursor got here by first/next: read the following rows along
+    mutable QHash<int, QString> locateSql;  // by field and the shape of the WHERE clause
 
     int index(const QString& name) const {
         auto it = fieldByName.constFind(name);
@@ -332,9 +334,10 @@ struct Cursor::Impl {
         const qint64 rowid = rows[index].rowid;
         auto it = ahead.constFind(rowid);
         if (it != ahead.cend()) return it.value();
-        ahead.clear();
-        const int n = std::min<int>(kReadAhead, int(rows.size()) - index);
+        // Only a walk (first/next) reads ahead; a locate or a jump reads its one row.
+        const int n = walking ? std::min<int>(kReadAhead, int(rows.size()) - index) : 1;
         if (n <= 1) return fetch(rowid);
+        if (!ahead.isEmpty()) ahead.clear();
         QString marks = QStringLiteral("?");
         for (int i = 1; i < n; ++i) marks += QStringLiteral(",?");
         Statement& q = cached(QStringLiteral("SELECT rowid, ") + columns.join(QStringLiteral(", ")) +
@@ -503,6 +506,7 @@ void Cursor::open() {
     d.inserts.clear();
     d.updates.clear();
     d.statements.clear();
+    d.locateSql.clear();
     d.ahead.clear();
     d.selectRow = d.prepare(QStringLiteral("SELECT ") + d.columns.join(QStringLiteral(", ")) +
                             QStringLiteral(" FROM ") + d.table + QStringLiteral(" WHERE rowid = ?"));
@@ -527,6 +531,7 @@ void Cursor::close() {
     d.inserts.clear();
     d.updates.clear();
     d.statements.clear();
+    d.locateSql.clear();
     d.ahead.clear();
     d.conn = nullptr;
     d.state = State::Inactive;
@@ -580,6 +585,7 @@ void Cursor::first() {
     d_->requireActive();
     d_->settle();
     d_->ensureFresh();
+    d_->walking = true;
     d_->pos = d_->rows.isEmpty() ? -1 : 0;
     d_->eof = d_->rows.isEmpty();
     d_->afterMove();
@@ -589,6 +595,7 @@ void Cursor::next() {
     d_->requireActive();
     d_->settle();
     d_->ensureFresh();
+    d_->walking = true;
     if (d_->pos + 1 < d_->rows.size()) {
         ++d_->pos;
         d_->eof = false;
@@ -602,6 +609,7 @@ void Cursor::last() {
     d_->requireActive();
     d_->settle();
     d_->ensureFresh();
+    d_->walking = false;
     d_->pos = int(d_->rows.size()) - 1;
     d_->eof = d_->rows.isEmpty();
     d_->afterMove();
@@ -628,6 +636,7 @@ void Cursor::moveTo(int index) {
     d_->requireActive();
     d_->settle();
     d_->ensureFresh();
+    d_->walking = false;
     if (d_->rows.isEmpty()) {
         d_->pos = -1;
         d_->eof = true;
@@ -759,11 +768,16 @@ bool Cursor::locate(const QString& field, const QString& value) {
     QString where;
     QVariantList params;
     if (!d.visibleWhere(&where, &params)) return false;
-    where += (where.isEmpty() ? QStringLiteral(" WHERE ") : QStringLiteral(" AND ")) + d.columns[fi] +
-             QStringLiteral(" = ?");
     params << value;
-    Statement& q = d.cached(QStringLiteral("SELECT ") + d.keyColumns() + QStringLiteral(" FROM ") + d.table + where +
-                            d.orderBy() + QStringLiteral(" LIMIT 1"));
+    const int shape = fi * 4 + (d.filterOn ? 2 : 0) + (master_ ? 1 : 0);
+    auto sql = d.locateSql.find(shape);
+    if (sql == d.locateSql.end()) {
+        where += (where.isEmpty() ? QStringLiteral(" WHERE ") : QStringLiteral(" AND ")) + d.columns[fi] +
+                 QStringLiteral(" = ?");
+        sql = d.locateSql.insert(shape, QStringLiteral("SELECT ") + d.keyColumns() + QStringLiteral(" FROM ") +
+                                            d.table + where + d.orderBy() + QStringLiteral(" LIMIT 1"));
+    }
+    Statement& q = d.cached(sql.value());
     for (int i = 0; i < params.size(); ++i) q.bind(i, params[i]);
     if (!d.step(q)) {
         q.reset();
@@ -771,6 +785,7 @@ bool Cursor::locate(const QString& field, const QString& value) {
     }
     const Entry e = d.entryFrom(q);
     q.reset();
+    d.walking = false;
     int index = d.find(e);
     if (index < 0) {
         // Another program added the row after we read the table.
