@@ -14,6 +14,7 @@
 #include <QTimer>
 #include <QToolButton>
 
+#include "app/demodata.h"
 #include "data/tabelas.h"
 #include "fixtures/import/salesfixture.h"
 #include "import/importrun.h"
@@ -136,9 +137,6 @@ TEST_F(ReviewWindowTest, LaysOutTheStagedOrdersAndTheirItems) {
     EXPECT_EQ(button("SpeedButton1")->geometry(), QRect(9, 400, 84, 63));
     EXPECT_EQ(button("SpeedButton3")->geometry(), QRect(469, 400, 85, 63));
 
-    if (qEnvironmentVariableIsSet("RP_SCREENSHOT_DIR"))
-        window->grab().save(
-            QDir(qEnvironmentVariable("RP_SCREENSHOT_DIR")).filePath("pedidos_recebidos.png"));
 }
 
 TEST_F(ReviewWindowTest, ChoosingAnotherOrderShowsItsItemsAtOnce) {
@@ -180,6 +178,19 @@ TEST_F(ReviewWindowTest, AValueThatDoesNotConvertIsRefusedWithItsMessage) {
     EXPECT_EQ(box.icon, QMessageBox::Critical);
     EXPECT_EQ(inst.scalar("RECEBER", "SELECT QUANTIDADE FROM Itens WHERE PRODUTO LIKE 'P-A%'").toDouble(),
               2.0);
+}
+
+TEST_F(ReviewWindowTest, CtrlDeleteDeletesTheOrderAfterAConfirmation) {
+    click(grid("DBGrid1"), 1, 0);
+    SeenBox box;
+    answerNextBox(&box);
+    QTest::keyClick(grid("DBGrid1"), Qt::Key_Delete, Qt::ControlModifier);
+    ASSERT_TRUE(box.seen);
+    EXPECT_EQ(box.text, "Excluir registro?");
+    EXPECT_EQ(inst.scalar("RECEBER", "SELECT COUNT(*) FROM Pedidos").toInt(), 1);
+    EXPECT_EQ(grid("DBGrid1")->model()->rowCount(), 1);
+    EXPECT_EQ(cell("DBGrid1", 0, 0), "000001");
+    EXPECT_EQ(grid("DBGrid2")->model()->rowCount(), 2);  // the remaining order's items
 }
 
 TEST_F(ReviewWindowTest, CancelarWritesNothing) {
@@ -231,6 +242,38 @@ TEST_F(ReviewWindowTest, AtualizarErrorIsShownAndTheWindowStays) {
     EXPECT_EQ(box.icon, QMessageBox::Critical);
     EXPECT_TRUE(window->isVisible());
     EXPECT_EQ(inst.scalar("PEDIDOS", "SELECT COUNT(*) FROM Acadpedd").toInt(), 0);
+}
+
+TEST(ReviewWindowDemo, ShowsTheDemoInstallationsOrders) {
+    test::TestInstall inst;
+    {
+        DemoData demo(inst.folder());
+        demo.fill([](const QString&) {});
+    }
+    const QDir remote(DemoData::remoteDirectory(inst.folder()));
+    for (const QString& name : remote.entryList({"VENDAS000123*"}, QDir::Files))
+        ASSERT_TRUE(QFile::copy(remote.filePath(name), QDir(inst.workFolder()).filePath(name)));
+    ASSERT_TRUE(ImportRun(inst.tabelas(), inst.workFolder(), {}).run("000123"));
+    inst.tabelas().Pedidos.first();
+    inst.tabelas().Itens.first();
+    TFResultadoImportacao window(inst.tabelas(), [] { return QStringLiteral("000123"); });
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+
+    auto* pedidos = window.findChild<QTableView*>("DBGrid1");
+    auto* itens = window.findChild<QTableView*>("DBGrid2");
+    ASSERT_GT(pedidos->model()->rowCount(), 1);
+    EXPECT_EQ(pedidos->model()->rowCount(), inst.tabelas().Pedidos.recordCount());
+    // Every order's items: the grid shows what the link shows, and only that.
+    for (int row = 0; row < pedidos->model()->rowCount(); ++row) {
+        pedidos->setCurrentIndex(pedidos->model()->index(row, 0));
+        EXPECT_EQ(inst.tabelas().Pedidos.recNo(), row);
+        EXPECT_EQ(itens->model()->rowCount(), inst.tabelas().Itens.recordCount()) << row;
+        EXPECT_GT(itens->model()->rowCount(), 0) << row;
+    }
+    pedidos->setCurrentIndex(pedidos->model()->index(0, 0));
+    if (qEnvironmentVariableIsSet("RP_SCREENSHOT_DIR"))
+        window.grab().save(QDir(qEnvironmentVariable("RP_SCREENSHOT_DIR")).filePath("pedidos_recebidos.png"));
 }
 
 }  // namespace
