@@ -7,11 +7,11 @@
 #   tools/demo.sh --novo   the same, with the demo installation created again from scratch
 #   tools/demo.sh --test   install what is missing, build, run every test
 #
-# JOBS sets the number of parallel compile jobs (default 2).
+# JOBS sets the number of parallel compile jobs (default 2); RP_BUILD another build folder.
 set -euo pipefail
 
 ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
-BUILD="$ROOT/build/release"
+BUILD="${RP_BUILD:-$ROOT/build/release}"
 PROGRAM="$BUILD/app/receber-pedidos"
 DEMO="${RP_DEMO:-$HOME/receber-pedidos-demo}"
 FTP_PORT=2121
@@ -36,7 +36,9 @@ install_missing() {
 
 build() {
     echo "== Compilando em $BUILD"
-    cmake -S "$ROOT" -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Release
+    local type=()
+    [ -f "$BUILD/CMakeCache.txt" ] || type=(-DCMAKE_BUILD_TYPE=Release)
+    cmake -S "$ROOT" -B "$BUILD" -G Ninja "${type[@]}"
     cmake --build "$BUILD" -j "${JOBS:-2}"
 }
 
