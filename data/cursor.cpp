@@ -200,10 +200,9 @@ struct Cursor::Impl {
     QStringList columns;       // quoted stored column names, declared order
     QVector<int> orderFields;  // declared indexes of the order fields
     QVector<int> linkFields;   // declared indexes of the detail link fields
-    using Statements = std::unordered_map<QString, std::unique_ptr<Statement>>;
-    std::unique_ptr<Statement> selectRow;
+    using Statements = std::unordered_map<QString, Statement*>;  // owned by the connection
+    Statement* selectRow = nullptr;
     Statements inserts, updates;  // by the set of fields written
-    mutable Statements statements;  // by SQL text
 
     // rows read ahead of the cursor, by rowid (a walk reads them in batches)
     static constexpr int kReadAhead = 64;
@@ -225,15 +224,8 @@ struct Cursor::Impl {
     }
 
     // Prepared once per cursor and SQL text: locates and reloads run thousands of times in an import.
-    Statement& cached(const QString& sql) const {
-        auto it = statements.find(sql);
-        if (it == statements.end()) it = statements.emplace(sql, prepare(sql)).first;
-        return *it->second;
-    }
+    Statement& cached(const QString& sql) const { return conn->cached(sql); }
 
-    std::unique_ptr<Statement> prepare(const QString& sql) const {
-        return std::make_unique<Statement>(conn->handle(), sql);
-    }
 
     // One step of a statement; errors name the table.
     bool step(Statement& q) const {
@@ -428,7 +420,9 @@ struct Cursor::Impl {
         else
             sql = QStringLiteral("UPDATE ") + table + QStringLiteral(" SET ") +
                   cols.join(QStringLiteral(" = ?, ")) + QStringLiteral(" = ? WHERE rowid = ?");
-        return *cache.emplace(key, prepare(sql)).first->second;
+        Statement& st = conn->cached(sql);
+        cache.emplace(key, &st);
+        return st;
     }
 
     void settle() {
@@ -505,10 +499,9 @@ void Cursor::open() {
     d.conn = &conn;
     d.inserts.clear();
     d.updates.clear();
-    d.statements.clear();
     d.locateSql.clear();
     d.ahead.clear();
-    d.selectRow = d.prepare(QStringLiteral("SELECT ") + d.columns.join(QStringLiteral(", ")) +
+    d.selectRow = &d.cached(QStringLiteral("SELECT ") + d.columns.join(QStringLiteral(", ")) +
                             QStringLiteral(" FROM ") + d.table + QStringLiteral(" WHERE rowid = ?"));
     d.state = State::Browse;
     d.modified = QVector<bool>(decl_.fields.size(), false);
@@ -527,10 +520,9 @@ void Cursor::close() {
     if (!active()) return;
     Impl& d = *d_;
     d.conn->detach(this);
-    d.selectRow.reset();
+    d.selectRow = nullptr;
     d.inserts.clear();
     d.updates.clear();
-    d.statements.clear();
     d.locateSql.clear();
     d.ahead.clear();
     d.conn = nullptr;

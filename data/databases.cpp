@@ -9,6 +9,7 @@
 #include <algorithm>
 
 #include "data/errors.h"
+#include "data/statement.h"
 
 namespace rp {
 
@@ -38,6 +39,7 @@ Connection::Connection(const QString& filePath, const QString& connectionName)
 }
 
 Connection::~Connection() {
+    statements_.clear();  // finalized before the handle closes
     {
         QSqlDatabase db = QSqlDatabase::database(connectionName_, false);
         if (db.isOpen()) db.close();
@@ -47,21 +49,33 @@ Connection::~Connection() {
 
 QSqlDatabase Connection::database() const { return QSqlDatabase::database(connectionName_, false); }
 
+Statement& Connection::cached(const QString& sql) {
+    auto it = statements_.find(sql);
+    if (it == statements_.end()) it = statements_.emplace(sql, std::make_unique<Statement>(handle_, sql)).first;
+    return *it->second;
+}
+
 QString Connection::storedTableName(const QString& name) const {
+    const QString key = name.toUpper();
+    if (const auto it = tableNames_.constFind(key); it != tableNames_.cend()) return it.value();
     QSqlQuery q(database());
     q.prepare(QStringLiteral("SELECT name FROM sqlite_master WHERE type='table' AND name = ? COLLATE NOCASE"));
     q.addBindValue(name);
     if (!q.exec()) throw DatabaseError(q.lastError().text());
-    return q.next() ? q.value(0).toString() : QString();
+    const QString stored = q.next() ? q.value(0).toString() : QString();
+    if (!stored.isEmpty()) tableNames_.insert(key, stored);
+    return stored;
 }
 
 QMap<QString, QString> Connection::storedColumns(const QString& table) const {
+    if (const auto it = columns_.constFind(table); it != columns_.cend()) return it.value();
     QMap<QString, QString> columns;
     QSqlQuery q(database());
     q.prepare(QStringLiteral("SELECT name, type FROM pragma_table_info(?)"));
     q.addBindValue(table);
     if (!q.exec()) throw DatabaseError(q.lastError().text());
     while (q.next()) columns.insert(q.value(0).toString().toUpper(), q.value(1).toString().toUpper());
+    if (!columns.isEmpty()) columns_.insert(table, columns);
     return columns;
 }
 

@@ -4,6 +4,7 @@
 #include <QSqlDatabase>
 #include <QString>
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
 struct sqlite3;
@@ -11,6 +12,7 @@ struct sqlite3;
 namespace rp {
 
 class Cursor;
+class Statement;
 
 // One SQLite file, shared by every cursor on it (so RETAGUARDA and a company
 // whose directory is the same folder see the same rows and never lock each other).
@@ -34,6 +36,11 @@ public:
 
     bool inTransaction() const { return transactionDepth_ > 0; }
 
+    // Prepared statements shared by every cursor on this file, by SQL text. A
+    // statement is always stepped to its end and reset before anything else
+    // runs, so sharing is safe; a table reopened for every client copy reuses them.
+    Statement& cached(const QString& sql);
+
     // Cursors re-read their rows after a rollback.
     void attach(Cursor* cursor);
     void detach(Cursor* cursor);
@@ -44,6 +51,10 @@ private:
     QString filePath_;
     QString connectionName_;
     sqlite3* handle_ = nullptr;
+    std::unordered_map<QString, std::unique_ptr<Statement>> statements_;
+    // what the open-time check reads, kept for the life of the connection
+    mutable QMap<QString, QString> tableNames_;
+    mutable QMap<QString, QMap<QString, QString>> columns_;
     int transactionDepth_ = 0;
     std::vector<Cursor*> cursors_;
 };

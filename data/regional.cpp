@@ -1,5 +1,6 @@
 #include "data/regional.h"
 
+#include <charconv>
 #include <cmath>
 
 namespace rp {
@@ -8,6 +9,11 @@ namespace {
 QLocale& current() {
     static QLocale locale(QLocale::Portuguese, QLocale::Brazil);
     return locale;
+}
+
+QChar& decimalChar() {
+    static QChar c = current().decimalPoint().at(0);
+    return c;
 }
 
 // Numbers never carry thousands separators in our files and fields: reject them
@@ -49,7 +55,10 @@ QLocale Regional::fromSetting(const QString& name) {
     return locale;
 }
 
-void Regional::setLocale(const QLocale& locale) { current() = locale; }
+void Regional::setLocale(const QLocale& locale) {
+    current() = locale;
+    decimalChar() = locale.decimalPoint().at(0);
+}
 
 const QLocale& Regional::locale() { return current(); }
 
@@ -95,7 +104,43 @@ QString Regional::dateToText(const QDate& date) {
     return current().toString(date, shortDateFormat());
 }
 
+// The common case of the sales files, "   12,50": blanks, a sign, digits, the
+// regional decimal separator, digits, blanks. Parsed here without QLocale's
+// general machinery, which costs more than the row it fills.
+static std::optional<std::optional<double>> parsePlainDecimal(const QString& text, QChar decimalPoint) {
+    char buffer[64];
+    int n = 0, digits = 0;
+    qsizetype i = 0;
+    const qsizetype size = text.size();
+    while (i < size && text[i] == QLatin1Char(' ')) ++i;
+    if (i < size && (text[i] == QLatin1Char('-') || text[i] == QLatin1Char('+'))) {
+        if (text[i] == QLatin1Char('-')) buffer[n++] = '-';
+        ++i;
+    }
+    bool point = false;
+    for (; i < size && n < 60; ++i) {
+        const QChar c = text[i];
+        if (c >= QLatin1Char('0') && c <= QLatin1Char('9')) {
+            buffer[n++] = char(c.unicode());
+            ++digits;
+        } else if (c == decimalPoint && !point) {
+            buffer[n++] = '.';
+            point = true;
+        } else {
+            break;
+        }
+    }
+    while (i < size && text[i] == QLatin1Char(' ')) ++i;
+    if (i != size || n >= 60) return std::nullopt;  // not the plain form: let QLocale decide
+    if (digits == 0) return std::optional<double>();
+    double v = 0;
+    const auto [end, ec] = std::from_chars(buffer, buffer + n, v);
+    if (ec != std::errc() || end != buffer + n) return std::nullopt;
+    return std::optional<double>(v);
+}
+
 std::optional<double> Regional::parseFloat(const QString& text) {
+    if (const auto plain = parsePlainDecimal(text, decimalChar())) return *plain;
     const QString t = text.trimmed();
     if (t.isEmpty()) return std::nullopt;
     bool ok = false;
