@@ -4,12 +4,11 @@
 #include <QMessageBox>
 #include <cstdio>
 
+#include "review/messages.h"
+
 namespace rp {
 
-QString ErrorBox::message(const QString& text) {
-    if (!text.isEmpty() && text.back() > QLatin1Char('.')) return text + QLatin1Char('.');
-    return text;
-}
+QString ErrorBox::message(const QString& text) { return errorText(text); }
 
 bool ErrorBox::canShowBoxes() {
     const QString platform = QGuiApplication::platformName();
