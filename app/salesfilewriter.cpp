@@ -1,5 +1,7 @@
 #include "app/salesfilewriter.h"
 
+#include <algorithm>
+
 #include "data/errors.h"
 
 namespace rp {
@@ -41,6 +43,7 @@ QString SalesFileWriter::pedLine(const Pedido& p) {
     b.text(28, 50, p.nomeCliente);
     b.text(78, 6, p.formaPago);
     b.raw(125, number(p.vlTotal, 2, 10));
+    b.text(135, 80, p.naoLido);
     b.text(215, 40, p.tipoPagto);
     b.text(255, 1, p.cifFob);
     b.raw(256, number(p.ordem, 0, 5));
@@ -65,9 +68,10 @@ QString SalesFileWriter::iteLine(const Item& i) {
 }
 
 QString SalesFileWriter::obsLine(const Observacao& o) {
-    Body b(246);
+    const int linhas = o.curta ? std::min<int>(6, o.linhas.size()) : 6;
+    Body b(6 + 40 * linhas);
     b.text(1, 6, o.numero);
-    for (int n = 0; n < 6 && n < o.linhas.size(); ++n) b.text(7 + 40 * n, 40, o.linhas[n]);
+    for (int n = 0; n < linhas && n < o.linhas.size(); ++n) b.text(7 + 40 * n, 40, o.linhas[n]);
     return b.line("OBS");
 }
 

@@ -11,7 +11,8 @@ namespace rp {
 // type, then the body with every field at its fixed position (body position 1
 // is line position 4), text left-aligned and cut to its width, numbers
 // right-aligned with a decimal comma and no thousands separators, dates
-// dd/mm/yyyy. Used to build the demo installation's sample files.
+// dd/mm/yyyy. Used to build the demo installation's sample files and the
+// benchmark's generated ones.
 class SalesFileWriter {
 public:
     struct Pedido {
@@ -26,6 +27,9 @@ public:
         QString cifFob;  // one character
         int ordem = 0;
         QString empresa;
+        // Body positions 135 to 214, which the reader skips: blank unless set.
+        // The benchmark files fill them as a device may, so the reader's skip is exercised.
+        QString naoLido;
     };
     struct Item {
         QString numero;
@@ -43,6 +47,9 @@ public:
     struct Observacao {
         QString numero;
         QStringList linhas;  // up to six remark lines
+        // The line ends after the last remark given instead of carrying all six;
+        // the reader takes the missing ones as empty.
+        bool curta = false;
     };
     struct Cliente {
         QString codigo;

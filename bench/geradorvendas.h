@@ -2,7 +2,8 @@
 
 // Sales files of any size, as the handheld devices write them: Windows-1252,
 // CR LF, fixed-width records with decimal commas and dd/mm/yyyy dates, names
-// with accents and curly quotes. Shared by gerador_vendas and bench_import.
+// with accents and curly quotes. The lines come from rp::SalesFileWriter, the
+// one place that knows the record layouts. Shared by gerador_vendas and bench_import.
 
 #include <QByteArray>
 #include <QDate>
@@ -12,7 +13,7 @@
 #include <QStringList>
 #include <stdexcept>
 
-#include "import/windows1252.h"
+#include "app/salesfilewriter.h"
 
 namespace bench {
 
@@ -46,7 +47,7 @@ public:
                 throw std::runtime_error("cannot write " + path.toStdString());
             QByteArray buffer;
             auto put = [&](const QString& line) {
-                buffer += rp::Windows1252::encode(line);
+                buffer += rp::SalesFileWriter::toWindows1252(line);
                 buffer += "\r\n";
                 ++total;
                 if (buffer.size() > (1 << 20)) {
@@ -79,16 +80,6 @@ public:
     }
 
 private:
-    // A field of exactly width characters: text left-aligned, cut to fit.
-    static QString texto(const QString& s, int width) {
-        return s.leftJustified(width, QLatin1Char(' '), true);
-    }
-    static QString numero(double v, int decimals, int width) {
-        return QString::number(v, 'f', decimals)
-            .replace(QLatin1Char('.'), QLatin1Char(','))
-            .rightJustified(width);
-    }
-
     static QString nomeCliente(int i) {
         static const QStringList nomes = {
             QStringLiteral("Mercearia São José"),      QStringLiteral("Padaria Conceição “Pão Quente”"),
@@ -110,80 +101,73 @@ private:
 
     static QString pedido(int p, int ordem, double total, const Opcoes& o) {
         const int cliente = p % (o.clientesExistentes + o.clientes);
-        const QDate data = QDate(2026, 1, 1).addDays(p % 365);
-        QString body;
-        body += QStringLiteral("%1").arg(p + 1, 6, 10, QLatin1Char('0'));  // 1 NUMERO
-        body += data.toString(QStringLiteral("dd/MM/yyyy"));               // 7 DATA
-        body += QStringLiteral("%1:%2")
-                    .arg(8 + p % 10, 2, 10, QLatin1Char('0'))
-                    .arg(p % 60, 2, 10, QLatin1Char('0'));            // 17
-        body += codigoCliente(cliente);                               // 22 CLIENTE
-        body += texto(nomeCliente(cliente), 50);                      // 28 NOMECLIENTE
-        body += codigoForma(p % (o.formas + 1));                      // 78 FORMAPAGO
-        body += QString(41, QLatin1Char(' '));                        // 84 not read
-        body += numero(total, 2, 10);                                 // 125 VLTOTAL
-        body += QString(80, QLatin1Char('0'));                        // 135 not read
-        body += texto(QStringLiteral("Boleto 30/60/90 dias"), 40);    // 215 TIPOPAGTO
-        body += (p % 2 ? QStringLiteral("F") : QStringLiteral("C"));  // 255 CIFFOB
-        body += QString::number(ordem % 100000).rightJustified(5);    // 256 ORDEM
-        body += texto(QStringLiteral("Empresa Matriz"), 40);          // 261 EMPRESA
-        return QStringLiteral("PED") + body;
+        rp::SalesFileWriter::Pedido r;
+        r.numero = QStringLiteral("%1").arg(p + 1, 6, 10, QLatin1Char('0'));
+        r.data = QDate(2026, 1, 1).addDays(p % 365);
+        r.hora = QStringLiteral("%1:%2")
+                     .arg(8 + p % 10, 2, 10, QLatin1Char('0'))
+                     .arg(p % 60, 2, 10, QLatin1Char('0'));
+        r.cliente = codigoCliente(cliente);
+        r.nomeCliente = nomeCliente(cliente);
+        r.formaPago = codigoForma(p % (o.formas + 1));
+        r.vlTotal = total;
+        r.naoLido = QString(80, QLatin1Char('0'));
+        r.tipoPagto = QStringLiteral("Boleto 30/60/90 dias");
+        r.cifFob = p % 2 ? QStringLiteral("F") : QStringLiteral("C");
+        r.ordem = ordem % 100000;
+        r.empresa = QStringLiteral("Empresa Matriz");
+        return rp::SalesFileWriter::pedLine(r);
     }
 
     static QString item(int p, int k, double* total) {
         const int produto = (p * 7 + k * 13) % kProdutos;
-        const double quantidade = 1 + (p + k) % 12 + ((k % 4) * 0.25);
-        const double unitario = 1.5 + produto % 97 * 0.37;
-        const double bruto = quantidade * unitario;
-        const double desconto = (k % 3 == 0) ? 5.0 : 0.0;
-        const double vlDesc = bruto * desconto / 100;
-        *total = bruto - vlDesc;
-        QString body;
-        body += QStringLiteral("%1").arg(p + 1, 6, 10, QLatin1Char('0'));      // 1 NUMERO
-        body += QString::number(1 + p % 9).rightJustified(6);                  // 7 TRANSMISSAO
-        body += texto(codigoProduto(produto), 20);                             // 13 PRODUTO
-        body += texto(descricao(produto), 50);                                 // 33 DESCRICAO
-        body += numero(quantidade, 3, 10);                                     // 83 QUANTIDADE
-        body += numero(unitario, 2, 10);                                       // 93 VL_UNITARIO
-        body += numero(desconto, 1, 10);                                       // 103 PERC_DESC
-        body += numero(vlDesc, 2, 10);                                         // 113 VL_DESC
-        body += numero(bruto, 2, 10);                                          // 123 VL_BRUTO
-        body += numero(*total, 2, 10);                                         // 133 VL_TOTAL
-        body += QString(20, QLatin1Char(' '));                                 // 143 not read
-        body += QStringLiteral("%1").arg(1 + k % 3, 2, 10, QLatin1Char('0'));  // 163 ESTOQUE
-        return QStringLiteral("ITE") + body;
+        rp::SalesFileWriter::Item r;
+        r.numero = QStringLiteral("%1").arg(p + 1, 6, 10, QLatin1Char('0'));
+        r.transmissao = 1 + p % 9;
+        r.produto = codigoProduto(produto);
+        r.descricao = descricao(produto);
+        r.quantidade = 1 + (p + k) % 12 + ((k % 4) * 0.25);
+        r.vlUnitario = 1.5 + produto % 97 * 0.37;
+        r.vlBruto = r.quantidade * r.vlUnitario;
+        r.percDesc = (k % 3 == 0) ? 5.0 : 0.0;
+        r.vlDesc = r.vlBruto * r.percDesc / 100;
+        r.vlTotal = r.vlBruto - r.vlDesc;
+        r.tabelaPreco = QStringLiteral("%1").arg(1 + k % 3, 2, 10, QLatin1Char('0'));
+        *total = r.vlTotal;
+        return rp::SalesFileWriter::iteLine(r);
     }
 
     static QString observacao(int p) {
-        QString body = QStringLiteral("%1").arg(p + 1, 6, 10, QLatin1Char('0'));
-        body += texto(QStringLiteral("Entregar após às 14h – portão lateral"), 40);
-        body += texto(QStringLiteral("Cobrar taxa de entrega: não"), 40);
-        return QStringLiteral("OBS") + body;
+        rp::SalesFileWriter::Observacao r;
+        r.numero = QStringLiteral("%1").arg(p + 1, 6, 10, QLatin1Char('0'));
+        r.linhas = {QStringLiteral("Entregar após às 14h – portão lateral"),
+                    QStringLiteral("Cobrar taxa de entrega: não")};
+        r.curta = true;
+        return rp::SalesFileWriter::obsLine(r);
     }
 
     static QString cliente(int c, const Opcoes& o) {
         // Every other record updates a client the back office knows; the rest are new.
         const int i = (c % 2 == 0 && o.clientesExistentes > 0) ? c / 2 % o.clientesExistentes
                                                                : o.clientesExistentes + c;
-        const QString codigo = codigoCliente(i);
-        QString body = codigo;                                                                          // 1
-        body += texto(nomeCliente(i), 50);                                                              // 7
-        body += texto(QStringLiteral("Fantasia %1").arg(i), 40);                                        // 57
-        body += texto(QStringLiteral("Rua Voluntários da Pátria, %1").arg(100 + i), 50);                // 97
-        body += texto(QStringLiteral("Três Figueiras"), 30);                                            // 147
-        body += texto(QStringLiteral("São Leopoldo"), 40);                                              // 177
-        body += texto(QStringLiteral("93010-000"), 10);                                                 // 217
-        body += texto(QStringLiteral("(51) 3333-%1").arg(i % 10000, 4, 10, QLatin1Char('0')), 20);      // 227
-        body += texto(QString(), 20);                                                                   // 247
-        body += texto(QStringLiteral("(51) 99999-0000"), 20);                                           // 267
-        body += texto(QStringLiteral("contato%1@exemplo.com.br").arg(i), 40);                           // 287
-        body += texto(QStringLiteral("12.345.678/0001-%1").arg(i % 100, 2, 10, QLatin1Char('0')), 20);  // 327
-        body += texto(QStringLiteral("123/456789%1").arg(i % 10), 20);                                  // 347
-        body += texto(QStringLiteral("Sr. João"), 40);                                                  // 367
-        body += texto(QStringLiteral("Cliente cadastrado pelo vendedor"), 40);                          // 407
-        body += QStringLiteral("RS");                                                                   // 447
-        body += (c % 2 ? QStringLiteral("F") : QStringLiteral("J"));                                    // 449
-        return QStringLiteral("CLI") + body;
+        rp::SalesFileWriter::Cliente r;
+        r.codigo = codigoCliente(i);
+        r.nome = nomeCliente(i);
+        r.fantasia = QStringLiteral("Fantasia %1").arg(i);
+        r.endereco = QStringLiteral("Rua Voluntários da Pátria, %1").arg(100 + i);
+        r.bairro = QStringLiteral("Três Figueiras");
+        r.cidade = QStringLiteral("São Leopoldo");
+        r.cep = QStringLiteral("93010-000");
+        r.fone = QStringLiteral("(51) 3333-%1").arg(i % 10000, 4, 10, QLatin1Char('0'));
+        r.celular = QStringLiteral("(51) 99999-0000");
+        r.email = QStringLiteral("contato%1@exemplo.com.br").arg(i);
+        r.documento = QStringLiteral("12.345.678/0001-%1").arg(i % 100, 2, 10, QLatin1Char('0'));
+        r.inscricao = QStringLiteral("123/456789%1").arg(i % 10);
+        r.contato = QStringLiteral("Sr. João");
+        r.obs = QStringLiteral("Cliente cadastrado pelo vendedor");
+        r.uf = QStringLiteral("RS");
+        r.juridica = c % 2 == 0;
+        return rp::SalesFileWriter::cliLine(r);
     }
 };
 

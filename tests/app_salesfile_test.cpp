@@ -48,6 +48,13 @@ TEST(SalesFileWriterTest, HeaderFieldsStandAtTheirPositions) {
     };
     for (const auto& c : cases)
         EXPECT_EQ(field(line, c.position, c.length), c.expected) << "position " << c.position;
+
+    // The stretch the reader skips is blank unless the caller fills it.
+    EXPECT_EQ(field(line, 135, 80), QString(80, QLatin1Char(' ')));
+    p.naoLido = QString(80, QLatin1Char('0'));
+    const QString filled = W::pedLine(p);
+    EXPECT_EQ(field(filled, 135, 80), QString(80, QLatin1Char('0')));
+    EXPECT_EQ(filled.mid(3 + 214), line.mid(3 + 214));
 }
 
 TEST(SalesFileWriterTest, ItemRemarksAndClientLines) {
@@ -79,6 +86,10 @@ TEST(SalesFileWriterTest, ItemRemarksAndClientLines) {
     EXPECT_EQ(field(obs, 7, 40).trimmed(), QStringLiteral("um"));
     EXPECT_EQ(field(obs, 47, 40).trimmed(), QString());
     EXPECT_EQ(field(obs, 87, 40).trimmed(), QStringLiteral("três"));
+    const QString curta =
+        W::obsLine({QStringLiteral("000501"), {QStringLiteral("um"), QStringLiteral("dois")}, true});
+    EXPECT_EQ(curta.size(), 3 + 6 + 2 * 40);
+    EXPECT_EQ(field(curta, 47, 40), QStringLiteral("dois").leftJustified(40));
 
     W::Cliente c;
     c.codigo = QStringLiteral("000032");
