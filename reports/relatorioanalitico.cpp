@@ -1,50 +1,15 @@
 #include "reports/relatorioanalitico.h"
 
-#include "data/cursor.h"
-#include "data/declarations.h"
 #include "data/tabelas.h"
 #include "reports/bandengine.h"
 #include "reports/cabecalhopedidos.h"
-#include "reports/reportpainter.h"
-#include "reports/reportpreview.h"
 
 namespace rp {
 
-struct TRelAnalitico::Impl {
-    Tabelas& tabelas;
-    Cursor vendedores;
-
-    explicit Impl(Tabelas& t) : tabelas(t), vendedores(decl::VendedoresRelatorio(), t.databases()) {}
-};
-
-TRelAnalitico::TRelAnalitico(Tabelas& tabelas) : d_(std::make_unique<Impl>(tabelas)) {
-    d_->vendedores.open();
-}
-
-TRelAnalitico::~TRelAnalitico() = default;
-
-Cursor& TRelAnalitico::Vendedores() {
-    return d_->vendedores;
-}
-
-namespace {
-
-struct Head {
-    const char* name;
-    double left;
-    const char* text;
-};
-
-void addHeads(Band& band, double top, const ReportFont& font, std::initializer_list<Head> heads) {
-    for (const Head& h : heads)
-        band.items.append(
-            BandItem::label(QString::fromLatin1(h.name), h.left, top, font, QString::fromUtf8(h.text)));
-}
-
-}  // namespace
+TRelAnalitico::TRelAnalitico(Tabelas& tabelas) : RelatorioPedidos(tabelas) {}
 
 ReportDocument TRelAnalitico::layout(const QString& representante, const QDateTime& agora) {
-    const QString nome = CabecalhoPedidos::nomeVendedor(d_->vendedores, representante);
+    const QString nome = CabecalhoPedidos::nomeVendedor(Vendedores(), representante);
     const ReportFont font{QStringLiteral("Arial"), 10, false};
     constexpr double top = 0.26, height = 4.50;
 
@@ -101,17 +66,9 @@ ReportDocument TRelAnalitico::layout(const QString& representante, const QDateTi
 
     BandEngine engine;
     engine.setPageHeader(std::move(header));
-    engine.setDetail(d_->tabelas.Pedidos, std::move(detail));
-    engine.setSubDetail(d_->tabelas.Itens, std::move(item), std::move(footer));
+    engine.setDetail(tabelas().Pedidos, std::move(detail));
+    engine.setSubDetail(tabelas().Itens, std::move(item), std::move(footer));
     return engine.run(CabecalhoPedidos::titulo());
-}
-
-void TRelAnalitico::preview(const QString& representante, QWidget* parent) {
-    ReportPreview::exec(layout(representante, QDateTime::currentDateTime()), parent);
-}
-
-void TRelAnalitico::writePdf(const QString& representante, const QString& pdfPath) {
-    ReportPainter::writePdf(layout(representante, QDateTime::currentDateTime()), pdfPath);
 }
 
 }  // namespace rp

@@ -1,53 +1,26 @@
 #include "reports/relatoriosintetico.h"
 
-#include "data/cursor.h"
-#include "data/declarations.h"
 #include "data/tabelas.h"
 #include "reports/bandengine.h"
 #include "reports/cabecalhopedidos.h"
-#include "reports/reportpainter.h"
-#include "reports/reportpreview.h"
 
 namespace rp {
 
-struct TRelSintetico::Impl {
-    Tabelas& tabelas;
-    Cursor vendedores;
-
-    explicit Impl(Tabelas& t) : tabelas(t), vendedores(decl::VendedoresRelatorio(), t.databases()) {}
-};
-
-TRelSintetico::TRelSintetico(Tabelas& tabelas) : d_(std::make_unique<Impl>(tabelas)) {
-    d_->vendedores.open();
-}
-
-TRelSintetico::~TRelSintetico() = default;
-
-Cursor& TRelSintetico::Vendedores() {
-    return d_->vendedores;
-}
+TRelSintetico::TRelSintetico(Tabelas& tabelas) : RelatorioPedidos(tabelas) {}
 
 ReportDocument TRelSintetico::layout(const QString& representante, const QDateTime& agora) {
-    const QString nome = CabecalhoPedidos::nomeVendedor(d_->vendedores, representante);
+    const QString nome = CabecalhoPedidos::nomeVendedor(Vendedores(), representante);
 
     const ReportFont heads{QStringLiteral("Arial"), 8, true};
     Band header = CabecalhoPedidos::band(22.23, nome, agora);
-    const struct {
-        const char* name;
-        double left;
-        const char* text;
-    } columnHeads[] = {
-        {"colPedido", 1.32, "Pedido"},
-        {"colData", 14.02, "Data"},
-        {"colHora", 30.96, "Hora"},
-        {"colCliente", 46.30, "Cliente"},
-        {"colForma", 106.10, "Forma de Pagamento"},
-        {"colTipo", 142.08, "Tipo de Pagto"},
-        {"colTotal", 170.39, "Total Pedido"},
-    };
-    for (const auto& c : columnHeads)
-        header.items.append(
-            BandItem::label(QString::fromLatin1(c.name), c.left, 18.26, heads, QString::fromUtf8(c.text)));
+    addHeads(header, 18.26, heads,
+             {{"colPedido", 1.32, "Pedido"},
+              {"colData", 14.02, "Data"},
+              {"colHora", 30.96, "Hora"},
+              {"colCliente", 46.30, "Cliente"},
+              {"colForma", 106.10, "Forma de Pagamento"},
+              {"colTipo", 142.08, "Tipo de Pagto"},
+              {"colTotal", 170.39, "Total Pedido"}});
 
     const ReportFont line{QStringLiteral("Arial"), 8, false};
     constexpr double top = 0.26, height = 4.50;
@@ -67,16 +40,8 @@ ReportDocument TRelSintetico::layout(const QString& representante, const QDateTi
 
     BandEngine engine;
     engine.setPageHeader(std::move(header));
-    engine.setDetail(d_->tabelas.Pedidos, std::move(detail));
+    engine.setDetail(tabelas().Pedidos, std::move(detail));
     return engine.run(CabecalhoPedidos::titulo());
-}
-
-void TRelSintetico::preview(const QString& representante, QWidget* parent) {
-    ReportPreview::exec(layout(representante, QDateTime::currentDateTime()), parent);
-}
-
-void TRelSintetico::writePdf(const QString& representante, const QString& pdfPath) {
-    ReportPainter::writePdf(layout(representante, QDateTime::currentDateTime()), pdfPath);
 }
 
 }  // namespace rp

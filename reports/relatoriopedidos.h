@@ -1,0 +1,53 @@
+#pragma once
+
+#include <QDateTime>
+#include <QString>
+#include <initializer_list>
+#include <memory>
+
+#include "reports/reportdocument.h"
+
+class QWidget;
+
+namespace rp {
+
+class Tabelas;
+class Cursor;
+struct Band;
+
+// What the two received-orders reports share: the tables, the report's own
+// sales-rep cursor, the preview and the PDF. Each report only lays out its pages.
+class RelatorioPedidos {
+public:
+    virtual ~RelatorioPedidos();
+
+    // The handler's steps: the code read as a number and written "000000",
+    // the rep located, the preview shown; returns when the preview is closed.
+    void preview(const QString& representante, QWidget* parent);
+    void writePdf(const QString& representante, const QString& pdfPath);
+
+    // The pages as they print at the given moment; walks Pedidos from its
+    // first row to its end and writes nothing.
+    virtual ReportDocument layout(const QString& representante, const QDateTime& agora) = 0;
+
+    Cursor& Vendedores();
+
+protected:
+    explicit RelatorioPedidos(Tabelas& tabelas);  // opens Vendedores (throws DatabaseError)
+
+    Tabelas& tabelas();
+
+    // A column head: the item's name, its left edge in mm and its caption.
+    struct Head {
+        const char* name;
+        double left;
+        const char* text;
+    };
+    static void addHeads(Band& band, double top, const ReportFont& font, std::initializer_list<Head> heads);
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> d_;
+};
+
+}  // namespace rp
