@@ -4,31 +4,23 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QScreen>
 #include <QToolButton>
 
 #include "app/errorbox.h"
+#include "app/formstyle.h"
 #include "app/passwordstyle.h"
 #include "app/settingssource.h"
-#include "app/svgpicture.h"
 #include "data/errors.h"
 
 namespace rp {
 
 namespace {
 
-QFont boldArial12() {
-    QFont f(QStringLiteral("Arial"));
-    f.setPixelSize(12);
-    f.setBold(true);
-    return f;
-}
-
 QLabel* rightLabel(QWidget* parent, const QString& text, int x, int y, int w, int h) {
     auto* label = new QLabel(text, parent);
     label->setGeometry(x, y, w, h);
     label->setAlignment(Qt::AlignRight | Qt::AlignTop);
-    label->setFont(boldArial12());
+    label->setFont(FormStyle::boldArial12());
     return label;
 }
 
@@ -36,28 +28,17 @@ QLineEdit* box(QWidget* parent, const char* name, int x, int y, int w, int h) {
     auto* edit = new QLineEdit(parent);
     edit->setObjectName(QString::fromLatin1(name));
     edit->setGeometry(x, y, w, h);
-    edit->setFont(boldArial12());
+    edit->setFont(FormStyle::boldArial12());
     return edit;
 }
 
 }  // namespace
 
 TFConfigura::TFConfigura(SettingsSource& DSParametros, QWidget* parent)
-    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                          Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint),
-      DSParametros_(DSParametros) {
-    setObjectName(QStringLiteral("FConfigura"));
-    setWindowTitle(QStringLiteral("Configurações"));
-    setFixedSize(475, 105);
-    QFont formFont;
-    formFont.setFamilies({QStringLiteral("MS Sans Serif"), QStringLiteral("Arial")});
-    formFont.setPixelSize(11);
-    setFont(formFont);
+    : QDialog(parent, FormStyle::flags(Qt::Dialog)), DSParametros_(DSParametros) {
+    FormStyle::setUp(this, QStringLiteral("FConfigura"), QStringLiteral("Configurações"), QSize(475, 105));
 
-    Bevel1 = new QFrame(this);
-    Bevel1->setGeometry(5, 6, 370, 90);
-    Bevel1->setFrameStyle(QFrame::Panel | QFrame::Raised);
-    Bevel1->setLineWidth(1);
+    Bevel1 = FormStyle::raisedBevel(this, QRect(5, 6, 370, 90));
 
     Label1 = rightLabel(this, QStringLiteral("Servidor FTP:"), 10, 19, 109, 16);
     Label2 = rightLabel(this, QStringLiteral("Usuário:"), 10, 43, 109, 16);
@@ -79,14 +60,8 @@ TFConfigura::TFConfigura(SettingsSource& DSParametros, QWidget* parent)
         connect(edit, &QLineEdit::editingFinished, this, [this, edit] { commit(edit); });
     }
 
-    SpeedButton3 = new QToolButton(this);
-    SpeedButton3->setObjectName(QStringLiteral("SpeedButton3"));
-    SpeedButton3->setGeometry(385, 20, 81, 65);
-    SpeedButton3->setText(QStringLiteral("Voltar"));
-    SpeedButton3->setFont(boldArial12());
-    SpeedButton3->setIcon(SvgPicture::icon(QStringLiteral("voltar"), 32));
-    SpeedButton3->setIconSize(QSize(32, 32));
-    SpeedButton3->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+    SpeedButton3 = FormStyle::pictureButton(this, "SpeedButton3", QStringLiteral("Voltar"),
+                                            QStringLiteral("voltar"), 32, QRect(385, 20, 81, 65));
     SpeedButton3->setAutoRaise(true);
     SpeedButton3->setFocusPolicy(Qt::NoFocus);
     connect(SpeedButton3, &QToolButton::clicked, this, &TFConfigura::SpeedButton3Click);
@@ -164,7 +139,7 @@ bool TFConfigura::eventFilter(QObject* watched, QEvent* event) {
 
 void TFConfigura::showEvent(QShowEvent* event) {
     loadFields();
-    if (QScreen* s = screen()) move(s->availableGeometry().center() - rect().center());
+    FormStyle::center(this);
     QDialog::showEvent(event);
 }
 

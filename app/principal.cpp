@@ -5,14 +5,13 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QScreen>
 #include <QToolButton>
 
 #include "app/configurar.h"
 #include "app/errorbox.h"
+#include "app/formstyle.h"
 #include "app/settings.h"
 #include "app/settingssource.h"
-#include "app/svgpicture.h"
 #include "data/errors.h"
 #include "data/repcode.h"
 #include "data/tabelas.h"
@@ -24,23 +23,9 @@ namespace rp {
 
 namespace {
 
-QFont boldArial12() {
-    QFont f(QStringLiteral("Arial"));
-    f.setPixelSize(12);
-    f.setBold(true);
-    return f;
-}
-
 QToolButton* commandButton(QWidget* parent, const char* name, const QString& caption, const QString& picture,
                            int x) {
-    auto* button = new QToolButton(parent);
-    button->setObjectName(QString::fromLatin1(name));
-    button->setGeometry(x, 8, 105, 104);
-    button->setText(caption);
-    button->setFont(boldArial12());
-    button->setIcon(SvgPicture::icon(picture, 72));
-    button->setIconSize(QSize(72, 72));
-    button->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+    auto* button = FormStyle::pictureButton(parent, name, caption, picture, 72, QRect(x, 8, 105, 104));
     button->setFocusPolicy(Qt::StrongFocus);
     return button;
 }
@@ -48,34 +33,25 @@ QToolButton* commandButton(QWidget* parent, const char* name, const QString& cap
 }  // namespace
 
 TForm1::TForm1(Settings& settings, Tabelas& tabelas, QWidget* parent)
-    : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                          Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint),
+    : QWidget(parent, FormStyle::flags(Qt::Window)),
       settings_(settings),
       tabelas_(tabelas),
       DSParametros_(new SettingsSource(settings, this)),
       showError_([this](const QString& text) { ErrorBox::show(this, text); }) {
-    setObjectName(QStringLiteral("Form1"));
-    setWindowTitle(QStringLiteral("Recebimento de Pedidos - 0.03"));
-    setFixedSize(381, 145);
-    QFont formFont;
-    formFont.setFamilies({QStringLiteral("MS Sans Serif"), QStringLiteral("Arial")});
-    formFont.setPixelSize(11);
-    setFont(formFont);
+    FormStyle::setUp(this, QStringLiteral("Form1"), QStringLiteral("Recebimento de Pedidos - 0.03"),
+                     QSize(381, 145));
 
-    Bevel2 = new QFrame(this);
-    Bevel2->setGeometry(18, 8, 135, 105);
-    Bevel2->setFrameStyle(QFrame::Panel | QFrame::Raised);
-    Bevel2->setLineWidth(1);
+    Bevel2 = FormStyle::raisedBevel(this, QRect(18, 8, 135, 105));
 
     Label1 = new QLabel(QStringLiteral("Vendedor"), this);
-    Label1->setFont(boldArial12());
+    Label1->setFont(FormStyle::boldArial12());
     Label1->move(53, 38);
     Label1->adjustSize();
 
     Representante = new QLineEdit(this);
     Representante->setObjectName(QStringLiteral("Representante"));
     Representante->setGeometry(38, 56, 88, 23);
-    Representante->setFont(boldArial12());
+    Representante->setFont(FormStyle::boldArial12());
 
     BitBtn2 = commandButton(this, "BitBtn2", QStringLiteral("Receber"), QStringLiteral("receber"), 158);
     BitBtn3 =
@@ -110,8 +86,7 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void TForm1::showEvent(QShowEvent* event) {
-    if (QScreen* s = screen(); s && !testAttribute(Qt::WA_Moved))
-        move(s->availableGeometry().center() - rect().center());
+    if (!testAttribute(Qt::WA_Moved)) FormStyle::center(this);
     QWidget::showEvent(event);
 }
 
