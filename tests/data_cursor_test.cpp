@@ -8,17 +8,13 @@
 #include "data/regional.h"
 #include "data/tabelas.h"
 #include "data/transaction.h"
+#include "support/localeguard.h"
 #include "support/testinstall.h"
 
 using namespace rp;
+using rp::test::LocaleGuard;
 
 namespace {
-
-struct LocaleGuard {
-    QLocale saved = Regional::locale();
-    explicit LocaleGuard(const QLocale& l) { Regional::setLocale(l); }
-    ~LocaleGuard() { Regional::setLocale(saved); }
-};
 
 void stageOrder(Cursor& pedidos, const QString& numero, double seq, const QString& ordem) {
     pedidos.append();

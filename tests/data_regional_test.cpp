@@ -3,15 +3,12 @@
 #include "data/regional.h"
 #include "data/repcode.h"
 #include "data/errors.h"
+#include "support/localeguard.h"
 
 using namespace rp;
+using rp::test::LocaleGuard;
 
 namespace {
-struct LocaleGuard {
-    QLocale saved = Regional::locale();
-    explicit LocaleGuard(const QLocale& l) { Regional::setLocale(l); }
-    ~LocaleGuard() { Regional::setLocale(saved); }
-};
 const QLocale ptBR(QLocale::Portuguese, QLocale::Brazil);
 const QLocale enUS(QLocale::English, QLocale::UnitedStates);
 }  // namespace

@@ -11,6 +11,7 @@
 #include "data/errors.h"
 #include "data/regional.h"
 #include "review/postingrun.h"
+#include "support/localeguard.h"
 #include "support/testinstall.h"
 
 // Readable failures for the Qt values compared below.
@@ -135,12 +136,6 @@ protected:
         }
         return "(no error)";
     }
-};
-
-// Pins a locale for one test and puts pt_BR back.
-struct LocaleScope {
-    explicit LocaleScope(const QLocale& l) { rp::Regional::setLocale(l); }
-    ~LocaleScope() { rp::Regional::setLocale(QLocale(QLocale::Portuguese, QLocale::Brazil)); }
 };
 
 TEST_F(PostingTest, CodesFollowTheLastStoredCodeInStagingOrder) {
@@ -290,7 +285,7 @@ class PostingLocaleTest : public PostingTest, public ::testing::WithParamInterfa
 
 TEST_P(PostingLocaleTest, NumbersKeepTheirFullValue) {
     const QLocale locale(QString::fromLatin1(GetParam()));
-    LocaleScope scope(locale);
+    rp::test::LocaleGuard guard(locale);
     const double fine = 1234.5678901234;
     const double tail = 0.1 + 0.2;  // 0.30000000000000004: the 15-digit text form would give 0.3
     addProduct("P", 0.1, 3.0);

@@ -11,6 +11,7 @@
 #include "reports/relatorioanalitico.h"
 #include "reports/relatoriosintetico.h"
 #include "reports/textmeasure.h"
+#include "support/localeguard.h"
 #include "support/testinstall.h"
 
 using rp::PlacedItem;
@@ -46,18 +47,6 @@ struct Item {
     double unitario = 10;
     double desconto = 0;
     double total = 10;
-};
-
-// The locale the test needs, and the one the program had back afterwards.
-class LocaleScope {
-public:
-    explicit LocaleScope(const QLocale& locale) : saved_(rp::Regional::locale()) {
-        rp::Regional::setLocale(locale);
-    }
-    ~LocaleScope() { rp::Regional::setLocale(saved_); }
-
-private:
-    QLocale saved_;
 };
 
 class ReportLayout : public ::testing::Test {
@@ -342,7 +331,7 @@ TEST_F(ReportLayout, NumbersFollowTheRegionalSettings) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.locale.name().toStdString());
-        const LocaleScope scope(c.locale);
+        const rp::test::LocaleGuard guard(c.locale);
         const ReportDocument sint = sintetico();
         EXPECT_EQ(only(sint, "detalhe", "VLTOTAL").text, QString::fromLatin1(c.total));
         EXPECT_EQ(only(sint, "detalhe", "DATA").text, rp::Regional::dateToText(QDate(2026, 3, 15)));
