@@ -25,26 +25,26 @@ double toMm(qreal dots) {
 
 }  // namespace
 
-QFont TextMeasure::font(const ReportFont& spec) {
-    QFont f(spec.family);
-    f.setPointSizeF(spec.pointSize);
-    f.setBold(spec.bold);
+QFont TextMeasure::font(const ReportFont& style) {
+    QFont f(style.family);
+    f.setPointSizeF(style.pointSize);
+    f.setBold(style.bold);
     // Hinted widths change with the resolution; the design widths are the same everywhere.
     f.setHintingPreference(QFont::PreferNoHinting);
     f.setStyleStrategy(QFont::PreferOutline);
     return f;
 }
 
-double TextMeasure::widthMm(const ReportFont& spec, const QString& text) {
-    return toMm(QFontMetricsF(font(spec), &measuringDevice()).horizontalAdvance(text));
+double TextMeasure::widthMm(const ReportFont& style, const QString& text) {
+    return toMm(QFontMetricsF(font(style), &measuringDevice()).horizontalAdvance(text));
 }
 
-double TextMeasure::lineHeightMm(const ReportFont& spec) {
-    return toMm(QFontMetricsF(font(spec), &measuringDevice()).height());
+double TextMeasure::lineHeightMm(const ReportFont& style) {
+    return toMm(QFontMetricsF(font(style), &measuringDevice()).height());
 }
 
-QString TextMeasure::firstLine(const ReportFont& spec, const QString& text, double widthMm) {
-    const QFontMetricsF metrics(font(spec), &measuringDevice());
+QString TextMeasure::firstLine(const ReportFont& style, const QString& text, double widthMm) {
+    const QFontMetricsF metrics(font(style), &measuringDevice());
     const auto fits = [&](const QString& s) { return toMm(metrics.horizontalAdvance(s)) <= widthMm + 1e-9; };
     if (fits(text)) return text;
 

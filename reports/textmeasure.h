@@ -14,13 +14,13 @@ class TextMeasure {
 public:
     static constexpr double kDpi = 1200.0;
 
-    static QFont font(const ReportFont& spec);
-    static double widthMm(const ReportFont& spec, const QString& text);
-    static double lineHeightMm(const ReportFont& spec);
+    static QFont font(const ReportFont& style);
+    static double widthMm(const ReportFont& style, const QString& text);
+    static double lineHeightMm(const ReportFont& style);
 
     // The first line of the text word-wrapped into widthMm: as many whole words
     // as fit, and at least the first word, however wide.
-    static QString firstLine(const ReportFont& spec, const QString& text, double widthMm);
+    static QString firstLine(const ReportFont& style, const QString& text, double widthMm);
 };
 
 }  // namespace rp
