@@ -334,3 +334,20 @@ TEST(Cursor, LastAndLocateSeeRowsAddedByAnotherWriter) {
     EXPECT_EQ(ps.text("CODIGO"), "000041");
     EXPECT_EQ(ps.integer("CODIGO"), 41);
 }
+
+TEST(Cursor, FieldsReadAfterALocateFollowLaterWrites) {
+    test::TestInstall inst;
+    Cursor& p = inst.tabelas().Pedidos;
+    for (const char* n : {"000001", "000002"}) stageOrder(p, n, 0, n);
+    ASSERT_TRUE(p.locate("NUMERO", "000001"));
+    EXPECT_EQ(p.text("ORDEM"), "1");
+    p.edit();
+    p.setText("ORDEM", "7");
+    p.post();
+    ASSERT_TRUE(p.locate("NUMERO", "000002"));
+    ASSERT_TRUE(p.locate("NUMERO", "000001"));
+    EXPECT_EQ(p.text("ORDEM"), "7");
+    EXPECT_EQ(p.text("NUMERO"), "000001");
+    p.remove();
+    EXPECT_EQ(p.text("NUMERO"), "000002") << "the row after the deleted one, read afresh";
+}
