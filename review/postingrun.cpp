@@ -60,6 +60,7 @@ PostingRun::Result PostingRun::run(const QString& representante) {
     // order tables as they were and the staged orders can simply be posted again.
     Transaction transaction(pedidosSist.connection(), Transaction::Mode::Immediate);
     Result result;
+    products_.clear();
     try {
         // Rows added by others before we got the lock.
         pedidosSist.refresh();
@@ -158,14 +159,13 @@ void PostingRun::postOrder(const QString& code, const QString& vendedor) {
 // its number, so the posted SEQ can have gaps.
 void PostingRun::postItems(const QString& code, const QString& empresa) {
     Cursor& itens = tabelas_.Itens;
-    Cursor& produtos = tabelas_.Produtos;
     Cursor& sist = tabelas_.ItensSist;
 
     itens.first();
     int position = 1;
     while (!itens.eof()) {
         const QString produto = itens.text(QStringLiteral("PRODUTO"));
-        if (produtos.locate(QStringLiteral("CODIGO"), produto)) {
+        if (const std::optional<Weights> pesos = product(produto)) {
             sist.append();
             sist.setText(QStringLiteral("PEDIDO"), code);
             sist.setText(QStringLiteral("COD_PRODUTO"), produto);
@@ -180,16 +180,25 @@ void PostingRun::postItems(const QString& code, const QString& empresa) {
             sist.setText(QStringLiteral("TBL_PRECO"), itens.text(QStringLiteral("ESTOQUE")));
             // The weights use the quantity as this row holds it (a blank counts 0).
             const double quantidade = sist.number(QStringLiteral("QUANTIDADE"));
-            sist.setNumber(QStringLiteral("PESO_LIQ"),
-                           quantidade * produtos.number(QStringLiteral("PESO_LIQUI")));
-            sist.setNumber(QStringLiteral("PESO_BRU"),
-                           quantidade * produtos.number(QStringLiteral("PESO_BRUTO")));
+            sist.setNumber(QStringLiteral("PESO_LIQ"), quantidade * pesos->liquido);
+            sist.setNumber(QStringLiteral("PESO_BRU"), quantidade * pesos->bruto);
             sist.setText(QStringLiteral("EMPRESA"), empresa);
             sist.post();
         }
         ++position;
         itens.next();
     }
+}
+
+std::optional<PostingRun::Weights> PostingRun::product(const QString& codigo) {
+    const auto known = products_.constFind(codigo);
+    if (known != products_.cend()) return known.value();
+    std::optional<Weights> weights;
+    Cursor& produtos = tabelas_.Produtos;
+    if (produtos.locate(QStringLiteral("CODIGO"), codigo))
+        weights = Weights{produtos.number(QStringLiteral("PESO_LIQUI")), produtos.number(QStringLiteral("PESO_BRUTO"))};
+    products_.insert(codigo, weights);
+    return weights;
 }
 
 void PostingRun::cancelPendingRows() {

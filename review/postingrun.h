@@ -1,6 +1,8 @@
 #pragma once
 
+#include <QHash>
 #include <QString>
+#include <optional>
 
 namespace rp {
 
@@ -29,7 +31,17 @@ private:
     void postItems(const QString& code, const QString& empresa);
     void cancelPendingRows();
 
+    struct Weights {
+        double liquido = 0;
+        double bruto = 0;
+    };
+    // The product's weights, or nothing when the back-office does not know it.
+    std::optional<Weights> product(const QString& codigo);
+
     Tabelas& tabelas_;
+    // Each product is looked up once per run: a run posts thousands of items
+    // of a few hundred products.
+    QHash<QString, std::optional<Weights>> products_;
 };
 
 }  // namespace rp
