@@ -42,10 +42,6 @@ void copyNumber(Cursor& to, const QString& toField, const Cursor& from, const QS
         to.setNumber(toField, from.number(fromField));
 }
 
-bool pending(const Cursor& c) {
-    return c.state() == Cursor::State::Insert || c.state() == Cursor::State::Edit;
-}
-
 }  // namespace
 
 PostingRun::PostingRun(Tabelas& tabelas) : tabelas_(tabelas) {}
@@ -92,7 +88,7 @@ PostingRun::Result PostingRun::run(const QString& representante) {
         transaction.commit();
     } catch (...) {
         // The half-filled rows must not be stored by a later move of their cursors.
-        cancelPendingRows();
+        tabelas_.cancelPending();
         transaction.rollback();
         throw;
     }
@@ -199,16 +195,6 @@ std::optional<PostingRun::Weights> PostingRun::product(const QString& codigo) {
         weights = Weights{produtos.number(QStringLiteral("PESO_LIQUI")), produtos.number(QStringLiteral("PESO_BRUTO"))};
     products_.insert(codigo, weights);
     return weights;
-}
-
-void PostingRun::cancelPendingRows() {
-    for (Cursor* c : {&tabelas_.ItensSist, &tabelas_.PedidosSist}) {
-        try {
-            if (pending(*c)) c->cancel();
-        } catch (...) {
-            // The rollback that follows re-reads the cursor anyway.
-        }
-    }
 }
 
 }  // namespace rp

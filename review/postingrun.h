@@ -29,7 +29,6 @@ private:
     qint64 greatestStoredCode();
     void postOrder(const QString& code, const QString& vendedor);
     void postItems(const QString& code, const QString& empresa);
-    void cancelPendingRows();
 
     struct Weights {
         double liquido = 0;
