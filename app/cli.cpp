@@ -16,15 +16,13 @@
 #include "app/clicontext.h"
 #include "app/instalacao.h"
 #include "app/settings.h"
+#include "data/databases.h"
 #include "data/errors.h"
+#include "data/tabelas.h"
 
 namespace rp::cli {
 
 namespace {
-
-constexpr int kOk = 0;
-constexpr int kError = 1;
-constexpr int kUsage = 2;
 
 // The password from standard input: one line. At a terminal it is asked for
 // with the echo off, so it never shows on the screen either.
@@ -80,6 +78,26 @@ int withContext(const QString& iniPath, const std::function<int(Context&)>& comm
 
 }  // namespace
 
+DatabaseRegistry* Context::journalDatabases() {
+    try {
+        return &tabelas().databases();
+    } catch (const std::exception&) {
+        return nullptr;
+    }
+}
+
+bool validRep(Context& ctx, const QString& code, const QString& usage) {
+    if (code.trimmed().isEmpty() || code.size() > 6) {
+        ctx.err() << QStringLiteral(
+                         "Código de vendedor inválido: \"%1\" (de 1 a 6 caracteres, sem ficar em branco)")
+                         .arg(code)
+                  << Qt::endl
+                  << usage << Qt::endl;
+        return false;
+    }
+    return true;
+}
+
 QString usage() {
     return QStringLiteral(
         "Uso:\n"
@@ -88,8 +106,15 @@ QString usage() {
         "vendedor\n"
         "  receber-pedidos [--config ARQUIVO] gerar VENDEDOR       importa os arquivos de vendas e lista os "
         "pedidos\n"
+        "  receber-pedidos [--config ARQUIVO] gerar VENDEDOR --arquivo CAMINHO\n"
+        "        importa um único arquivo de vendas do vendedor (por exemplo, de volta de importados/)\n"
+        "  receber-pedidos [--config ARQUIVO] verificar VENDEDOR   lista os problemas dos pedidos "
+        "importados\n"
         "  receber-pedidos [--config ARQUIVO] atualizar VENDEDOR   grava os pedidos importados na "
         "retaguarda\n"
+        "        (os pedidos já atualizados antes são ignorados e listados)\n"
+        "  receber-pedidos [--config ARQUIVO] historico [VENDEDOR] [--desde DATA]\n"
+        "        as execuções de Receber, Gerar Vendas e Atualizar gravadas no histórico\n"
         "  receber-pedidos [--config ARQUIVO] relatorio sintetico|analitico VENDEDOR --pdf SAIDA.pdf\n"
         "  receber-pedidos [--config ARQUIVO] configurar CHAVE [VALOR]\n"
         "        CHAVE: FTP, USUARIO, DIRETORIO, PORTA, TIMEOUT, TLS (0 ou 1), CA (arquivo de "
@@ -98,10 +123,13 @@ QString usage() {
         "  receber-pedidos iniciar PASTA [--demo]                  nova instalação (configuração e bancos "
         "vazios;\n"
         "        --demo acrescenta dados de exemplo, arquivos de vendas e uma pasta de FTP local)\n"
+        "  receber-pedidos [--config ARQUIVO] migrar               cria as tabelas próprias do programa que "
+        "faltam\n"
+        "        (não altera nenhuma tabela da retaguarda)\n"
         "  receber-pedidos --help\n"
         "\n"
         "Sem --config, o arquivo receber-pedidos.ini ao lado do programa.\n"
-        "Códigos de saída: 0 concluído, 1 erro, 2 uso incorreto.\n");
+        "Códigos de saída: 0 concluído, 1 erro, 2 uso incorreto, 3 verificar encontrou problemas.\n");
 }
 
 int configurar(Settings& settings, const QStringList& args, QTextStream& out, QTextStream& err) {
@@ -217,6 +245,9 @@ int run(int argc, char** argv) {
     if (sub == u"receber") return withContext(path, [&rest](Context& ctx) { return receber(ctx, rest); });
     if (sub == u"gerar") return withContext(path, [&rest](Context& ctx) { return gerar(ctx, rest); });
     if (sub == u"atualizar") return withContext(path, [&rest](Context& ctx) { return atualizar(ctx, rest); });
+    if (sub == u"verificar") return withContext(path, [&rest](Context& ctx) { return verificar(ctx, rest); });
+    if (sub == u"historico") return withContext(path, [&rest](Context& ctx) { return historico(ctx, rest); });
+    if (sub == u"migrar") return withContext(path, [&rest](Context& ctx) { return migrar(ctx, rest); });
     if (sub == u"configurar") {
         try {
             Settings settings(path);

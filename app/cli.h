@@ -20,7 +20,17 @@ public:
     virtual Tabelas& tabelas() = 0;
     virtual QTextStream& out() = 0;  // status messages and results, one per line
     virtual QTextStream& err() = 0;  // errors
+    // Where the run journal is written; null when there is none. By default
+    // the databases of tabelas().
+    virtual DatabaseRegistry* journalDatabases();
 };
+
+// The exit codes of every command.
+enum ExitCode : int { kOk = 0, kError = 1, kUsage = 2, kFound = 3 };
+
+// A rep code given on the command line: blank or longer than six characters
+// is bad usage (prints why and returns false).
+bool validRep(Context& ctx, const QString& code, const QString& usage);
 
 // Each returns the exit code: 0, 1 on error, 2 on bad usage. args holds what
 // follows the subcommand's name.
@@ -28,6 +38,12 @@ int receber(Context& ctx, const QStringList& args);
 int gerar(Context& ctx, const QStringList& args);
 int atualizar(Context& ctx, const QStringList& args);
 int relatorio(Context& ctx, const QStringList& args);
+// verificar VENDEDOR: 0 nothing to report, 3 problems listed, 1 error.
+int verificar(Context& ctx, const QStringList& args);
+// historico [VENDEDOR] [--desde DATA]
+int historico(Context& ctx, const QStringList& args);
+// migrar: adds the program's own tables where they are missing.
+int migrar(Context& ctx, const QStringList& args);
 
 // The whole program: `receber-pedidos [--config F] [SUBCOMMAND ARGS...]`.
 // Creates the application object each front needs (none needs a display but

@@ -1,36 +1,103 @@
 #include "app/cli.h"
 #include "data/errors.h"
 #include "data/repcode.h"
+#include "data/runjournal.h"
+#include "data/stagedset.h"
+#include "data/tabelas.h"
 #include "review/postingrun.h"
+#include "review/verificacao.h"
 
 namespace rp::cli {
 
+namespace {
+
+// The posted range as the completion message gives it.
+QString postedText(const PostingRun::Result& result) {
+    if (result.orders == 0) return QStringLiteral("Nenhum pedido atualizado.");
+    if (result.orders == 1) return QStringLiteral("1 pedido atualizado: %1").arg(result.firstCode);
+    return QStringLiteral("%1 pedidos atualizados: %2 a %3")
+        .arg(result.orders)
+        .arg(result.firstCode, result.lastCode);
+}
+
+}  // namespace
+
 // "Atualizar" on the orders the last "gerar" staged: the same posting run as
 // the received-orders window, with the code given as the box would hold it.
+// The problems the check finds are listed first; orders already posted are
+// skipped and listed.
 int atualizar(Context& ctx, const QStringList& args) {
+    const QString usage = QStringLiteral("uso: receber-pedidos [--config ARQUIVO] atualizar VENDEDOR");
     if (args.size() != 1) {
-        ctx.err() << QStringLiteral("uso: receber-pedidos [--config ARQUIVO] atualizar VENDEDOR") << Qt::endl;
-        return 2;
+        ctx.err() << usage << Qt::endl;
+        return kUsage;
     }
     if (args.first().isEmpty()) {
         ctx.err() << QStringLiteral("Vendedor Não Informado!") << Qt::endl;
-        return 1;
+        return kError;
     }
+    if (!validRep(ctx, args.first(), usage)) return kUsage;
     const QString representante = repcode::normalize(args.first());
     try {
-        const PostingRun::Result result = PostingRun(ctx.tabelas()).run(representante);
+        Tabelas& tabelas = ctx.tabelas();
+        stagedset::requireOwner(tabelas.Pedidos.connection(), representante);
+        const QVector<Problema> problemas = VerificacaoPedidos(tabelas).run(representante);
+        for (const Problema& p : problemas)
+            if (p.tipo != Problema::Tipo::JaAtualizado) ctx.out() << p.texto << Qt::endl;
+
+        RunRecorder journal(ctx.journalDatabases(), QStringLiteral("atualizar"), representante,
+                            [&ctx](const QString& text) { ctx.err() << text << Qt::endl; });
+        const PostingRun::Result result = journal([&] {
+            PostingRun::Result r = PostingRun(tabelas).run(representante);
+            QStringList& detalhes = journal.record().detalhes;
+            if (r.execucao > 0)
+                detalhes << QStringLiteral("Execução %1 do diário de pedidos").arg(r.execucao);
+            for (const PostingRun::Posted& p : r.posted)
+                detalhes << QStringLiteral("Pedido %1 atualizado como %2").arg(p.numero, p.codigo);
+            detalhes << r.skipped;
+            return r;
+        });
+        for (const QString& line : result.skipped) ctx.out() << line << Qt::endl;
         ctx.out() << QStringLiteral("Atualização Concluida!") << Qt::endl;
-        if (result.orders == 0)
+        if (result.orders == 0 && result.skipped.isEmpty())
             ctx.out() << QStringLiteral("Nenhum pedido recebido para atualizar.") << Qt::endl;
-        else if (result.orders == 1)
-            ctx.out() << QStringLiteral("1 pedido atualizado: ") << result.firstCode << Qt::endl;
         else
-            ctx.out() << result.orders << QStringLiteral(" pedidos atualizados: ") << result.firstCode
-                      << QStringLiteral(" a ") << result.lastCode << Qt::endl;
-        return 0;
+            ctx.out() << postedText(result) << Qt::endl;
+        return kOk;
     } catch (const Error& e) {
         ctx.err() << e.text() << Qt::endl;
-        return 1;
+        return kError;
+    }
+}
+
+// verificar VENDEDOR: every problem of the staged orders, one per line.
+int verificar(Context& ctx, const QStringList& args) {
+    const QString usage = QStringLiteral("uso: receber-pedidos [--config ARQUIVO] verificar VENDEDOR");
+    if (args.size() != 1 || args.first().isEmpty()) {
+        ctx.err() << usage << Qt::endl;
+        return kUsage;
+    }
+    if (!validRep(ctx, args.first(), usage)) return kUsage;
+    const QString representante = repcode::normalize(args.first());
+    try {
+        Tabelas& tabelas = ctx.tabelas();
+        stagedset::requireOwner(tabelas.Pedidos.connection(), representante);
+        const QVector<Problema> problemas = VerificacaoPedidos(tabelas).run(representante);
+        for (const Problema& p : problemas) ctx.out() << p.texto << Qt::endl;
+        const int staged = tabelas.Pedidos.recordCount();
+        if (problemas.isEmpty()) {
+            ctx.out() << QStringLiteral("%1 pedidos recebidos, nenhum problema encontrado.").arg(staged)
+                      << Qt::endl;
+            return kOk;
+        }
+        ctx.out() << QStringLiteral("%1 pedidos recebidos, %2 com problemas.")
+                         .arg(staged)
+                         .arg(VerificacaoPedidos::pedidosComProblema(problemas))
+                  << Qt::endl;
+        return kFound;
+    } catch (const Error& e) {
+        ctx.err() << e.text() << Qt::endl;
+        return kError;
     }
 }
 

@@ -1,7 +1,10 @@
+#include <QFileInfo>
+
 #include "app/cli.h"
 #include "app/settings.h"
 #include "data/errors.h"
 #include "data/repcode.h"
+#include "data/runjournal.h"
 #include "data/tabelas.h"
 #include "import/importrun.h"
 
@@ -13,26 +16,66 @@ QString counted(int n, const char* one, const char* many) {
     return QStringLiteral("%1 %2").arg(n).arg(QString::fromUtf8(n == 1 ? one : many));
 }
 
+const QString kUsageText =
+    QStringLiteral("uso: receber-pedidos [--config ARQUIVO] gerar VENDEDOR [--arquivo CAMINHO]");
+
 }  // namespace
 
 // "Gerar Vendas" without the window: the same import run, its status texts
 // one per line, then the staged orders as the received-orders window would
 // list them (number, date, client, total, city) and how many items they hold.
+// With --arquivo, one named file of the rep instead of the work folder's.
 int gerar(Context& ctx, const QStringList& args) {
-    if (args.size() != 1) {
-        ctx.err() << QStringLiteral("uso: receber-pedidos [--config ARQUIVO] gerar VENDEDOR") << Qt::endl;
-        return 2;
+    QStringList positional;
+    QString arquivo;
+    bool haveArquivo = false;
+    for (int i = 0; i < args.size(); ++i) {
+        if (args.at(i) == QLatin1String("--arquivo")) {
+            if (i + 1 >= args.size() || haveArquivo) {
+                ctx.err() << kUsageText << Qt::endl;
+                return kUsage;
+            }
+            arquivo = args.at(++i);
+            haveArquivo = true;
+        } else {
+            positional << args.at(i);
+        }
     }
-    if (args.first().isEmpty()) {
+    if (positional.size() != 1 || (haveArquivo && arquivo.isEmpty())) {
+        ctx.err() << kUsageText << Qt::endl;
+        return kUsage;
+    }
+    if (positional.first().isEmpty()) {
         ctx.err() << QStringLiteral("Clique em Receber para Selecionar o Vendedor") << Qt::endl;
-        return 1;
+        return kError;
     }
-    const QString code = repcode::normalize(args.first());
+    if (!validRep(ctx, positional.first(), kUsageText)) return kUsage;
+    const QString code = repcode::normalize(positional.first());
+    if (haveArquivo && !ImportRun::isSalesFileName(QFileInfo(arquivo).fileName(), code)) {
+        ctx.err() << QStringLiteral("%1 não é um arquivo de vendas do vendedor %2 (VENDAS%2….txt)")
+                         .arg(QFileInfo(arquivo).fileName(), code)
+                  << Qt::endl
+                  << kUsageText << Qt::endl;
+        return kUsage;
+    }
     try {
         Tabelas& t = ctx.tabelas();
         ImportRun run(t, ctx.settings().pasta(),
                       [&ctx](const QString& text) { ctx.out() << text << Qt::endl; });
-        if (!run.run(code)) return 0;
+        RunRecorder journal(ctx.journalDatabases(), QStringLiteral("gerar"), code,
+                            [&ctx](const QString& text) { ctx.err() << text << Qt::endl; });
+        const bool staged = journal([&] {
+            bool found = true;
+            if (haveArquivo)
+                run.runFile(code, arquivo);
+            else
+                found = run.run(code);
+            journal.record().detalhes =
+                found ? run.journalLines()
+                      : QStringList{QStringLiteral("Arquivos do Vendedor Não Encontrados")};
+            return found;
+        });
+        if (!staged) return kOk;
 
         Cursor& pedidos = t.Pedidos;
         int orders = 0;
@@ -48,10 +91,10 @@ int gerar(Context& ctx, const QStringList& args) {
         }
         ctx.out() << counted(orders, "pedido recebido", "pedidos recebidos") << ", "
                   << counted(items, "item", "itens") << Qt::endl;
-        return 0;
+        return kOk;
     } catch (const Error& e) {
         ctx.err() << e.text() << Qt::endl;
-        return 1;
+        return kError;
     }
 }
 

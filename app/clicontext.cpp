@@ -26,6 +26,12 @@ CliContext::~CliContext() {
     databases_.reset();
 }
 
+DatabaseRegistry* CliContext::journalDatabases() {
+    if (!databases_)
+        databases_ = std::make_unique<DatabaseRegistry>(settings_->bancos(), settings_->folder());
+    return databases_.get();
+}
+
 Tabelas& CliContext::tabelas() {
     if (!tabelas_) {
         if (!databases_)

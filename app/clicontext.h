@@ -24,6 +24,8 @@ public:
     Tabelas& tabelas() override;  // throws DatabaseError naming the table that failed
     QTextStream& out() override { return out_; }
     QTextStream& err() override { return err_; }
+    // The databases alone, without opening the program's cursors (receber, migrar).
+    DatabaseRegistry* journalDatabases() override;
 
 private:
     std::unique_ptr<Settings> settings_;

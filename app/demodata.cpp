@@ -105,6 +105,13 @@ struct ProdutoDemo {
     double pesoLiquido;
 };
 
+// A device sends a product code in the whole width of its field (20
+// characters, blanks after it), and the back office must hold it the same
+// way for the posting to find the product.
+QString productCode(const ProdutoDemo& p) {
+    return QString::fromUtf8(p.codigo).leftJustified(20, QLatin1Char(' '));
+}
+
 const ProdutoDemo kProdutos[] = {
     {"1001", "Arroz Tipo 1 Camil 5 kg", "FD", "000001", "000010", 24.90, 5.10, 5.00},
     {"1002", "Feijão Carioca Kicaldo 1 kg", "UN", "000001", "000011", 8.49, 1.02, 1.00},
@@ -320,7 +327,7 @@ void DemoData::fillMasters() {
 
     for (const ProdutoDemo& p : kProdutos) {
         insert(retaguarda, decl::Produtos(),
-               {{QStringLiteral("CODIGO"), QString::fromUtf8(p.codigo)},
+               {{QStringLiteral("CODIGO"), productCode(p)},
                 {QStringLiteral("GRUPO"), QString::fromUtf8(p.grupo)},
                 {QStringLiteral("FORNECEDOR"), QString::fromUtf8(p.fornecedor)},
                 {QStringLiteral("NOME"), QString::fromUtf8(p.nome)},
@@ -333,12 +340,12 @@ void DemoData::fillMasters() {
                 {QStringLiteral("PERC_COMIS"), 3.0},
                 {QStringLiteral("PESO_BRUTO"), p.pesoBruto},
                 {QStringLiteral("PESO_LIQUI"), p.pesoLiquido},
-                {QStringLiteral("PRODUTO"), QString::fromUtf8(p.codigo)},
+                {QStringLiteral("PRODUTO"), productCode(p)},
                 {QStringLiteral("ATIVO"), QStringLiteral("S")}});
         // Price table 01 is the list price, 02 the wholesale one.
         insert(retaguarda, decl::Precos(),
                {{QStringLiteral("CODIGO"), QStringLiteral("01")},
-                {QStringLiteral("COD_PRODUTO"), QString::fromUtf8(p.codigo)},
+                {QStringLiteral("COD_PRODUTO"), QString::fromUtf8(p.codigo)},  // the price table holds 15
                 {QStringLiteral("VALOR_UNI"), p.preco},
                 {QStringLiteral("PERC_COMIS"), 3.0},
                 {QStringLiteral("NOME_PROD"), QString::fromUtf8(p.nome)},
@@ -467,7 +474,7 @@ void DemoData::fillOrders() {
             total += valor;
             insert(pedidos, decl::ItensSist(),
                    {{QStringLiteral("PEDIDO"), codigo},
-                    {QStringLiteral("COD_PRODUTO"), QString::fromUtf8(p.codigo)},
+                    {QStringLiteral("COD_PRODUTO"), productCode(p)},
                     {QStringLiteral("SEQ"), double(i)},
                     {QStringLiteral("DESCRICAO"), QString::fromUtf8(p.nome)},
                     {QStringLiteral("QUANTIDADE"), quantidade},
@@ -527,7 +534,7 @@ void DemoData::writeSalesFiles() {
             SalesFileWriter::Item it;
             it.numero = numero;
             it.transmissao = ++transmissao;
-            it.produto = QString::fromUtf8(p.codigo);
+            it.produto = productCode(p);
             it.descricao = QString::fromUtf8(p.nome);
             it.quantidade = l.quantidade;
             it.vlUnitario = p.preco;

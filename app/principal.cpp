@@ -10,10 +10,12 @@
 #include "app/configurar.h"
 #include "app/errorbox.h"
 #include "app/formstyle.h"
+#include "app/historico.h"
 #include "app/settings.h"
 #include "app/settingssource.h"
 #include "data/errors.h"
 #include "data/repcode.h"
+#include "data/runjournal.h"
 #include "data/tabelas.h"
 #include "import/importrun.h"
 #include "receive/receivecommand.h"
@@ -65,6 +67,9 @@ TForm1::TForm1(Settings& settings, Tabelas& tabelas, QWidget* parent)
     Status->setFrameStyle(QFrame::Panel | QFrame::Raised);
     Status->setAlignment(Qt::AlignCenter);
 
+    Representante->setToolTip(QStringLiteral("Código do vendedor. F2: configurações · F3: histórico"));
+    Representante->setAccessibleName(QStringLiteral("Vendedor"));
+
     setTabOrder(Representante, BitBtn2);
     setTabOrder(BitBtn2, BitBtn3);
     Representante->setFocus();
@@ -91,9 +96,23 @@ void TForm1::showEvent(QShowEvent* event) {
 }
 
 bool TForm1::FormKeyDown(QKeyEvent* event) {
+    if (event->key() == Qt::Key_F3) {
+        if (running_) return true;
+        if (!FHistorico_) FHistorico_ = new THistorico(tabelas_.databases(), this);
+        const QString code = Representante->text().trimmed();
+        FHistorico_->Vendedor->setText(code.isEmpty() ? QString() : repcode::normalize(code));
+        FHistorico_->exec();
+        return true;
+    }
     if (event->key() != Qt::Key_F2) return false;
     if (FConfigura_) FConfigura_->exec();
     return true;
+}
+
+void TForm1::journalWarning(const QString& text) {
+    // The run's own last message stays first on the line; the tool tip keeps the whole text.
+    Status->setText(Status->text().isEmpty() ? text : Status->text() + QStringLiteral(" — ") + text);
+    Status->setToolTip(text);
 }
 
 void TForm1::StatusMessage(const QString& text) {
@@ -150,7 +169,17 @@ void TForm1::BitBtn2Click() {
         ReceiveCommand receive([this] { return settings_.conexao(); }, settings_.pasta(),
                                [this](const QString& text) { StatusMessage(text); },
                                [] { QCoreApplication::processEvents(); });
-        receive.run(Representante->text());
+        RunRecorder journal(&tabelas_.databases(), QStringLiteral("receber"), Representante->text(),
+                            [this](const QString& text) { journalWarning(text); });
+        journal([&] {
+            try {
+                receive.run(Representante->text());
+            } catch (...) {
+                journal.record().detalhes = receive.journalLines();
+                throw;
+            }
+            journal.record().detalhes = receive.journalLines();
+        });
     });
 }
 
@@ -158,7 +187,17 @@ void TForm1::BitBtn3Click() {
     runCommand([this] {
         if (!readRepresentante(QStringLiteral("Clique em Receber para Selecionar o Vendedor"))) return;
         ImportRun run(tabelas_, settings_.pasta(), [this](const QString& text) { setStatusText(text); });
-        if (run.run(Representante->text())) {
+        const QString code = Representante->text();
+        RunRecorder journal(&tabelas_.databases(), QStringLiteral("gerar"), code,
+                            [this](const QString& text) { journalWarning(text); });
+        const bool staged = journal([&] {
+            const bool found = run.run(code);
+            journal.record().detalhes =
+                found ? run.journalLines()
+                      : QStringList{QStringLiteral("Arquivos do Vendedor Não Encontrados")};
+            return found;
+        });
+        if (staged) {
             tabelas_.Pedidos.first();
             tabelas_.Itens.first();
             if (FResultadoImportacao_) FResultadoImportacao_->exec();

@@ -16,6 +16,7 @@ class SettingsSource;
 class Tabelas;
 class TFConfigura;
 class TFResultadoImportacao;
+class THistorico;
 
 // "Recebimento de Pedidos": the sales-rep code box, "Receber", "Gerar Vendas"
 // and the status line. F2 opens the settings dialog.
@@ -40,7 +41,8 @@ public:
     QToolButton* BitBtn3;  // Gerar Vendas
     QLabel* Status;
 
-    // Key preview: F2, whatever Shift, Ctrl or Alt, opens the settings dialog.
+    // Key preview: F2, whatever Shift, Ctrl or Alt, opens the settings dialog;
+    // F3 opens the run history ("Histórico").
     // Returns true when it used the key.
     bool FormKeyDown(QKeyEvent* event);
     void BitBtn2Click();
@@ -66,12 +68,15 @@ private:
     // is padded to six characters in the box.
     bool readRepresentante(const QString& emptyMessage);
     void runCommand(const std::function<void()>& command);
+    // A run whose journal record could not be written says so after its own message.
+    void journalWarning(const QString& text);
 
     Settings& settings_;
     Tabelas& tabelas_;
     SettingsSource* DSParametros_;
     TFConfigura* FConfigura_ = nullptr;
     TFResultadoImportacao* FResultadoImportacao_ = nullptr;
+    THistorico* FHistorico_ = nullptr;
     bool running_ = false;
     std::function<void(const QString&)> showError_;
 };

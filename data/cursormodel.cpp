@@ -26,6 +26,11 @@ void CursorModel::resync() {
     endResetModel();
 }
 
+void CursorModel::setRowNotes(QHash<int, QString> notes) {
+    notes_ = std::move(notes);
+    if (rowCount() > 0) emit dataChanged(index(0, 0), index(rowCount() - 1, columnCount() - 1));
+}
+
 int CursorModel::rowCount(const QModelIndex& parent) const {
     if (parent.isValid() || !cursor_.active()) return 0;
     return cursor_.recordCount();
@@ -36,6 +41,10 @@ int CursorModel::columnCount(const QModelIndex& parent) const { return parent.is
 QVariant CursorModel::data(const QModelIndex& index, int role) const {
     if (!index.isValid() || index.column() >= columns_.size()) return {};
     const GridColumn& c = columns_[index.column()];
+    if (role == Qt::ToolTipRole || role == NoteRole) {
+        const QString note = notes_.value(index.row());
+        return note.isEmpty() ? QVariant() : QVariant(note);
+    }
     try {
         if (role == Qt::DisplayRole) return cursor_.displayTextAt(index.row(), c.field);
         if (role == Qt::EditRole) return cursor_.textAt(index.row(), c.field);

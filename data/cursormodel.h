@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QAbstractTableModel>
+#include <QHash>
 #include <QVector>
 
 namespace rp {
@@ -29,6 +30,11 @@ public:
     bool setData(const QModelIndex& index, const QVariant& value, int role = Qt::EditRole) override;
 
     Cursor& cursor() const { return cursor_; }
+
+    // A note on a row (what is wrong with it): its tool tip, and under
+    // NoteRole for the grid to mark the row. Empty: no note.
+    static constexpr int NoteRole = Qt::UserRole + 1;
+    void setRowNotes(QHash<int, QString> notes);
     // Brings the model in step with the cursor now (the change is otherwise
     // applied when the event loop next runs).
     void resync();
@@ -44,6 +50,7 @@ private:
     Cursor& cursor_;
     QVector<GridColumn> columns_;
     bool resetPending_ = false;
+    QHash<int, QString> notes_;
 };
 
 }  // namespace rp

@@ -2,7 +2,9 @@
 
 #include <QDir>
 
+#include "data/databases.h"
 #include "data/declarations.h"
+#include "data/owntables.h"
 #include "data/schema.h"
 
 namespace rp::installation {
@@ -19,7 +21,16 @@ QString defaultWorkFolder() { return QStringLiteral("trabalho"); }
 void createDatabases(const QString& folder) {
     const QMap<QString, QString> locations = defaultLocations();
     for (auto it = locations.cbegin(); it != locations.cend(); ++it)
-        schema::createDatabase(QDir(folder).absoluteFilePath(it.value()), decl::tablesOfDatabase(it.key()));
+        schema::createDatabase(QDir(folder).absoluteFilePath(it.value()), decl::tablesOfDatabase(it.key()),
+                               owntables::createSql(it.key()));
+}
+
+QStringList migrate(DatabaseRegistry& databases) {
+    QStringList created;
+    for (const QString& alias : {QStringLiteral("RECEBER"), QStringLiteral("PEDIDOS")})
+        for (const QString& table : owntables::create(databases.connection(alias), alias))
+            created << QStringLiteral("%1: %2").arg(alias, table);
+    return created;
 }
 
 void createCompanyDatabase(const QString& dir) { schema::createDatabase(dir, {&decl::Clientes()}); }

@@ -2,6 +2,11 @@
 
 #include <QMap>
 #include <QString>
+#include <QStringList>
+
+namespace rp {
+class DatabaseRegistry;
+}
 
 namespace rp::installation {
 
@@ -15,6 +20,10 @@ QString defaultWorkFolder();
 // Creates every alias' database under folder with all its declared tables
 // (and the folders). Existing files and tables are kept.
 void createDatabases(const QString& folder);
+
+// Adds the program's own tables where they are missing (`migrar`); never
+// changes a declared table. Returns "ALIAS: TABLE" for each table created.
+QStringList migrate(DatabaseRegistry& databases);
 
 // A company directory: a database holding the back-office client table.
 void createCompanyDatabase(const QString& dir);

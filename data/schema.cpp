@@ -73,7 +73,7 @@ static QStringList indexSql(const TableDecl& t) {
     return sql;
 }
 
-void createDatabase(const QString& dir, const QVector<const TableDecl*>& tables) {
+void createDatabase(const QString& dir, const QVector<const TableDecl*>& tables, const QStringList& extraSql) {
     if (!QDir().mkpath(dir)) throw DatabaseError(QStringLiteral("Não foi possível criar a pasta %1").arg(dir));
     const QString name = QStringLiteral("rp-create-") + QUuid::createUuid().toString(QUuid::WithoutBraces);
     {
@@ -95,6 +95,7 @@ void createDatabase(const QString& dir, const QVector<const TableDecl*>& tables)
                 run(db, createTableSql(*t));
                 for (const QString& sql : indexSql(*t)) run(db, sql);
             }
+            for (const QString& sql : extraSql) run(db, sql);
             run(db, QStringLiteral("COMMIT"));
         } catch (...) {
             db.close();

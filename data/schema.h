@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <QVector>
 
 #include "tabledecl.h"
@@ -14,6 +15,7 @@ QString createTableSql(const TableDecl& table);
 // Creates dir/banco.sqlite (and dir) when missing, with every table that is
 // not there yet, plus the indexes the cursors' orders and locates use.
 // Only installation code (`iniciar`, test fixtures) calls this.
-void createDatabase(const QString& dir, const QVector<const TableDecl*>& tables);
+// extraSql: further statements run in the same transaction (the program's own tables).
+void createDatabase(const QString& dir, const QVector<const TableDecl*>& tables, const QStringList& extraSql = {});
 
 }  // namespace rp::schema

@@ -2,6 +2,7 @@
 
 #include "data/declarations.h"
 #include "data/errors.h"
+#include "data/owntables.h"
 
 namespace rp {
 
@@ -35,6 +36,10 @@ void Tabelas::openAtStart() {
                                     .arg(c->decl().tableFile, c->name(), e.text()));
         }
     }
+    // The journal and the staged set's owner: an installation made before
+    // the program kept them gets them from `migrar`, never silently here.
+    owntables::check(Pedidos.connection(), QStringLiteral("RECEBER"));
+    owntables::check(PedidosSist.connection(), QStringLiteral("PEDIDOS"));
 }
 
 void Tabelas::cancelPending() {

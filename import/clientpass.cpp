@@ -23,7 +23,7 @@ const QStringList& ClientPass::copiedColumns() {
     return columns;
 }
 
-void ClientPass::apply(const QString& body, const QString& vendedor) {
+int ClientPass::apply(const QString& body, const QString& vendedor) {
     Cursor& clientes = t_.Clientes;
     const QString codigo = RecordLayout::take(body, RecordLayout::kKeyPosition, RecordLayout::kKeyLength);
     if (clientes.locate(kCodigo, codigo)) {
@@ -44,7 +44,7 @@ void ClientPass::apply(const QString& body, const QString& vendedor) {
         clientes.setText(column, RecordLayout::take(body, f));
     }
     clientes.post();
-    replicate();
+    return replicate();
 }
 
 int ClientPass::replicate() {

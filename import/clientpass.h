@@ -16,8 +16,9 @@ public:
 
     // One CLI record body. vendedor is the normalised sales-rep code, written
     // into a new client only. An error while writing the back-office row is
-    // thrown; the company copies never throw.
-    void apply(const QString& body, const QString& vendedor);
+    // thrown; the company copies never throw. Returns how many companies
+    // received the client.
+    int apply(const QString& body, const QString& vendedor);
 
     // Copies the current Clientes row into every company whose RECEBE is
     // exactly "S", in the selector table's order. Any failure ends this

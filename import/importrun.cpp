@@ -1,11 +1,13 @@
 #include "import/importrun.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <algorithm>
 
 #include "data/errors.h"
+#include "data/stagedset.h"
 #include "data/tabelas.h"
 #include "data/transaction.h"
 #include "import/clientpass.h"
@@ -19,6 +21,14 @@ namespace {
 const QString kNumero = QStringLiteral("NUMERO");
 const QString kCodigo = QStringLiteral("CODIGO");
 const QString kSeq = QStringLiteral("SEQ");
+
+QString sha256Of(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) return {};
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    hash.addData(&file);
+    return QString::fromLatin1(hash.result().toHex());
+}
 
 // The same error, its text followed by where it happened.
 [[noreturn]] void rethrowLocated(const QString& where) {
@@ -46,6 +56,34 @@ bool ImportRun::run(const QString& code) {
         if (status_) status_(QStringLiteral("Arquivos do Vendedor Não Encontrados"));
         return false;
     }
+    QVector<Source> sources;
+    for (const QString& name : files)
+        sources.append({QDir(workFolder_).filePath(name), name, Origin::WorkFolder});
+    stage(sources, code);
+    return true;
+}
+
+void ImportRun::runFile(const QString& code, const QString& path) {
+    const QFileInfo info(path);
+    if (!info.isFile()) throw Error(QStringLiteral("Arquivo não encontrado: %1").arg(path));
+    const QString folder = info.canonicalPath();
+    Origin origin = Origin::Elsewhere;
+    if (folder == QFileInfo(workFolder_).canonicalFilePath())
+        origin = Origin::WorkFolder;
+    else if (folder == QFileInfo(QDir(workFolder_).filePath(kImportedFolder)).canonicalFilePath())
+        origin = Origin::Imported;
+    stage({Source{info.absoluteFilePath(), info.fileName(), origin}}, code);
+}
+
+bool ImportRun::isSalesFileName(const QString& name, const QString& code) {
+    const QString prefix = QStringLiteral("Vendas") + code;
+    const QString suffix = QStringLiteral(".txt");
+    return name.size() >= prefix.size() + suffix.size() && name.startsWith(prefix, Qt::CaseInsensitive) &&
+           name.endsWith(suffix, Qt::CaseInsensitive);
+}
+
+void ImportRun::stage(const QVector<Source>& sources, const QString& code) {
+    reports_.clear();
     {
         // All of the run's staging or none of it: an error half-way leaves
         // the previous run's orders for review, and every file in place.
@@ -53,15 +91,36 @@ bool ImportRun::run(const QString& code) {
         try {
             tabelas_.Itens.emptyTable();
             tabelas_.Pedidos.emptyTable();
-            GeraTXT(files, code);
+            importSources(sources, code);
+            // Whose orders these are, so that they are never posted or
+            // printed under another rep's code.
+            stagedset::setOwner(tabelas_.Pedidos.connection(), code);
             transaction.commit();
         } catch (...) {
             dropPendingRows();
             throw;
         }
     }
-    archive(files);
-    return true;
+    archive(sources);
+}
+
+QStringList ImportRun::journalLines() const {
+    QStringList lines;
+    for (const FileReport& f : reports_) {
+        lines
+            << QStringLiteral(
+                   "%1: %2 linhas, SHA-256 %3; %4 pedidos, %5 itens, %6 clientes, %7 cópias em empresas; %8")
+                   .arg(f.name)
+                   .arg(f.lines)
+                   .arg(f.sha256)
+                   .arg(f.orders)
+                   .arg(f.items)
+                   .arg(f.clients)
+                   .arg(f.copies)
+                   .arg(f.warning.isEmpty() ? QStringLiteral("guardado em %1").arg(f.destination)
+                                            : f.warning);
+    }
+    return lines;
 }
 
 QStringList ImportRun::selectFiles(const QString& code) const {
@@ -85,12 +144,20 @@ QStringList ImportRun::selectFiles(const QString& code) const {
 }
 
 void ImportRun::GeraTXT(const QStringList& files, const QString& code) {
-    for (int seq = 0; seq < files.size(); ++seq) {
+    QVector<Source> sources;
+    for (const QString& name : files)
+        sources.append({QDir(workFolder_).filePath(name), name, Origin::WorkFolder});
+    reports_.clear();
+    importSources(sources, code);
+}
+
+void ImportRun::importSources(const QVector<Source>& sources, const QString& code) {
+    for (int seq = 0; seq < sources.size(); ++seq) {
         currentLine_ = -1;
         try {
-            importFile(files[seq], seq, code);
+            importFile(sources[seq], seq, code);
         } catch (...) {
-            QString where = QStringLiteral("Arquivo %1").arg(files[seq]);
+            QString where = QStringLiteral("Arquivo %1").arg(sources[seq].name);
             if (currentLine_ >= 0) where += QStringLiteral(", linha %1").arg(currentLine_ + 1);
             rethrowLocated(where);
         }
@@ -98,9 +165,14 @@ void ImportRun::GeraTXT(const QStringList& files, const QString& code) {
     currentLine_ = -1;
 }
 
-void ImportRun::importFile(const QString& name, int seq, const QString& code) {
-    loadLines(QDir(workFolder_).filePath(name));
-    orderPass(name, seq);
+void ImportRun::importFile(const Source& source, int seq, const QString& code) {
+    reports_.append(FileReport{});
+    FileReport& report = reports_.last();
+    report.name = source.name;
+    report.sha256 = sha256Of(source.path);
+    loadLines(source.path);
+    report.lines = tabelas_.Importa.recordCount();
+    orderPass(source.name, seq);
     itemPass(seq);
     remarksPass();
     clientPass(code);
@@ -167,6 +239,7 @@ void ImportRun::orderPass(const QString& name, int seq) {
             }
         }
         pedidos.post();
+        ++reports_.last().orders;
     });
 }
 
@@ -180,6 +253,7 @@ void ImportRun::itemPass(int seq) {
             itens.setText(f.column, RecordLayout::take(body, f));
         itens.setNumber(kSeq, seq);
         itens.post();
+        ++reports_.last().items;
     });
 }
 
@@ -198,7 +272,11 @@ void ImportRun::remarksPass() {
 
 void ImportRun::clientPass(const QString& code) {
     ClientPass pass(tabelas_);
-    forEachRecord(RecordLayout::kCliente, [&](const QString& body) { pass.apply(body, code); });
+    FileReport& report = reports_.last();
+    forEachRecord(RecordLayout::kCliente, [&](const QString& body) {
+        report.copies += pass.apply(body, code);
+        ++report.clients;
+    });
 }
 
 void ImportRun::dropPendingRows() {
@@ -210,22 +288,44 @@ void ImportRun::dropPendingRows() {
     }
 }
 
-void ImportRun::archive(const QStringList& files) const {
+void ImportRun::archive(const QVector<Source>& sources) {
     // Kept rather than deleted: staged orders that are never posted can still
-    // be recovered from the files. A file that cannot be moved stays where it
-    // is and is imported again by the next run, which is harmless: the
-    // staging is rebuilt and the clients get the same values.
+    // be recovered from the files. A file that cannot be put away stays where
+    // it is and is imported again by the next run, which is harmless: the
+    // staging is rebuilt, the clients get the same values and posting skips
+    // the orders already posted. The run has succeeded either way; what did
+    // not work is said as a warning.
     const QDir work(workFolder_);
-    if (!work.mkpath(kImportedFolder)) return;
+    const bool folderReady =
+        work.mkpath(kImportedFolder) && QFileInfo(work.filePath(kImportedFolder)).isDir();
     const QDir kept(work.filePath(kImportedFolder));
-    for (const QString& name : files) {
-        QString target = kept.filePath(name);
-        const QFileInfo info(name);
+    for (int i = 0; i < sources.size(); ++i) {
+        const Source& source = sources[i];
+        FileReport* report = i < reports_.size() ? &reports_[i] : nullptr;
+        if (source.origin == Origin::Imported) {
+            if (report) report->destination = source.path;
+            continue;
+        }
+        QString target = kept.filePath(source.name);
+        const QFileInfo info(source.name);
         const QString base = info.completeBaseName();
         const QString suffix = info.suffix();
         for (int n = 1; QFileInfo::exists(target); ++n)
             target = kept.filePath(QStringLiteral("%1_%2.%3").arg(base).arg(n).arg(suffix));
-        QFile::rename(work.filePath(name), target);
+        const bool done =
+            folderReady && (source.origin == Origin::WorkFolder ? QFile::rename(source.path, target)
+                                                                : QFile::copy(source.path, target));
+        if (!report) continue;
+        if (done) {
+            report->destination = target;
+        } else {
+            report->warning = source.origin == Origin::WorkFolder
+                                  ? QStringLiteral("Aviso: %1 não pôde ser movido para %2 e continua em %3")
+                                        .arg(source.name, kept.path(), work.path())
+                                  : QStringLiteral("Aviso: não foi possível copiar %1 para %2")
+                                        .arg(source.path, kept.path());
+            if (status_) status_(report->warning);
+        }
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <QVector>
 
 #include "data/status.h"
 
@@ -29,8 +30,33 @@ public:
     // writes the same values again).
     bool run(const QString& code);
 
+    // One named file of the rep, wherever it is (gerar --arquivo): the same
+    // run over that file alone. A file in the work folder is moved into
+    // importados/ afterwards, one already there stays, and one from anywhere
+    // else is copied into importados/ and left where it is. The caller checks
+    // the name with isSalesFileName. Throws rp::Error like run().
+    void runFile(const QString& code, const QString& path);
+
     // The rep's files ("Vendas" + code + "*.txt", any letter case), ordered without regard to case.
     QStringList selectFiles(const QString& code) const;
+    // Whether a file name is one of that rep's sales-file names.
+    static bool isSalesFileName(const QString& name, const QString& code);
+
+    // What each file of the last run gave, for the run journal.
+    struct FileReport {
+        QString name;
+        qint64 lines = 0;
+        QString sha256;  // hex
+        int orders = 0;  // staged (duplicates are not)
+        int items = 0;
+        int clients = 0;      // CLI records written into the back-office client table
+        int copies = 0;       // client copies written into companies
+        QString destination;  // where the file went after the run
+        QString warning;      // why it could not be put away, if so
+    };
+    const QVector<FileReport>& files() const { return reports_; }
+    // Journal lines describing the last run's files.
+    QStringList journalLines() const;
 
     // Imports the listed files of the work folder, in list order; a file's
     // position is the SEQ of its orders and items. An error names the file
@@ -38,7 +64,15 @@ public:
     void GeraTXT(const QStringList& files, const QString& code);
 
 private:
-    void importFile(const QString& name, int seq, const QString& code);
+    enum class Origin { WorkFolder, Imported, Elsewhere };
+    struct Source {
+        QString path;
+        QString name;
+        Origin origin = Origin::WorkFolder;
+    };
+    void stage(const QVector<Source>& sources, const QString& code);
+    void importSources(const QVector<Source>& sources, const QString& code);
+    void importFile(const Source& source, int seq, const QString& code);
     void loadLines(const QString& path);
     template <typename Fn>
     void forEachRecord(const QString& type, Fn&& fn);
@@ -47,12 +81,13 @@ private:
     void remarksPass();
     void clientPass(const QString& code);
     void dropPendingRows();
-    void archive(const QStringList& files) const;
+    void archive(const QVector<Source>& sources);
 
     Tabelas& tabelas_;
     QString workFolder_;
     StatusFn status_;
     int currentLine_ = -1;  // LINHA of the record at hand, for the error text
+    QVector<FileReport> reports_;
 };
 
 }  // namespace rp

@@ -1,5 +1,6 @@
 #include "receive/receivecommand.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -26,6 +27,14 @@ bool isPlainFileName(const QString& name) {
     return !name.contains(u'\\') && !name.contains(u'/') && !name.contains(u':');
 }
 
+QString sha256Of(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) return {};
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    hash.addData(&file);
+    return QString::fromLatin1(hash.result().toHex());
+}
+
 // Gives the finished download its real name, replacing an older copy in one
 // step: the import never sees a half-written file nor a missing one.
 void replaceFile(const QString& from, const QString& to) {
@@ -45,6 +54,7 @@ struct ReceiveCommand::Impl {
     StatusFn status;
     std::function<void()> processEvents;
     FtpClient ftp;
+    QVector<FileResult> results;
 
     void show(const QString& text) const {
         if (status) status(text);
@@ -62,12 +72,17 @@ struct ReceiveCommand::Impl {
         const QString localPath = folder.filePath(name);
         const QString partPath = folder.filePath(QStringLiteral(".") + name + QStringLiteral(".part"));
         show(QStringLiteral("Baixando ") + name);
+        results.append(FileResult{});
+        FileResult& result = results.last();
+        result.name = name;
         try {
             const QFileInfo local(localPath);
             if (local.exists() && !local.isFile())
                 throw Error(QStringLiteral("%1 existe e não é um arquivo").arg(localPath));
             QFile::remove(partPath);  // left by a run that was cut off
             ftp.get(name, partPath);
+            result.size = QFileInfo(partPath).size();
+            result.sha256 = sha256Of(partPath);
             show(QStringLiteral("Baixando ") + name);
             ftp.rename(name, kArchivePrefix + name);
             try {
@@ -82,8 +97,12 @@ struct ReceiveCommand::Impl {
                 }
                 throw;
             }
+            result.archiveName = kArchivePrefix + name;
             return true;
-        } catch (const Error&) {
+        } catch (const Error& e) {
+            result.error = e.text();
+            result.size = 0;
+            result.sha256.clear();
             QFile::remove(partPath);
             show(QStringLiteral("Erro em ") + name);
             return false;
@@ -94,7 +113,7 @@ struct ReceiveCommand::Impl {
 ReceiveCommand::ReceiveCommand(std::function<ConnectionSettings()> settings, QString workFolder,
                                StatusFn status, std::function<void()> processEvents)
     : d_(new Impl{
-          std::move(settings), std::move(workFolder), std::move(status), std::move(processEvents), {}}) {
+          std::move(settings), std::move(workFolder), std::move(status), std::move(processEvents), {}, {}}) {
     d_->ftp.setProgressHandler(d_->processEvents);
 }
 
@@ -102,7 +121,26 @@ ReceiveCommand::~ReceiveCommand() {
     delete d_;
 }
 
+const QVector<ReceiveCommand::FileResult>& ReceiveCommand::results() const {
+    return d_->results;
+}
+
+QStringList ReceiveCommand::journalLines() const {
+    QStringList lines;
+    for (const FileResult& r : d_->results) {
+        if (r.error.isEmpty())
+            lines << QStringLiteral("%1: %2 bytes, SHA-256 %3; no servidor: %4")
+                         .arg(r.name)
+                         .arg(r.size)
+                         .arg(r.sha256, r.archiveName);
+        else
+            lines << QStringLiteral("%1: falhou: %2").arg(r.name, r.error);
+    }
+    return lines;
+}
+
 int ReceiveCommand::run(const QString& code) {
+    d_->results.clear();
     d_->show(QStringLiteral("Vendedor: ") + code);
     d_->show(QStringLiteral("Conectando ao Servidor"));
     const ConnectionSettings settings = d_->settings ? d_->settings() : ConnectionSettings{};

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
+#include <QVector>
 #include <functional>
 
 #include "data/status.h"
@@ -21,6 +23,17 @@ public:
     // Runs for an already normalised code (the caller checks and pads the box).
     // Returns the received count; throws rp::Error when the directory change fails.
     int run(const QString& code);
+
+    // What became of each of the rep's files in the last run, for the run journal.
+    struct FileResult {
+        QString name;
+        qint64 size = 0;
+        QString sha256;       // hex, of the file as it arrived
+        QString archiveName;  // its name on the server afterwards
+        QString error;        // why it failed; empty when it arrived
+    };
+    const QVector<FileResult>& results() const;
+    QStringList journalLines() const;
 
 private:
     struct Impl;

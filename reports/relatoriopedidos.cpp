@@ -2,6 +2,8 @@
 
 #include "data/cursor.h"
 #include "data/declarations.h"
+#include "data/repcode.h"
+#include "data/stagedset.h"
 #include "data/tabelas.h"
 #include "reports/bandengine.h"
 #include "reports/reportpainter.h"
@@ -38,10 +40,12 @@ void RelatorioPedidos::addHeads(Band& band, double top, const ReportFont& font,
 }
 
 void RelatorioPedidos::preview(const QString& representante, QWidget* parent) {
+    stagedset::requireOwner(d_->tabelas.Pedidos.connection(), repcode::normalize(representante));
     ReportPreview::exec(layout(representante, QDateTime::currentDateTime()), parent);
 }
 
 void RelatorioPedidos::writePdf(const QString& representante, const QString& pdfPath) {
+    stagedset::requireOwner(d_->tabelas.Pedidos.connection(), repcode::normalize(representante));
     ReportPainter::writePdf(layout(representante, QDateTime::currentDateTime()), pdfPath);
 }
 

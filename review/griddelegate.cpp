@@ -3,6 +3,8 @@
 #include <QApplication>
 #include <QPainter>
 
+#include "data/cursormodel.h"
+
 namespace rp {
 
 void GridDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
@@ -13,6 +15,9 @@ void GridDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
     opt.text.clear();
     const QWidget* widget = opt.widget;
     QStyle* style = widget ? widget->style() : QApplication::style();
+    // A row with a note (a problem found before posting) stands out in a
+    // light red, under the selection's own colour.
+    if (!index.data(CursorModel::NoteRole).toString().isEmpty()) opt.backgroundBrush = QBrush(kMarkedRow);
     style->drawControl(QStyle::CE_ItemViewItem, &opt, painter, widget);  // background, selection, focus
 
     painter->save();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 class QWidget;
 
@@ -18,6 +19,9 @@ void showError(QWidget* parent, const Error& error);
 void showError(QWidget* parent, const QString& text);
 // No icon, OK: a command that finished ("Atualização Concluida!").
 void showMessage(QWidget* parent, const QString& text);
+// Question icon, "Sim" and "Não" ("Não" the default), with the lines in a
+// list the operator can scroll; true for "Sim".
+bool confirmList(QWidget* parent, const QString& text, const QStringList& lines);
 // Question icon, OK and Cancel; true for OK.
 bool confirm(QWidget* parent, const QString& text);
 

@@ -1,15 +1,20 @@
 #include "review/postingrun.h"
 
+#include <QDateTime>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <algorithm>
+#include <optional>
 
 #include "data/cursor.h"
 #include "data/databases.h"
 #include "data/errors.h"
+#include "data/postingjournal.h"
 #include "data/repcode.h"
+#include "data/stagedset.h"
 #include "data/tabelas.h"
 #include "data/transaction.h"
+#include "review/verificacao.h"
 
 namespace rp {
 
@@ -47,43 +52,84 @@ void copyNumber(Cursor& to, const QString& toField, const Cursor& from, const QS
 PostingRun::PostingRun(Tabelas& tabelas) : tabelas_(tabelas) {}
 
 PostingRun::Result PostingRun::run(const QString& representante) {
+    Connection& staging = tabelas_.Pedidos.connection();
+    Connection& orders = tabelas_.PedidosSist.connection();
+    // The staged set is read under the staging database's write lock: an
+    // import (here or in another program) that would replace it waits until
+    // the posting ends, and the posting never reads a half-replaced set.
+    std::optional<Transaction> stagingLock;
+    if (&staging != &orders) {
+        try {
+            stagingLock.emplace(staging, Transaction::Mode::Immediate);
+        } catch (const DatabaseError& e) {
+            throw DatabaseError(
+                QStringLiteral("Os pedidos recebidos estão sendo importados ou atualizados por "
+                               "outro programa; tente de novo quando ele terminar (%1)")
+                    .arg(e.text()));
+        }
+    }
+    Result result = post(representante);
+    if (stagingLock) stagingLock->commit();  // nothing was written there: this only ends the read
+    return result;
+}
+
+PostingRun::Result PostingRun::post(const QString& representante) {
     Cursor& pedidos = tabelas_.Pedidos;
     Cursor& pedidosSist = tabelas_.PedidosSist;
 
     // The write lock comes first: another office machine (or the back-office
     // system) posting at the same time waits here instead of reading the same
-    // last code. Everything below is one transaction, so an error leaves the
-    // order tables as they were and the staged orders can simply be posted again.
+    // last code or the same journal. Everything below is one transaction, so
+    // an error leaves the order tables and the journal as they were and the
+    // staged orders can simply be posted again.
     Transaction transaction(pedidosSist.connection(), Transaction::Mode::Immediate);
     Result result;
     products_.clear();
     try {
-        // Rows added by others before we got the lock.
+        stagedset::requireOwner(pedidos.connection(), repcode::normalize(representante));
+        // What others stored before we got the locks.
+        pedidos.refresh();
         pedidosSist.refresh();
         const qint64 greatest = greatestStoredCode();
 
         pedidos.first();
         const int staged = pedidos.recordCount();
         if (staged > 0) {
-            // A seventh digit would not fit CODIGO and PEDIDO: refuse the whole run
-            // rather than post codes the back-office cannot tell apart.
-            if (greatest > kMaxCode - staged)
-                throw Error(QStringLiteral("Código de pedido acima de %1: nenhum pedido foi atualizado "
-                                           "(maior código já gravado %2, %3 pedidos a atualizar).")
-                                .arg(codeText(kMaxCode), codeText(greatest))
-                                .arg(staged));
             const QString vendedor = repcode::asNumberText(representante);
+            PostingJournal journal(pedidosSist.connection());
+            QHash<QString, PostingJournal::Entry> posted = journal.postedOf(vendedor);
+            const int execucao = journal.nextRun();
+            const QDateTime now = QDateTime::currentDateTime();
 
             qint64 next = greatest + 1;
-            while (!pedidos.eof()) {
+            for (int index = 0; !pedidos.eof(); ++index, pedidos.next()) {
+                const QString numero = pedidos.value(QStringLiteral("NUMERO")).toString();
+                const PostingJournal::Key key =
+                    postingKey(vendedor, numero, pedidos.value(QStringLiteral("DATA")),
+                               pedidos.value(QStringLiteral("CLIENTE")).toString());
+                const QString keyText = PostingJournal::keyText(key);
+                if (const auto done = posted.constFind(keyText); done != posted.cend()) {
+                    result.skipped << alreadyPostedText(numero, done.value());
+                    continue;
+                }
+                // A seventh digit would not fit CODIGO and PEDIDO: refuse the whole run
+                // rather than post codes the back-office cannot tell apart.
+                if (greatest >= kMaxCode || next > kMaxCode)
+                    throw Error(QStringLiteral("Código de pedido acima de %1: nenhum pedido foi atualizado "
+                                               "(maior código já gravado %2, %3 pedidos a atualizar).")
+                                    .arg(codeText(kMaxCode), codeText(greatest))
+                                    .arg(result.orders + staged - index));
                 const QString code = codeText(next);
                 postOrder(code, vendedor);
+                journal.record(key, code, now, execucao);
+                posted.insert(keyText, PostingJournal::Entry{code, now, execucao});
                 if (result.orders == 0) result.firstCode = code;
                 result.lastCode = code;
+                result.posted.append({numero, code});
                 ++result.orders;
-                pedidos.next();
                 ++next;
             }
+            if (result.orders > 0) result.execucao = execucao;
         }
         transaction.commit();
     } catch (...) {
@@ -192,7 +238,8 @@ std::optional<PostingRun::Weights> PostingRun::product(const QString& codigo) {
     std::optional<Weights> weights;
     Cursor& produtos = tabelas_.Produtos;
     if (produtos.locate(QStringLiteral("CODIGO"), codigo))
-        weights = Weights{produtos.number(QStringLiteral("PESO_LIQUI")), produtos.number(QStringLiteral("PESO_BRUTO"))};
+        weights = Weights{produtos.number(QStringLiteral("PESO_LIQUI")),
+                          produtos.number(QStringLiteral("PESO_BRUTO"))};
     products_.insert(codigo, weights);
     return weights;
 }

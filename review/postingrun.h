@@ -2,6 +2,8 @@
 
 #include <QHash>
 #include <QString>
+#include <QStringList>
+#include <QVector>
 #include <optional>
 
 namespace rp {
@@ -14,12 +16,26 @@ class PostingRun {
 public:
     explicit PostingRun(Tabelas& tabelas);
 
+    struct Posted {
+        QString numero;  // the device's order number
+        QString codigo;  // the back-office code it got
+    };
     struct Result {
-        int orders = 0;
-        QString firstCode;  // empty when nothing was staged
+        int orders = 0;     // orders posted by this run
+        QString firstCode;  // empty when nothing was posted
         QString lastCode;
+        QVector<Posted> posted;
+        QStringList
+            skipped;       // "Pedido 000503 já atualizado como 000044 em 16/12/2026", one per skipped order
+        int execucao = 0;  // the run number in the posting journal; 0 when nothing was posted
     };
     // representante: the text of the code box. Throws rp::Error; on any error nothing is posted.
+    //
+    // Orders the posting journal already holds (same rep, device number,
+    // date and client) are skipped, checked under the write lock; so are the
+    // staged set's later copies of an order posted earlier in the same run.
+    // The staged set is read under the staging database's write lock, so an
+    // import cannot replace it half-way, and it must be the rep's own.
     Result run(const QString& representante);
 
     // The highest order code the six-character CODIGO can hold.
@@ -28,6 +44,7 @@ public:
 private:
     qint64 greatestStoredCode();
     void postOrder(const QString& code, const QString& vendedor);
+    Result post(const QString& representante);
     void postItems(const QString& code, const QString& empresa);
 
     struct Weights {

@@ -9,12 +9,14 @@
 #include <memory>
 
 #include "data/errors.h"
+#include "data/runjournal.h"
 #include "data/tabelas.h"
 #include "reports/relatorioanalitico.h"
 #include "reports/relatoriosintetico.h"
 #include "review/datagrid.h"
 #include "review/messages.h"
 #include "review/postingrun.h"
+#include "review/verificacao.h"
 
 // Resources of a static library must be registered by name, outside any namespace.
 static void initReviewResources() {
@@ -85,6 +87,39 @@ struct TFResultadoImportacao::Impl {
     std::unique_ptr<TRelAnalitico> ownAnalitico;
     DataGrid* DBGrid1 = nullptr;
     DataGrid* DBGrid2 = nullptr;
+    QLabel* problemas = nullptr;  // how many orders have problems
+    bool recheck = false;         // an edit was made since the last check
+
+    // Checks the staged orders as they stand and marks each order with a
+    // problem in the orders grid (colour and tool tip). Returns the list.
+    QVector<Problema> markProblems() {
+        recheck = false;
+        QVector<Problema> found;
+        try {
+            found = VerificacaoPedidos(t).run(representante());
+        } catch (const Error& e) {
+            DBGrid1->cursorModel()->setRowNotes({});
+            problemas->setText(QStringLiteral("Verificação não concluída: %1").arg(e.text()));
+            problemas->setToolTip(e.text());
+            throw;
+        }
+        QHash<int, QString> notes;
+        for (const Problema& p : found) {
+            QString& note = notes[p.pedido];
+            if (!note.isEmpty()) note += QLatin1Char('\n');
+            note += p.texto;
+        }
+        DBGrid1->cursorModel()->setRowNotes(notes);
+        const int count = VerificacaoPedidos::pedidosComProblema(found);
+        problemas->setText(count == 0 ? QString()
+                           : count == 1
+                               ? QStringLiteral("1 pedido com problemas (em vermelho)")
+                               : QStringLiteral("%1 pedidos com problemas (em vermelho)").arg(count));
+        QStringList lines;
+        for (const Problema& p : found) lines << p.texto;
+        problemas->setToolTip(lines.mid(0, 30).join(QLatin1Char('\n')));
+        return found;
+    }
 
     Impl(Tabelas& tabelas, std::function<QString()> rep) : t(tabelas), representante(std::move(rep)) {}
 
@@ -141,6 +176,21 @@ TFResultadoImportacao::TFResultadoImportacao(Tabelas& tabelas, std::function<QSt
     d_->DBGrid2->setObjectName(QStringLiteral("DBGrid2"));
     d_->DBGrid2->setGeometry(8, 234, 545, 161);
     setTabOrder(d_->DBGrid1, d_->DBGrid2);
+    // An edited value can make a problem appear or go: check again once the
+    // edited row has been left.
+    for (DataGrid* grid : {d_->DBGrid1, d_->DBGrid2}) {
+        connect(grid->cursorModel(), &QAbstractItemModel::dataChanged, this,
+                [this](const QModelIndex&, const QModelIndex&, const QList<int>& roles) {
+                    if (roles.isEmpty()) d_->recheck = true;
+                });
+        connect(grid, &DataGrid::rowChanged, this, [this] {
+            if (!d_->recheck) return;
+            try {
+                d_->markProblems();
+            } catch (const Error&) {
+            }
+        });
+    }
     // Choosing another order shows its items at once.
     connect(d_->DBGrid1, &DataGrid::rowChanged, d_->DBGrid2, &DataGrid::syncFromCursor);
 
@@ -152,6 +202,18 @@ TFResultadoImportacao::TFResultadoImportacao(Tabelas& tabelas, std::function<QSt
                                  QStringLiteral("analitico"), QRect(172, 400, 71, 63));
     auto* cancelar = toolButton(this, QStringLiteral("SpeedButton3"), QStringLiteral("Cancelar"),
                                 QStringLiteral("cancelar"), QRect(469, 400, 85, 63));
+    d_->problemas = new QLabel(this);
+    d_->problemas->setObjectName(QStringLiteral("LabelProblemas"));
+    d_->problemas->setGeometry(248, 400, 216, 63);
+    d_->problemas->setAlignment(Qt::AlignCenter);
+    d_->problemas->setWordWrap(true);
+    d_->problemas->setFont(headingFont());
+    {
+        QPalette palette = d_->problemas->palette();
+        palette.setColor(QPalette::WindowText, QColor(176, 0, 0));
+        d_->problemas->setPalette(palette);
+    }
+
     connect(atualizar, &QToolButton::clicked, this, &TFResultadoImportacao::SpeedButton1Click);
     connect(sintetico, &QToolButton::clicked, this, &TFResultadoImportacao::SpeedButton2Click);
     connect(analitico, &QToolButton::clicked, this, &TFResultadoImportacao::SpeedButton4Click);
@@ -170,6 +232,11 @@ void TFResultadoImportacao::setReports(TRelSintetico* sintetico, TRelAnalitico* 
 void TFResultadoImportacao::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
     d_->resync();
+    try {
+        d_->markProblems();
+    } catch (const Error&) {
+        // The label says why; the commands report their own errors.
+    }
     d_->DBGrid1->setFocus();
     if (const QScreen* screen = this->screen()) {
         QRect frame = frameGeometry();
@@ -179,16 +246,60 @@ void TFResultadoImportacao::showEvent(QShowEvent* event) {
 }
 
 void TFResultadoImportacao::SpeedButton1Click() {
+    PostingRun::Result result;
     try {
         d_->storeEdits();
-        PostingRun(d_->t).run(d_->representante());
+        // Every problem at once, before anything is posted; with none, the
+        // posting goes ahead at once.
+        const QVector<Problema> found = d_->markProblems();
+        if (!found.isEmpty()) {
+            QStringList lines;
+            for (const Problema& p : found) lines << p.texto;
+            const int count = VerificacaoPedidos::pedidosComProblema(found);
+            const QString text =
+                QStringLiteral(
+                    "%1 dos %2 pedidos têm problemas. Os pedidos já atualizados serão ignorados; "
+                    "os demais serão atualizados como estão.\n\nAtualizar assim mesmo?")
+                    .arg(count)
+                    .arg(d_->t.Pedidos.recordCount());
+            if (!confirmList(this, text, lines)) {
+                d_->resync();
+                return;
+            }
+        }
+        const QString representante = d_->representante();
+        RunRecorder journal(&d_->t.databases(), QStringLiteral("atualizar"), representante);
+        result = journal([&] {
+            PostingRun::Result r = PostingRun(d_->t).run(representante);
+            QStringList& detalhes = journal.record().detalhes;
+            if (r.execucao > 0)
+                detalhes << QStringLiteral("Execução %1 do diário de pedidos").arg(r.execucao);
+            for (const PostingRun::Posted& p : r.posted)
+                detalhes << QStringLiteral("Pedido %1 atualizado como %2").arg(p.numero, p.codigo);
+            detalhes << r.skipped;
+            return r;
+        });
     } catch (const Error& e) {
         d_->resync();
         showError(this, e);
         return;
     }
     d_->resync();
-    showMessage(this, QStringLiteral("Atualização Concluida!"));
+    // The first line stays the one the operator knows; the range and the
+    // skipped orders follow it.
+    QString text = QStringLiteral("Atualização Concluida!");
+    if (result.orders == 1)
+        text += QStringLiteral("\n1 pedido atualizado: %1").arg(result.firstCode);
+    else if (result.orders > 1)
+        text += QStringLiteral("\n%1 pedidos atualizados: %2 a %3")
+                    .arg(result.orders)
+                    .arg(result.firstCode, result.lastCode);
+    if (result.skipped.size() == 1)
+        text += QStringLiteral("\n1 pedido já atualizado antes foi ignorado.");
+    else if (result.skipped.size() > 1)
+        text +=
+            QStringLiteral("\n%1 pedidos já atualizados antes foram ignorados.").arg(result.skipped.size());
+    showMessage(this, text);
     accept();
 }
 

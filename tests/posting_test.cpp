@@ -1,16 +1,21 @@
 // "Atualizar": staged orders posted into Acadpedd / PEDDITEM under new codes.
 #include <gtest/gtest.h>
 
+#include <QDate>
 #include <QLocale>
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QStringList>
 #include <QTextStream>
+#include <functional>
 
 #include "app/cli.h"
 #include "data/errors.h"
+#include "data/installation.h"
 #include "data/regional.h"
+#include "data/stagedset.h"
 #include "review/postingrun.h"
+#include "review/verificacao.h"
 #include "support/localeguard.h"
 #include "support/testinstall.h"
 
@@ -27,7 +32,7 @@ namespace {
 using Row = QVariantMap;
 
 class PostingTest : public ::testing::Test {
-protected:
+public:
     rp::test::TestInstall inst;
     int nextOrdem_ = 1;
 
@@ -324,7 +329,7 @@ TEST_F(PostingTest, VendedorIsTheBoxReadAsANumber) {
         post(box);
     }
     const QList<Row> all = orders();
-    ASSERT_EQ(all.size(), 6);  // each run posts the orders staged so far
+    ASSERT_EQ(all.size(), 3);  // each run posts the order staged since: the others are in the journal
     for (const Row& o : all) EXPECT_EQ(o["VENDEDOR"], "012345");
 }
 
@@ -363,6 +368,7 @@ TEST_F(PostingTest, NextCodeCases) {
         const Case& c = cases[i];
         SCOPED_TRACE(i);
         inst.exec("PEDIDOS", "DELETE FROM Acadpedd");
+        inst.exec("PEDIDOS", "DELETE FROM RP_PEDIDOS_ATUALIZADOS");
         inst.exec("RECEBER", "DELETE FROM Pedidos");
         for (const QString& code : c.stored) addStoredOrder(code);
         for (int k = 0; k < c.staged; ++k) stageOrder(QString::number(k + 1));
@@ -454,11 +460,195 @@ TEST_F(PostingTest, CommandLine) {
 
     CliContext ok(t);
     EXPECT_EQ(rp::cli::atualizar(ok, {"12"}), 0);
-    EXPECT_TRUE(ok.errText.isEmpty());
-    EXPECT_TRUE(ok.outText.startsWith("Atualização Concluida!\n"));
+    EXPECT_TRUE(ok.errText.isEmpty()) << ok.errText.toStdString();
+    // The problems come first (these orders have no items), then the outcome.
+    EXPECT_TRUE(ok.outText.contains("Pedido 1: sem itens\n")) << ok.outText.toStdString();
+    EXPECT_TRUE(ok.outText.contains("\nAtualização Concluida!\n2 pedidos atualizados: 000042 a 000043\n"))
+        << ok.outText.toStdString();
     EXPECT_TRUE(ok.outText.contains("000042")) << ok.outText.toStdString();
     EXPECT_TRUE(ok.outText.contains("000043")) << ok.outText.toStdString();
     EXPECT_EQ(orderByCode("000043")["VENDEDOR"], "000012");
+}
+
+// The posting journal: which device order became which code, and no order posted twice.
+TEST_F(PostingTest, PostingTwicePostsOnceAndListsTheSkippedOrders) {
+    addStoredOrder("000041");
+    addProduct("P");
+    stageOrder("000501");
+    stageItem("000501", "P");
+    stageOrder("000502", {{"DATA", QVariant()}});  // a blank date equals a blank date
+    stageItem("000502", "P");
+
+    const rp::PostingRun::Result first = post("123");
+    EXPECT_EQ(first.orders, 2);
+    EXPECT_TRUE(first.skipped.isEmpty());
+    EXPECT_EQ(first.execucao, 1);
+    const QList<Row> journal = rows(
+        "PEDIDOS",
+        "SELECT EXECUCAO, VENDEDOR, NUMERO, DATA, CLIENTE, CODIGO FROM RP_PEDIDOS_ATUALIZADOS ORDER BY ID");
+    ASSERT_EQ(journal.size(), 2);
+    EXPECT_EQ(journal[0], (Row{{"EXECUCAO", 1},
+                               {"VENDEDOR", "000123"},
+                               {"NUMERO", "000501"},
+                               {"DATA", "2026-03-15"},
+                               {"CLIENTE", "000123"},
+                               {"CODIGO", "000042"}}));
+    EXPECT_EQ(journal[1]["DATA"], "");
+    EXPECT_EQ(journal[1]["CODIGO"], "000043");
+
+    rp::test::LocaleGuard locale(QLocale(QLocale::Portuguese, QLocale::Brazil));
+    const rp::PostingRun::Result second = post("000123");
+    EXPECT_EQ(second.orders, 0);
+    EXPECT_TRUE(second.firstCode.isEmpty());
+    const QString today = QDate::currentDate().toString("dd/MM/yyyy");
+    EXPECT_EQ(second.skipped, QStringList({"Pedido 000501 já atualizado como 000042 em " + today,
+                                           "Pedido 000502 já atualizado como 000043 em " + today}));
+    EXPECT_EQ(orders().size(), 3);
+    EXPECT_EQ(items().size(), 2);
+
+    // Another client makes it another order: only that one goes.
+    inst.exec("RECEBER", "UPDATE Pedidos SET CLIENTE = '000999' WHERE NUMERO = '000502'");
+    const rp::PostingRun::Result third = post("000123");
+    EXPECT_EQ(third.orders, 1);
+    EXPECT_EQ(third.firstCode, "000044");
+    EXPECT_EQ(third.execucao, 2);
+    EXPECT_EQ(third.skipped.size(), 1);
+    // The same rep under another rep's code is another rep: nothing is skipped for 000124.
+    inst.exec("RECEBER", "DELETE FROM RP_LOTE");
+    EXPECT_EQ(post("000124").orders, 2);
+}
+
+TEST_F(PostingTest, AFailedPostingKeepsNoJournalRowAndTheJournalSurvivesARestart) {
+    addProduct("P");
+    for (const char* n : {"1", "2", "3"}) {
+        stageOrder(n);
+        stageItem(n, "P");
+    }
+    inst.exec("PEDIDOS",
+              "CREATE TRIGGER recusa BEFORE INSERT ON Acadpedd WHEN NEW.CODIGO = '000003' "
+              "BEGIN SELECT RAISE(ABORT, 'pedido recusado pelo sistema'); END");
+    EXPECT_NE(failureOf().find("pedido recusado"), std::string::npos);
+    EXPECT_EQ(inst.scalar("PEDIDOS", "SELECT COUNT(*) FROM RP_PEDIDOS_ATUALIZADOS").toInt(), 0);
+    inst.exec("PEDIDOS", "DROP TRIGGER recusa");
+    EXPECT_EQ(post().orders, 3);
+
+    // A program started afresh on the same installation sees what was posted.
+    rp::DatabaseRegistry databases(rp::installation::defaultLocations(), inst.folder());
+    rp::Tabelas restarted(databases);
+    restarted.openAtStart();
+    const rp::PostingRun::Result again = rp::PostingRun(restarted).run("000001");
+    EXPECT_EQ(again.orders, 0);
+    EXPECT_EQ(again.skipped.size(), 3);
+    EXPECT_EQ(orders().size(), 3);
+}
+
+TEST_F(PostingTest, AnotherRepsStagedOrdersAreRefused) {
+    addProduct("P");
+    stageOrder("1");
+    stageItem("1", "P");
+    rp::stagedset::setOwner(inst.databases().connection("RECEBER"), "000007");
+    const std::string failure = failureOf("000123");
+    EXPECT_NE(failure.find("Os pedidos recebidos são do vendedor 000007, não do vendedor 000123"),
+              std::string::npos)
+        << failure;
+    EXPECT_TRUE(orders().isEmpty());
+    CliContext ctx(inst.tabelas());
+    EXPECT_EQ(rp::cli::verificar(ctx, {"123"}), 1);
+    EXPECT_TRUE(ctx.errText.contains("vendedor 000007")) << ctx.errText.toStdString();
+    EXPECT_EQ(post("7").orders, 1);
+}
+
+TEST_F(PostingTest, RepCodesThatAreBlankOrTooLongAreBadUsage) {
+    stageOrder("1");
+    for (const char* code : {" ", "      ", "1234567"}) {
+        CliContext ctx(inst.tabelas());
+        EXPECT_EQ(rp::cli::atualizar(ctx, {code}), 2) << code;
+        EXPECT_TRUE(ctx.errText.contains("Código de vendedor inválido")) << ctx.errText.toStdString();
+        CliContext check(inst.tabelas());
+        EXPECT_EQ(rp::cli::verificar(check, {code}), 2) << code;
+    }
+    EXPECT_TRUE(orders().isEmpty());
+}
+
+// verificar: every kind of problem, each order on its own; exit 3 when any is found.
+TEST_F(PostingTest, VerificarFindsEachProblemKind) {
+    using Tipo = rp::Problema::Tipo;
+    struct Case {
+        const char* name;
+        std::function<void(PostingTest&)> stage;
+        QVector<Tipo> expected;
+    };
+    auto clean = [](PostingTest& t, Row extra = {}) {
+        if (!extra.contains("VLTOTAL")) extra["VLTOTAL"] = 38.0;  // two items of 19
+        t.stageOrder("000900", extra);
+        t.stageItem("000900", "P");
+        t.stageItem("000900", "P");
+    };
+    const QVector<Case> cases{
+        {"clean", [&](PostingTest& t) { clean(t); }, {}},
+        {"a cent is within",
+         [&](PostingTest& t) {
+             clean(t, {{"VLTOTAL", 38.01}});
+         },
+         {}},
+        {"total off",
+         [&](PostingTest& t) {
+             clean(t, {{"VLTOTAL", 38.02}});
+         },
+         {Tipo::TotalDiferente}},
+        {"unknown product",
+         [&](PostingTest& t) {
+             t.stageOrder("000900", {{"VLTOTAL", 38.0}});
+             t.stageItem("000900", "P");
+             t.stageItem("000900", "XX");
+         },
+         {Tipo::ProdutoDesconhecido}},
+        {"no item posted",
+         [&](PostingTest& t) {
+             t.stageOrder("000900", {{"VLTOTAL", 19.0}});
+             t.stageItem("000900", "XX");
+         },
+         {Tipo::ProdutoDesconhecido, Tipo::NenhumItem}},
+        {"unknown form",
+         [&](PostingTest& t) {
+             clean(t, {{"FORMAPAGO", "000077"}});
+         },
+         {Tipo::FormaDesconhecida}},
+        {"unknown client",
+         [&](PostingTest& t) {
+             clean(t, {{"CLIENTE", "000077"}});
+         },
+         {Tipo::ClienteDesconhecido}},
+        {"already posted",
+         [&](PostingTest& t) {
+             clean(t, {{"FORMAPAGO", "000077"}});
+             t.post("000123");
+         },
+         {Tipo::JaAtualizado}},
+    };
+    struct Fresh : PostingTest {
+        void TestBody() override {}
+    };
+    for (const Case& c : cases) {
+        Fresh t;
+        t.addProduct("P");
+        t.insert("RETAGUARDA", "Acadclie", {{"CODIGO", "000123"}});
+        t.insert("RETAGUARDA", "Acadfpgt", {{"CODIGO", "000002"}});
+        c.stage(t);
+        rp::Tabelas& tabelas = t.inst.tabelas();
+        for (rp::Cursor* cur : {&tabelas.Pedidos, &tabelas.Itens}) cur->refresh();
+        const QVector<rp::Problema> found = rp::VerificacaoPedidos(tabelas).run("000123");
+        QVector<Tipo> kinds;
+        for (const rp::Problema& p : found) {
+            kinds << p.tipo;
+            EXPECT_EQ(p.pedido, 0) << c.name;
+            EXPECT_TRUE(p.texto.contains("000900")) << c.name << ": " << p.texto.toStdString();
+        }
+        EXPECT_EQ(kinds, c.expected) << c.name;
+        CliContext ctx(tabelas);
+        EXPECT_EQ(rp::cli::verificar(ctx, {"123"}), c.expected.isEmpty() ? 0 : 3) << c.name;
+        EXPECT_EQ(ctx.outText.count('\n'), c.expected.size() + 1) << c.name << ctx.outText.toStdString();
+    }
 }
 
 }  // namespace

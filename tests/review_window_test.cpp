@@ -13,6 +13,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
+#include <functional>
 
 #include "app/demodata.h"
 #include "data/tabelas.h"
@@ -28,25 +29,29 @@ using rp::test::ped;
 
 namespace {
 
-// Answers the next message box with OK and keeps what it showed.
+// Answers the next message box (OK unless told) and keeps what it showed;
+// then, if given, goes on to answer the box after it.
 struct SeenBox {
     bool seen = false;
-    QString title, text;
+    QString title, text, informative;
     QMessageBox::Icon icon = QMessageBox::NoIcon;
 };
 
-void answerNextBox(SeenBox* seen, int attempts = 200) {
-    QTimer::singleShot(10, [seen, attempts] {
+void answerNextBox(SeenBox* seen, QMessageBox::StandardButton answer = QMessageBox::Ok,
+                   std::function<void()> then = {}, int attempts = 200) {
+    QTimer::singleShot(10, [seen, answer, then, attempts] {
         auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-        if (!box) {
-            if (attempts > 0) answerNextBox(seen, attempts - 1);
+        if (!box || !box->isVisible()) {
+            if (attempts > 0) answerNextBox(seen, answer, then, attempts - 1);
             return;
         }
         seen->seen = true;
         seen->title = box->windowTitle();
         seen->text = box->text();
+        seen->informative = box->informativeText();
         seen->icon = box->icon();
-        box->button(QMessageBox::Ok)->click();
+        if (QAbstractButton* b = box->button(answer)) b->click();
+        if (then) then();
     });
 }
 
@@ -136,7 +141,6 @@ TEST_F(ReviewWindowTest, LaysOutTheStagedOrdersAndTheirItems) {
     }
     EXPECT_EQ(button("SpeedButton1")->geometry(), QRect(9, 400, 84, 63));
     EXPECT_EQ(button("SpeedButton3")->geometry(), QRect(469, 400, 85, 63));
-
 }
 
 TEST_F(ReviewWindowTest, ChoosingAnotherOrderShowsItsItemsAtOnce) {
@@ -218,12 +222,13 @@ TEST_F(ReviewWindowTest, CancelarWritesNothing) {
 
 TEST_F(ReviewWindowTest, AtualizarPostsWhatTheGridsShowThenCloses) {
     edit(grid("DBGrid1"), 1, 3, "Editado antes de atualizar");  // still pending when the button is pressed
-    SeenBox box;
-    answerNextBox(&box);
+    SeenBox confirmation, box;
+    answerNextBox(&confirmation, QMessageBox::Yes, [&box] { answerNextBox(&box); });
     QTest::mouseClick(button("SpeedButton1"), Qt::LeftButton);
+    ASSERT_TRUE(confirmation.seen);  // the fixture's products are not in the back office
     ASSERT_TRUE(box.seen);
     EXPECT_EQ(box.title, "Receber Pedidos");
-    EXPECT_EQ(box.text, "Atualização Concluida!");
+    EXPECT_EQ(box.text, "Atualização Concluida!\n2 pedidos atualizados: 000001 a 000002");
     EXPECT_EQ(box.icon, QMessageBox::NoIcon);
     EXPECT_FALSE(window->isVisible());
     EXPECT_EQ(inst.scalar("PEDIDOS", "SELECT COUNT(*) FROM Acadpedd").toInt(), 2);
@@ -232,16 +237,63 @@ TEST_F(ReviewWindowTest, AtualizarPostsWhatTheGridsShowThenCloses) {
 }
 
 TEST_F(ReviewWindowTest, AtualizarErrorIsShownAndTheWindowStays) {
-    representante = QStringLiteral("12a");
-    SeenBox box;
-    answerNextBox(&box);
+    // Another rep's code than the staged set's: refused before anything is posted.
+    representante = QStringLiteral("000124");
+    SeenBox confirmation, box;
+    answerNextBox(&confirmation, QMessageBox::Yes, [&box] { answerNextBox(&box); });
     QTest::mouseClick(button("SpeedButton1"), Qt::LeftButton);
     ASSERT_TRUE(box.seen);
     EXPECT_EQ(box.title, "Receber Pedidos");
-    EXPECT_EQ(box.text, "'12a' is not a valid integer value.");
+    EXPECT_TRUE(box.text.startsWith("Os pedidos recebidos são do vendedor 000123, não do vendedor 000124"))
+        << box.text.toStdString();
     EXPECT_EQ(box.icon, QMessageBox::Critical);
     EXPECT_TRUE(window->isVisible());
     EXPECT_EQ(inst.scalar("PEDIDOS", "SELECT COUNT(*) FROM Acadpedd").toInt(), 0);
+}
+
+// Every problem is marked in its row before posting, and "Atualizar" asks first.
+TEST_F(ReviewWindowTest, ProblemsAreMarkedAndAtualizarAsksBeforePosting) {
+    QTableView* pedidos = grid("DBGrid1");
+    const QString note = pedidos->model()->data(pedidos->model()->index(0, 3), Qt::ToolTipRole).toString();
+    EXPECT_TRUE(note.contains("Pedido 000001: produto P-A não cadastrado; o item 1 não será atualizado"))
+        << note.toStdString();
+    EXPECT_TRUE(note.contains("Pedido 000001: total 1.234,50 difere da soma dos itens 35,00"))
+        << note.toStdString();
+    auto* label = window->findChild<QLabel*>("LabelProblemas");
+    ASSERT_NE(label, nullptr);
+    EXPECT_EQ(label->text(), "2 pedidos com problemas (em vermelho)");
+    EXPECT_TRUE(label->isVisible());
+
+    SeenBox confirmation;
+    answerNextBox(&confirmation, QMessageBox::No);
+    QTest::mouseClick(button("SpeedButton1"), Qt::LeftButton);
+    ASSERT_TRUE(confirmation.seen);
+    EXPECT_EQ(confirmation.icon, QMessageBox::Question);
+    EXPECT_TRUE(confirmation.text.startsWith("2 dos 2 pedidos têm problemas."))
+        << confirmation.text.toStdString();
+    EXPECT_TRUE(confirmation.informative.contains("Pedido 000002: cliente C00002 não cadastrado"))
+        << confirmation.informative.toStdString();
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_EQ(inst.scalar("PEDIDOS", "SELECT COUNT(*) FROM Acadpedd").toInt(), 0);
+
+    // Once the back office knows everything, nothing is marked and posting goes ahead at once.
+    // The device sends product codes in the field's whole width.
+    for (const char* p : {"P-A", "P-B", "P-C"})
+        inst.exec("RETAGUARDA", "INSERT INTO Acadprod (CODIGO) VALUES (?)", {QString(p).leftJustified(20)});
+    inst.exec("RETAGUARDA", "INSERT INTO Acadclie (CODIGO) VALUES ('C00002')");
+    inst.exec("RETAGUARDA", "INSERT INTO Acadfpgt (CODIGO) VALUES ('F00001')");
+    inst.exec("RECEBER", "UPDATE Pedidos SET VLTOTAL = 35 WHERE NUMERO = '000001'");
+    inst.exec("RECEBER", "UPDATE Pedidos SET VLTOTAL = 120 WHERE NUMERO = '000002'");
+    inst.tabelas().Pedidos.refresh();
+    window->hide();
+    window->show();
+    EXPECT_TRUE(label->text().isEmpty()) << label->toolTip().toStdString();
+    EXPECT_TRUE(pedidos->model()->data(pedidos->model()->index(0, 3), Qt::ToolTipRole).isNull());
+    SeenBox done;
+    answerNextBox(&done);
+    QTest::mouseClick(button("SpeedButton1"), Qt::LeftButton);
+    EXPECT_EQ(done.text, "Atualização Concluida!\n2 pedidos atualizados: 000001 a 000002");
+    EXPECT_EQ(inst.scalar("PEDIDOS", "SELECT COUNT(*) FROM Acadpedd").toInt(), 2);
 }
 
 TEST(ReviewWindowDemo, ShowsTheDemoInstallationsOrders) {

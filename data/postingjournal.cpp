@@ -1,0 +1,67 @@
+#include "data/postingjournal.h"
+
+#include "data/databases.h"
+#include "data/journaltime.h"
+#include "data/statement.h"
+
+namespace rp {
+
+PostingJournal::PostingJournal(Connection& connection) : connection_(connection) {}
+
+QString PostingJournal::keyText(const Key& key) {
+    // The unit separator cannot come from a sales file's fixed-width fields.
+    const QChar sep(0x1f);
+    return key.vendedor + sep + key.numero + sep + key.data + sep + key.cliente;
+}
+
+QHash<QString, PostingJournal::Entry> PostingJournal::postedOf(const QString& vendedor) {
+    Statement& s = connection_.cached(QStringLiteral(
+        "SELECT NUMERO, DATA, CLIENTE, CODIGO, ATUALIZADO_EM, EXECUCAO FROM RP_PEDIDOS_ATUALIZADOS "
+        "WHERE VENDEDOR = ?"));
+    QHash<QString, Entry> posted;
+    s.reset();
+    s.bind(0, vendedor);
+    try {
+        while (s.step()) {
+            const Key key{vendedor, s.column(0).toString(), s.column(1).toString(), s.column(2).toString()};
+            posted.insert(keyText(key), Entry{s.column(3).toString(), journaltime::fromStored(s.column(4).toString()),
+                                              int(s.columnInt64(5))});
+        }
+    } catch (...) {
+        s.reset();
+        throw;
+    }
+    s.reset();
+    return posted;
+}
+
+int PostingJournal::nextRun() {
+    Statement& s = connection_.cached(QStringLiteral("SELECT COALESCE(MAX(EXECUCAO), 0) + 1 FROM RP_PEDIDOS_ATUALIZADOS"));
+    s.reset();
+    const int next = s.step() ? int(s.columnInt64(0)) : 1;
+    s.reset();
+    return next;
+}
+
+void PostingJournal::record(const Key& key, const QString& codigo, const QDateTime& when, int execucao) {
+    Statement& s = connection_.cached(QStringLiteral(
+        "INSERT INTO RP_PEDIDOS_ATUALIZADOS (EXECUCAO, VENDEDOR, NUMERO, DATA, CLIENTE, CODIGO, ATUALIZADO_EM) "
+        "VALUES (?, ?, ?, ?, ?, ?, ?)"));
+    s.reset();
+    s.bind(0, qint64(execucao));
+    s.bind(1, key.vendedor);
+    s.bind(2, key.numero);
+    s.bind(3, key.data);
+    s.bind(4, key.cliente);
+    s.bind(5, codigo);
+    s.bind(6, journaltime::toStored(when));
+    try {
+        s.step();
+    } catch (...) {
+        s.reset();
+        throw;
+    }
+    s.reset();
+}
+
+}  // namespace rp

@@ -1,0 +1,140 @@
+#include "data/runjournal.h"
+
+#include <pwd.h>
+#include <unistd.h>
+
+#include <QSysInfo>
+
+#include "data/databases.h"
+#include "data/errors.h"
+#include "data/journaltime.h"
+#include "data/owntables.h"
+#include "data/statement.h"
+
+namespace rp {
+
+namespace {
+const QString kDone = QStringLiteral("concluído");
+const QString kFailed = QStringLiteral("erro");
+}  // namespace
+
+QString RunRecord::resultado() const { return concluido ? kDone : kFailed; }
+
+RunJournal::RunJournal(Connection& connection) : connection_(connection) {}
+
+QString RunJournal::currentUser() {
+    if (const passwd* pw = ::getpwuid(::getuid()); pw && pw->pw_name) return QString::fromLocal8Bit(pw->pw_name);
+    const QString user = qEnvironmentVariable("USER");
+    return user.isEmpty() ? QString::number(::getuid()) : user;
+}
+
+QString RunJournal::currentMachine() { return QSysInfo::machineHostName(); }
+
+qint64 RunJournal::record(const RunRecord& run) {
+    Statement& s = connection_.cached(QStringLiteral(
+        "INSERT INTO RP_HISTORICO (INICIO, FIM, COMANDO, VENDEDOR, USUARIO, MAQUINA, RESULTADO, MENSAGEM, DETALHES) "
+        "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)"));
+    s.reset();
+    s.bind(0, journaltime::toStored(run.inicio));
+    s.bind(1, journaltime::toStored(run.fim));
+    s.bind(2, run.comando);
+    s.bind(3, run.vendedor);
+    s.bind(4, run.usuario);
+    s.bind(5, run.maquina);
+    s.bind(6, run.resultado());
+    s.bind(7, run.mensagem);
+    s.bind(8, run.detalhes.join(QLatin1Char('\n')));
+    try {
+        s.step();
+    } catch (...) {
+        s.reset();
+        throw;
+    }
+    const qint64 id = s.lastInsertRowid();
+    s.reset();
+    return id;
+}
+
+QVector<RunRecord> RunJournal::list(const Filter& filter) {
+    Statement& s = connection_.cached(QStringLiteral(
+        "SELECT ID, INICIO, FIM, COMANDO, VENDEDOR, USUARIO, MAQUINA, RESULTADO, MENSAGEM, DETALHES "
+        "FROM RP_HISTORICO WHERE (? = '' OR VENDEDOR = ?) AND INICIO >= ? ORDER BY INICIO DESC, ID DESC "
+        "LIMIT ?"));
+    QString desde;
+    if (filter.desde.isValid()) desde = journaltime::toStored(filter.desde.startOfDay());
+    s.reset();
+    s.bind(0, filter.vendedor);
+    s.bind(1, filter.vendedor);
+    s.bind(2, desde);
+    s.bind(3, qint64(filter.limit > 0 ? filter.limit : -1));
+    QVector<RunRecord> runs;
+    try {
+        while (s.step()) {
+            RunRecord r;
+            r.id = s.columnInt64(0);
+            r.inicio = journaltime::fromStored(s.column(1).toString());
+            r.fim = journaltime::fromStored(s.column(2).toString());
+            r.comando = s.column(3).toString();
+            r.vendedor = s.column(4).toString();
+            r.usuario = s.column(5).toString();
+            r.maquina = s.column(6).toString();
+            r.concluido = s.column(7).toString() == kDone;
+            r.mensagem = s.column(8).toString();
+            const QString detalhes = s.column(9).toString();
+            if (!detalhes.isEmpty()) r.detalhes = detalhes.split(QLatin1Char('\n'));
+            runs << r;
+        }
+    } catch (...) {
+        s.reset();
+        throw;
+    }
+    s.reset();
+    return runs;
+}
+
+RunRecorder::RunRecorder(DatabaseRegistry* databases, QString comando, QString vendedor, StatusFn warn)
+    : databases_(databases), warn_(std::move(warn)) {
+    run_.comando = std::move(comando);
+    run_.vendedor = std::move(vendedor);
+    run_.inicio = QDateTime::currentDateTime();
+    run_.usuario = RunJournal::currentUser();
+    run_.maquina = RunJournal::currentMachine();
+}
+
+QString RunRecorder::describe(std::exception_ptr error) {
+    try {
+        std::rethrow_exception(error);
+    } catch (const Error& e) {
+        return e.text();
+    } catch (const std::exception& e) {
+        return QString::fromUtf8(e.what());
+    } catch (...) {
+        return QStringLiteral("Erro desconhecido");
+    }
+}
+
+void RunRecorder::finish(bool done, const QString& message) {
+    if (finished_) return;
+    finished_ = true;
+    run_.fim = QDateTime::currentDateTime();
+    run_.concluido = done;
+    run_.mensagem = message;
+    if (!databases_) return;
+    try {
+        Connection& connection = databases_->connection(QStringLiteral("PEDIDOS"));
+        owntables::check(connection, QStringLiteral("PEDIDOS"));
+        RunJournal(connection).record(run_);
+    } catch (const std::exception& e) {
+        const QString why = QStringLiteral("Histórico não gravado: %1")
+                                .arg(dynamic_cast<const Error*>(&e) ? static_cast<const Error&>(e).text()
+                                                                   : QString::fromUtf8(e.what()));
+        if (warn_) {
+            try {
+                warn_(why);
+            } catch (...) {
+            }
+        }
+    }
+}
+
+}  // namespace rp

@@ -1,0 +1,56 @@
+#include "data/stagedset.h"
+
+#include <QDateTime>
+
+#include "data/databases.h"
+#include "data/errors.h"
+#include "data/journaltime.h"
+#include "data/runjournal.h"
+#include "data/statement.h"
+
+namespace rp::stagedset {
+
+QString owner(Connection& staging) {
+    Statement& s = staging.cached(QStringLiteral("SELECT VENDEDOR FROM RP_LOTE LIMIT 1"));
+    s.reset();
+    QString code;
+    try {
+        if (s.step()) code = s.column(0).toString();
+    } catch (...) {
+        s.reset();
+        throw;
+    }
+    s.reset();
+    return code;
+}
+
+void setOwner(Connection& staging, const QString& code) {
+    Statement& clear = staging.cached(QStringLiteral("DELETE FROM RP_LOTE"));
+    clear.reset();
+    clear.step();
+    clear.reset();
+    Statement& s = staging.cached(
+        QStringLiteral("INSERT INTO RP_LOTE (VENDEDOR, IMPORTADO_EM, USUARIO, MAQUINA) VALUES (?, ?, ?, ?)"));
+    s.reset();
+    s.bind(0, code);
+    s.bind(1, journaltime::toStored(QDateTime::currentDateTime()));
+    s.bind(2, RunJournal::currentUser());
+    s.bind(3, RunJournal::currentMachine());
+    try {
+        s.step();
+    } catch (...) {
+        s.reset();
+        throw;
+    }
+    s.reset();
+}
+
+void requireOwner(Connection& staging, const QString& code) {
+    const QString staged = owner(staging);
+    if (!staged.isEmpty() && staged != code)
+        throw Error(QStringLiteral("Os pedidos recebidos são do vendedor %1, não do vendedor %2: "
+                                   "importe os arquivos do vendedor %2 (Gerar Vendas) ou informe o vendedor %1")
+                        .arg(staged, code));
+}
+
+}  // namespace rp::stagedset

@@ -1,0 +1,53 @@
+#pragma once
+
+#include <QString>
+#include <QVariant>
+#include <QVector>
+
+#include "data/postingjournal.h"
+
+namespace rp {
+
+class Tabelas;
+
+// What is wrong with a staged order before it is posted.
+struct Problema {
+    enum class Tipo {
+        ProdutoDesconhecido,  // an item the back office does not know: it is left out
+        NenhumItem,           // not one of its items would be posted
+        FormaDesconhecida,    // payment form not in the back office
+        ClienteDesconhecido,  // client not in the back-office client table
+        TotalDiferente,       // VLTOTAL and the sum of its items differ by more than a cent
+        JaAtualizado,         // in the posting journal: it will be skipped
+    };
+    int pedido = -1;  // the order's row among the staged orders, in cursor order
+    QString numero;
+    Tipo tipo = Tipo::ProdutoDesconhecido;
+    QString texto;
+};
+
+// Checks every staged order at once, as it stands in the staging tables,
+// and lists every problem. Only "already posted" changes what posting does;
+// the others are for the operator to see before posting.
+class VerificacaoPedidos {
+public:
+    explicit VerificacaoPedidos(Tabelas& tabelas);
+
+    // representante: the code as the box holds it. Throws rp::Error.
+    QVector<Problema> run(const QString& representante);
+
+    // How many distinct orders the list names.
+    static int pedidosComProblema(const QVector<Problema>& problemas);
+
+private:
+    Tabelas& t_;
+};
+
+// The journal key of a staged order: rep as posted, device number, date, client.
+PostingJournal::Key postingKey(const QString& vendedor, const QString& numero, const QVariant& data,
+                               const QString& cliente);
+
+// "Pedido 000503 já atualizado como 000044 em 16/12/2026"
+QString alreadyPostedText(const QString& numero, const PostingJournal::Entry& entry);
+
+}  // namespace rp

@@ -1,0 +1,197 @@
+// The run journal and the posting journal end to end, through the program as
+// an operator's script runs it, on a demo installation served by a real FTP
+// server: receive (one file refused), import, check, post twice, history,
+// re-import of a file from importados/, and migrar on an older installation.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <QUuid>
+
+#include "app/demodata.h"
+#include "support/ftpserver.h"
+
+namespace {
+
+struct Outcome {
+    int code = -1;
+    QString out;
+    QString err;
+};
+
+Outcome program(const QStringList& args, const QByteArray& input = {}) {
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    p.setProcessEnvironment(env);
+    p.start(QStringLiteral(RP_PROGRAM), args);
+    if (!p.waitForStarted(10000)) return {};
+    p.write(input);
+    p.closeWriteChannel();
+    if (!p.waitForFinished(120000)) {
+        p.kill();
+        p.waitForFinished();
+        return {};
+    }
+    Outcome r;
+    r.code = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+    r.out = QString::fromUtf8(p.readAllStandardOutput());
+    r.err = QString::fromUtf8(p.readAllStandardError());
+    return r;
+}
+
+QVariant scalar(const QString& dbFile, const QString& sql) {
+    const QString name = QUuid::createUuid().toString();
+    QVariant v;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+        db.setDatabaseName(dbFile);
+        if (db.open()) {
+            QSqlQuery q(db);
+            if (q.exec(sql) && q.next()) v = q.value(0);
+        }
+    }
+    QSqlDatabase::removeDatabase(name);
+    return v;
+}
+
+class JournalTest : public ::testing::Test {
+protected:
+    QTemporaryDir dir;
+    QString folder;
+    QString ini;
+
+    void SetUp() override {
+        folder = dir.filePath("inst");
+        ini = folder + "/receber-pedidos.ini";
+        const Outcome made = program({"iniciar", folder, "--demo"});
+        ASSERT_EQ(made.code, 0) << made.err.toStdString();
+    }
+    Outcome run(QStringList args, const QByteArray& input = {}) {
+        args.prepend(ini);
+        args.prepend("--config");
+        return program(args, input);
+    }
+    QString pedidos() const { return folder + "/dados/pedidos/banco.sqlite"; }
+    int count(const QString& sql) const { return scalar(pedidos(), sql).toInt(); }
+};
+
+TEST_F(JournalTest, ReceiveImportCheckPostTwiceAndTheHistory) {
+    const QString remote = rp::DemoData::remoteDirectory(folder);
+    const QStringList files = QDir(remote).entryList({"VENDAS000123*"}, QDir::Files, QDir::Name);
+    ASSERT_EQ(files.size(), 2);
+    rp::test::FtpServer server(rp::DemoData::ftpRoot(folder), {"--refuse-retr", files[1]});
+    server.start();
+    ASSERT_EQ(run({"configurar", "PORTA", QString::number(server.port())}).code, 0);
+    ASSERT_EQ(run({"configurar", "USUARIO", rp::test::FtpServer::kUser}).code, 0);
+    ASSERT_EQ(run({"configurar", "SENHA"}, QByteArray(rp::test::FtpServer::kPassword) + "\n").code, 0);
+
+    const Outcome received = run({"receber", "123"});
+    EXPECT_EQ(received.code, 0) << received.err.toStdString();
+    const Outcome staged = run({"gerar", "123"});
+    ASSERT_EQ(staged.code, 0) << staged.err.toStdString();
+
+    // The demo's data is clean: products, clients, payment forms and totals agree.
+    const Outcome checked = run({"verificar", "123"});
+    EXPECT_EQ(checked.code, 0) << checked.out.toStdString();
+    EXPECT_TRUE(checked.out.contains("nenhum problema encontrado")) << checked.out.toStdString();
+
+    const Outcome first = run({"atualizar", "123"});
+    ASSERT_EQ(first.code, 0) << first.err.toStdString();
+    EXPECT_TRUE(first.out.contains("Atualização Concluida!\n")) << first.out.toStdString();
+    const int posted = count("SELECT COUNT(*) FROM Acadpedd WHERE CODIGO >= '000042'");
+    ASSERT_GT(posted, 0);
+    EXPECT_GT(count("SELECT COUNT(*) FROM PEDDITEM WHERE PEDIDO >= '000042'"),
+              0);  // the demo's items are posted
+
+    const Outcome second = run({"atualizar", "123"});
+    EXPECT_EQ(second.code, 0);
+    EXPECT_EQ(second.out.count(" já atualizado como "), posted) << second.out.toStdString();
+    EXPECT_TRUE(second.out.contains("Nenhum pedido atualizado.")) << second.out.toStdString();
+    EXPECT_EQ(count("SELECT COUNT(*) FROM Acadpedd WHERE CODIGO >= '000042'"), posted);
+    const Outcome recheck = run({"verificar", "123"});
+    EXPECT_EQ(recheck.code, 3);
+
+    // The journal says which device order became which code.
+    EXPECT_EQ(count("SELECT COUNT(*) FROM RP_PEDIDOS_ATUALIZADOS j JOIN Acadpedd a ON a.CODIGO = j.CODIGO "
+                    "WHERE j.VENDEDOR = '000123' AND a.CLIENTE = j.CLIENTE"),
+              posted);
+
+    // Re-importing a kept file stages its orders again; posting adds nothing.
+    const QString kept = folder + "/trabalho/importados/" + files[0];
+    ASSERT_TRUE(QFile::exists(kept));
+    const Outcome again = run({"gerar", "123", "--arquivo", kept});
+    EXPECT_EQ(again.code, 0) << again.err.toStdString();
+    EXPECT_TRUE(QFile::exists(kept));
+    EXPECT_EQ(QDir(folder + "/trabalho/importados").entryList(QDir::Files).size(), 1);
+    EXPECT_EQ(run({"atualizar", "123"}).code, 0);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM Acadpedd WHERE CODIGO >= '000042'"), posted);
+    // A file elsewhere is copied in and left in place; a name of another rep is bad usage.
+    const QString outside = dir.filePath(files[0]);
+    ASSERT_TRUE(QFile::copy(kept, outside));
+    EXPECT_EQ(run({"gerar", "123", "--arquivo", outside}).code, 0);
+    EXPECT_TRUE(QFile::exists(outside));
+    EXPECT_EQ(QDir(folder + "/trabalho/importados").entryList(QDir::Files).size(), 2);
+    EXPECT_EQ(run({"gerar", "7", "--arquivo", outside}).code, 2);
+
+    const Outcome history = run({"historico", "123"});
+    ASSERT_EQ(history.code, 0) << history.err.toStdString();
+    const QString h = history.out;
+    EXPECT_TRUE(h.contains(QStringLiteral("%1: falhou: ").arg(files[1]))) << h.toStdString();
+    EXPECT_TRUE(h.contains(
+        QRegularExpression(files[0] + ": \\d+ bytes, SHA-256 [0-9a-f]{64}; no servidor: BKP_" + files[0])))
+        << h.toStdString();
+    EXPECT_TRUE(h.contains(
+        QRegularExpression(files[0] + ": \\d+ linhas, SHA-256 [0-9a-f]{64}; \\d+ pedidos, \\d+ itens")))
+        << h.toStdString();
+    EXPECT_TRUE(h.contains("Pedido ")) << h.toStdString();
+    EXPECT_TRUE(h.contains(" atualizado como 000042")) << h.toStdString();
+    EXPECT_EQ(
+        count("SELECT COUNT(*) FROM RP_HISTORICO WHERE COMANDO = 'receber' AND RESULTADO = 'concluído'"), 1);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM RP_HISTORICO WHERE COMANDO = 'atualizar'"), 3);
+    EXPECT_EQ(run({"historico", "7"}).out.trimmed(), "Nenhuma execução no histórico.");
+    EXPECT_EQ(run({"historico", "--desde", "31/12/2999"}).out.trimmed(), "Nenhuma execução no histórico.");
+    EXPECT_EQ(run({"historico", "--desde", "ontem"}).code, 2);
+}
+
+TEST_F(JournalTest, AFailedRunIsRecordedWithItsError) {
+    QFile::remove(folder + "/trabalho/VENDAS000123x.txt");
+    QFile bad(folder + "/trabalho/VENDAS000123x.txt");
+    ASSERT_TRUE(bad.open(QIODevice::WriteOnly));
+    bad.write("PED000001xx/yy/zzzz\r\n");
+    bad.close();
+    const Outcome failed = run({"gerar", "123"});
+    EXPECT_EQ(failed.code, 1);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM RP_HISTORICO WHERE COMANDO = 'gerar' AND RESULTADO = 'erro' "
+                    "AND MENSAGEM LIKE '%VENDAS000123x.txt, linha 1%'"),
+              1);
+}
+
+TEST_F(JournalTest, AnOlderInstallationNeedsMigrarAndMigrarTouchesNoDeclaredTable) {
+    for (const char* sql : {"DROP TABLE RP_HISTORICO", "DROP TABLE RP_PEDIDOS_ATUALIZADOS"})
+        scalar(pedidos(), sql);
+    const QString schemaBefore = scalar(pedidos(),
+                                        "SELECT group_concat(sql, ';') FROM sqlite_master "
+                                        "WHERE name NOT LIKE 'RP_%'")
+                                     .toString();
+    const Outcome refused = run({"verificar", "123"});
+    EXPECT_EQ(refused.code, 1);
+    EXPECT_TRUE(refused.err.contains("receber-pedidos migrar")) << refused.err.toStdString();
+
+    const Outcome migrated = run({"migrar"});
+    EXPECT_EQ(migrated.code, 0) << migrated.err.toStdString();
+    EXPECT_TRUE(migrated.out.contains("Tabela criada: PEDIDOS: RP_PEDIDOS_ATUALIZADOS"))
+        << migrated.out.toStdString();
+    EXPECT_EQ(scalar(pedidos(), "SELECT group_concat(sql, ';') FROM sqlite_master WHERE name NOT LIKE 'RP_%'")
+                  .toString(),
+              schemaBefore);
+    EXPECT_TRUE(run({"migrar"}).out.contains("Nada a fazer"));
+    EXPECT_NE(run({"verificar", "123"}).code, 1);
+}
+
+}  // namespace
