@@ -7,7 +7,10 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPlainTextEdit>
 #include <QSqlQuery>
+#include <QTableView>
+#include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -285,6 +288,55 @@ TEST_F(DemoWindowTest, GerarVendasImportsTheDemoFilesAndShowsTheReviewWindow) {
         ASSERT_TRUE(q.next());
         EXPECT_EQ(q.value(0).toInt(), n < 3 ? 1 : 0) << "empresa" << n;
     }
+}
+
+// Orders with a problem are marked in the review window, and F3 shows the
+// run just made in "Histórico".
+TEST_F(DemoWindowTest, TheReviewWindowMarksProblemsAndF3ShowsTheHistory) {
+    const QDir remote(rp::DemoData::remoteDirectory(dir_.path()));
+    for (const QString& name : remote.entryList({QStringLiteral("VENDAS000123*")}, QDir::Files))
+        ASSERT_TRUE(QFile::copy(remote.filePath(name), QDir(work()).filePath(name)));
+    rp::Tabelas& t = app_->tabelas();
+    {
+        // A product the back office no longer knows.
+        QSqlQuery q(t.databases().connection(QStringLiteral("RETAGUARDA")).database());
+        ASSERT_TRUE(q.exec(QStringLiteral("DELETE FROM Acadprod WHERE TRIM(CODIGO) = '1004'")));
+        ASSERT_GT(q.numRowsAffected(), 0);
+    }
+    const QString shots = qEnvironmentVariable("RP_SCREENSHOT_DIR");
+    QString label;
+    int marked = 0;
+    NextModal review([&](QWidget* w) {
+        label = w->findChild<QLabel*>(QStringLiteral("LabelProblemas"))->text();
+        auto* grid = w->findChild<QTableView*>(QStringLiteral("DBGrid1"));
+        for (int row = 0; row < grid->model()->rowCount(); ++row)
+            if (!grid->model()->data(grid->model()->index(row, 0), Qt::ToolTipRole).toString().isEmpty())
+                ++marked;
+        if (!shots.isEmpty()) w->grab().save(QDir(shots).filePath(QStringLiteral("pedidos_marcados.png")));
+    });
+    form().Representante->setText(QStringLiteral("123"));
+    form().BitBtn3Click();
+    ASSERT_TRUE(errors_.isEmpty()) << errors_.join(QLatin1Char('\n')).toStdString();
+    EXPECT_GT(marked, 0);
+    EXPECT_EQ(
+        label,
+        QStringLiteral("%1 pedido%2 com problemas (em vermelho)").arg(marked).arg(marked == 1 ? "" : "s"));
+
+    QString command, details;
+    NextModal history([&](QWidget* w) {
+        EXPECT_EQ(w->windowTitle(), QStringLiteral("Histórico"));
+        auto* runs = w->findChild<QTableWidget*>(QStringLiteral("Execucoes"));
+        ASSERT_NE(runs, nullptr);
+        ASSERT_GE(runs->rowCount(), 1);
+        command = runs->item(0, 1)->text();
+        details = w->findChild<QPlainTextEdit*>(QStringLiteral("Detalhes"))->toPlainText();
+        if (!shots.isEmpty()) w->grab().save(QDir(shots).filePath(QStringLiteral("historico.png")));
+    });
+    QTest::keyClick(form().Representante, Qt::Key_F3);
+    EXPECT_EQ(history.seen(), 1);
+    EXPECT_EQ(command, QStringLiteral("gerar"));
+    EXPECT_TRUE(details.contains(QStringLiteral("VENDAS000123_0001.txt: 17 linhas, SHA-256 ")))
+        << details.toStdString();
 }
 
 class DialogTest : public WindowTest {
