@@ -96,6 +96,13 @@ TEST_F(JournalTest, ReceiveImportCheckPostTwiceAndTheHistory) {
     const Outcome staged = run({"gerar", "123"});
     ASSERT_EQ(staged.code, 0) << staged.err.toStdString();
 
+    // Another rep's code is refused by the reports too.
+    const Outcome report = run({"relatorio", "sintetico", "7", "--pdf", dir.filePath("x.pdf")});
+    EXPECT_EQ(report.code, 1);
+    EXPECT_TRUE(report.err.contains("são do vendedor 000123, não do vendedor 000007"))
+        << report.err.toStdString();
+    EXPECT_FALSE(QFile::exists(dir.filePath("x.pdf")));
+
     // The demo's data is clean: products, clients, payment forms and totals agree.
     const Outcome checked = run({"verificar", "123"});
     EXPECT_EQ(checked.code, 0) << checked.out.toStdString();
