@@ -18,6 +18,7 @@
 #include "app/settings.h"
 #include "data/databases.h"
 #include "data/errors.h"
+#include "data/repcode.h"
 #include "data/tabelas.h"
 
 namespace rp::cli {
@@ -96,6 +97,19 @@ bool validRep(Context& ctx, const QString& code, const QString& usage) {
         return false;
     }
     return true;
+}
+
+RepArgument repArgument(Context& ctx, const QStringList& args, const QString& usage) {
+    if (args.size() != 1) {
+        ctx.err() << usage << Qt::endl;
+        return {{}, kUsage};
+    }
+    if (args.first().isEmpty()) {
+        ctx.err() << QStringLiteral("Vendedor Não Informado!") << Qt::endl;
+        return {{}, kError};
+    }
+    if (!validRep(ctx, args.first(), usage)) return {{}, kUsage};
+    return {repcode::normalize(args.first()), kOk};
 }
 
 QString usage() {

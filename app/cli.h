@@ -32,6 +32,15 @@ enum ExitCode : int { kOk = 0, kError = 1, kUsage = 2, kFound = 3 };
 // is bad usage (prints why and returns false).
 bool validRep(Context& ctx, const QString& code, const QString& usage);
 
+// The single VENDEDOR argument of atualizar and verificar: the normalised
+// code, or the exit code to end with (after saying why).
+struct RepArgument {
+    QString code;
+    int exitCode = kOk;
+    bool ok() const { return exitCode == kOk; }
+};
+RepArgument repArgument(Context& ctx, const QStringList& args, const QString& usage);
+
 // Each returns the exit code: 0, 1 on error, 2 on bad usage. args holds what
 // follows the subcommand's name.
 int receber(Context& ctx, const QStringList& args);

@@ -20,6 +20,12 @@ QString postedText(const PostingRun::Result& result) {
         .arg(result.firstCode, result.lastCode);
 }
 
+// The staged orders' problems, once they are known to be this rep's.
+QVector<Problema> checkedStaging(Tabelas& tabelas, const QString& representante) {
+    stagedset::requireOwner(tabelas.Pedidos.connection(), representante);
+    return VerificacaoPedidos(tabelas).run(representante);
+}
+
 }  // namespace
 
 // "Atualizar" on the orders the last "gerar" staged: the same posting run as
@@ -27,21 +33,13 @@ QString postedText(const PostingRun::Result& result) {
 // The problems the check finds are listed first; orders already posted are
 // skipped and listed.
 int atualizar(Context& ctx, const QStringList& args) {
-    const QString usage = QStringLiteral("uso: receber-pedidos [--config ARQUIVO] atualizar VENDEDOR");
-    if (args.size() != 1) {
-        ctx.err() << usage << Qt::endl;
-        return kUsage;
-    }
-    if (args.first().isEmpty()) {
-        ctx.err() << QStringLiteral("Vendedor Não Informado!") << Qt::endl;
-        return kError;
-    }
-    if (!validRep(ctx, args.first(), usage)) return kUsage;
-    const QString representante = repcode::normalize(args.first());
+    const RepArgument rep =
+        repArgument(ctx, args, QStringLiteral("uso: receber-pedidos [--config ARQUIVO] atualizar VENDEDOR"));
+    if (!rep.ok()) return rep.exitCode;
+    const QString& representante = rep.code;
     try {
         Tabelas& tabelas = ctx.tabelas();
-        stagedset::requireOwner(tabelas.Pedidos.connection(), representante);
-        const QVector<Problema> problemas = VerificacaoPedidos(tabelas).run(representante);
+        const QVector<Problema> problemas = checkedStaging(tabelas, representante);
         for (const Problema& p : problemas)
             if (p.tipo != Problema::Tipo::JaAtualizado) ctx.out() << p.texto << Qt::endl;
 
@@ -49,12 +47,7 @@ int atualizar(Context& ctx, const QStringList& args) {
                             [&ctx](const QString& text) { ctx.err() << text << Qt::endl; });
         const PostingRun::Result result = journal([&] {
             PostingRun::Result r = PostingRun(tabelas).run(representante);
-            QStringList& detalhes = journal.record().detalhes;
-            if (r.execucao > 0)
-                detalhes << QStringLiteral("Execução %1 do diário de pedidos").arg(r.execucao);
-            for (const PostingRun::Posted& p : r.posted)
-                detalhes << QStringLiteral("Pedido %1 atualizado como %2").arg(p.numero, p.codigo);
-            detalhes << r.skipped;
+            journal.record().detalhes = r.journalLines();
             return r;
         });
         for (const QString& line : result.skipped) ctx.out() << line << Qt::endl;
@@ -72,17 +65,13 @@ int atualizar(Context& ctx, const QStringList& args) {
 
 // verificar VENDEDOR: every problem of the staged orders, one per line.
 int verificar(Context& ctx, const QStringList& args) {
-    const QString usage = QStringLiteral("uso: receber-pedidos [--config ARQUIVO] verificar VENDEDOR");
-    if (args.size() != 1 || args.first().isEmpty()) {
-        ctx.err() << usage << Qt::endl;
-        return kUsage;
-    }
-    if (!validRep(ctx, args.first(), usage)) return kUsage;
-    const QString representante = repcode::normalize(args.first());
+    const RepArgument rep =
+        repArgument(ctx, args, QStringLiteral("uso: receber-pedidos [--config ARQUIVO] verificar VENDEDOR"));
+    if (!rep.ok()) return rep.exitCode;
+    const QString& representante = rep.code;
     try {
         Tabelas& tabelas = ctx.tabelas();
-        stagedset::requireOwner(tabelas.Pedidos.connection(), representante);
-        const QVector<Problema> problemas = VerificacaoPedidos(tabelas).run(representante);
+        const QVector<Problema> problemas = checkedStaging(tabelas, representante);
         for (const Problema& p : problemas) ctx.out() << p.texto << Qt::endl;
         const int staged = tabelas.Pedidos.recordCount();
         if (problemas.isEmpty()) {

@@ -13,17 +13,14 @@
 #include "data/databases.h"
 #include "data/errors.h"
 #include "data/regional.h"
+#include "data/sqltext.h"
 #include "data/statement.h"
 
 namespace rp {
 
 namespace {
 
-QString quoted(const QString& identifier) {
-    QString s = identifier;
-    s.replace(QLatin1Char('"'), QLatin1String("\"\""));
-    return QLatin1Char('"') + s + QLatin1Char('"');
-}
+QString quoted(const QString& identifier) { return quoteIdentifier(identifier); }
 
 // SQLite's order of values: no value, numbers, text, blobs.
 int rank(const QVariant& v) {

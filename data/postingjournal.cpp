@@ -21,25 +21,19 @@ QHash<QString, PostingJournal::Entry> PostingJournal::postedOf(const QString& ve
     QHash<QString, Entry> posted;
     s.reset();
     s.bind(0, vendedor);
-    try {
-        while (s.step()) {
-            const Key key{vendedor, s.column(0).toString(), s.column(1).toString(), s.column(2).toString()};
-            posted.insert(keyText(key), Entry{s.column(3).toString(), journaltime::fromStored(s.column(4).toString()),
-                                              int(s.columnInt64(5))});
-        }
-    } catch (...) {
-        s.reset();
-        throw;
-    }
-    s.reset();
+    s.forEachRow([&](const Statement& row) {
+        const Key key{vendedor, row.column(0).toString(), row.column(1).toString(), row.column(2).toString()};
+        posted.insert(keyText(key), Entry{row.column(3).toString(), journaltime::fromStored(row.column(4).toString()),
+                                          int(row.columnInt64(5))});
+    });
     return posted;
 }
 
 int PostingJournal::nextRun() {
     Statement& s = connection_.cached(QStringLiteral("SELECT COALESCE(MAX(EXECUCAO), 0) + 1 FROM RP_PEDIDOS_ATUALIZADOS"));
     s.reset();
-    const int next = s.step() ? int(s.columnInt64(0)) : 1;
-    s.reset();
+    int next = 1;
+    s.forEachRow([&](const Statement& row) { next = int(row.columnInt64(0)); });
     return next;
 }
 
@@ -55,13 +49,7 @@ void PostingJournal::record(const Key& key, const QString& codigo, const QDateTi
     s.bind(4, key.cliente);
     s.bind(5, codigo);
     s.bind(6, journaltime::toStored(when));
-    try {
-        s.step();
-    } catch (...) {
-        s.reset();
-        throw;
-    }
-    s.reset();
+    s.execute();
 }
 
 }  // namespace rp

@@ -44,15 +44,8 @@ qint64 RunJournal::record(const RunRecord& run) {
     s.bind(6, run.resultado());
     s.bind(7, run.mensagem);
     s.bind(8, run.detalhes.join(QLatin1Char('\n')));
-    try {
-        s.step();
-    } catch (...) {
-        s.reset();
-        throw;
-    }
-    const qint64 id = s.lastInsertRowid();
-    s.reset();
-    return id;
+    s.execute();
+    return s.lastInsertRowid();
 }
 
 QVector<RunRecord> RunJournal::list(const Filter& filter) {
@@ -68,27 +61,21 @@ QVector<RunRecord> RunJournal::list(const Filter& filter) {
     s.bind(2, desde);
     s.bind(3, qint64(filter.limit > 0 ? filter.limit : -1));
     QVector<RunRecord> runs;
-    try {
-        while (s.step()) {
-            RunRecord r;
-            r.id = s.columnInt64(0);
-            r.inicio = journaltime::fromStored(s.column(1).toString());
-            r.fim = journaltime::fromStored(s.column(2).toString());
-            r.comando = s.column(3).toString();
-            r.vendedor = s.column(4).toString();
-            r.usuario = s.column(5).toString();
-            r.maquina = s.column(6).toString();
-            r.concluido = s.column(7).toString() == kDone;
-            r.mensagem = s.column(8).toString();
-            const QString detalhes = s.column(9).toString();
-            if (!detalhes.isEmpty()) r.detalhes = detalhes.split(QLatin1Char('\n'));
-            runs << r;
-        }
-    } catch (...) {
-        s.reset();
-        throw;
-    }
-    s.reset();
+    s.forEachRow([&](const Statement& row) {
+        RunRecord r;
+        r.id = row.columnInt64(0);
+        r.inicio = journaltime::fromStored(row.column(1).toString());
+        r.fim = journaltime::fromStored(row.column(2).toString());
+        r.comando = row.column(3).toString();
+        r.vendedor = row.column(4).toString();
+        r.usuario = row.column(5).toString();
+        r.maquina = row.column(6).toString();
+        r.concluido = row.column(7).toString() == kDone;
+        r.mensagem = row.column(8).toString();
+        const QString detalhes = row.column(9).toString();
+        if (!detalhes.isEmpty()) r.detalhes = detalhes.split(QLatin1Char('\n'));
+        runs << r;
+    });
     return runs;
 }
 

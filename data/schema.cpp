@@ -8,15 +8,12 @@
 
 #include "data/databases.h"
 #include "data/errors.h"
+#include "data/sqltext.h"
 
 namespace rp::schema {
 
 namespace {
-QString quoted(const QString& identifier) {
-    QString s = identifier;
-    s.replace(QLatin1Char('"'), QLatin1String("\"\""));
-    return QLatin1Char('"') + s + QLatin1Char('"');
-}
+QString quoted(const QString& identifier) { return quoteIdentifier(identifier); }
 
 void run(QSqlDatabase& db, const QString& sql) {
     QSqlQuery q(db);

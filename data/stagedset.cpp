@@ -14,21 +14,14 @@ QString owner(Connection& staging) {
     Statement& s = staging.cached(QStringLiteral("SELECT VENDEDOR FROM RP_LOTE LIMIT 1"));
     s.reset();
     QString code;
-    try {
-        if (s.step()) code = s.column(0).toString();
-    } catch (...) {
-        s.reset();
-        throw;
-    }
-    s.reset();
+    s.forEachRow([&](const Statement& row) { code = row.column(0).toString(); });
     return code;
 }
 
 void setOwner(Connection& staging, const QString& code) {
     Statement& clear = staging.cached(QStringLiteral("DELETE FROM RP_LOTE"));
     clear.reset();
-    clear.step();
-    clear.reset();
+    clear.execute();
     Statement& s = staging.cached(
         QStringLiteral("INSERT INTO RP_LOTE (VENDEDOR, IMPORTADO_EM, USUARIO, MAQUINA) VALUES (?, ?, ?, ?)"));
     s.reset();
@@ -36,13 +29,7 @@ void setOwner(Connection& staging, const QString& code) {
     s.bind(1, journaltime::toStored(QDateTime::currentDateTime()));
     s.bind(2, RunJournal::currentUser());
     s.bind(3, RunJournal::currentMachine());
-    try {
-        s.step();
-    } catch (...) {
-        s.reset();
-        throw;
-    }
-    s.reset();
+    s.execute();
 }
 
 void requireOwner(Connection& staging, const QString& code) {

@@ -84,6 +84,20 @@ bool Statement::step() {
     throw DatabaseError(text);
 }
 
+void Statement::execute() {
+    forEachRow([](const Statement&) {});
+}
+
+void Statement::forEachRow(const std::function<void(const Statement&)>& row) {
+    try {
+        while (step()) row(*this);
+    } catch (...) {
+        reset();
+        throw;
+    }
+    reset();
+}
+
 void Statement::reset() {
     if (!stmt_) return;
     sqlite3_reset(stmt_);

@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QString>
 #include <QVariant>
+#include <functional>
 #include <vector>
 
 struct sqlite3;
@@ -29,6 +30,11 @@ public:
     // Runs one step: true when a row is there to read. Throws DatabaseError with SQLite's message.
     bool step();
     void reset();  // ends the statement (releases its read lock) and clears the bindings
+
+    // Runs a statement that returns no rows, then resets it, also on error.
+    void execute();
+    // Calls row for each row, then resets the statement, also on error.
+    void forEachRow(const std::function<void(const Statement&)>& row);
 
     QVariant column(int index) const;  // text as QString, real as double, integer as qint64, blob, or null
     qint64 columnInt64(int index) const;

@@ -1,12 +1,12 @@
 #include "import/importrun.h"
 
-#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <algorithm>
 
 #include "data/errors.h"
+#include "data/filedigest.h"
 #include "data/stagedset.h"
 #include "data/tabelas.h"
 #include "data/transaction.h"
@@ -21,14 +21,6 @@ namespace {
 const QString kNumero = QStringLiteral("NUMERO");
 const QString kCodigo = QStringLiteral("CODIGO");
 const QString kSeq = QStringLiteral("SEQ");
-
-QString sha256Of(const QString& path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) return {};
-    QCryptographicHash hash(QCryptographicHash::Sha256);
-    hash.addData(&file);
-    return QString::fromLatin1(hash.result().toHex());
-}
 
 // The same error, its text followed by where it happened.
 [[noreturn]] void rethrowLocated(const QString& where) {
@@ -169,7 +161,7 @@ void ImportRun::importFile(const Source& source, int seq, const QString& code) {
     reports_.append(FileReport{});
     FileReport& report = reports_.last();
     report.name = source.name;
-    report.sha256 = sha256Of(source.path);
+    report.sha256 = sha256OfFile(source.path);
     loadLines(source.path);
     report.lines = tabelas_.Importa.recordCount();
     orderPass(source.name, seq);

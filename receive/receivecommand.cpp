@@ -1,6 +1,5 @@
 #include "receive/receivecommand.h"
 
-#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -8,6 +7,7 @@
 #include <system_error>
 
 #include "data/errors.h"
+#include "data/filedigest.h"
 #include "receive/ftpclient.h"
 
 namespace rp {
@@ -25,14 +25,6 @@ bool isRepFile(const QString& name, const QString& expected) {
 
 bool isPlainFileName(const QString& name) {
     return !name.contains(u'\\') && !name.contains(u'/') && !name.contains(u':');
-}
-
-QString sha256Of(const QString& path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) return {};
-    QCryptographicHash hash(QCryptographicHash::Sha256);
-    hash.addData(&file);
-    return QString::fromLatin1(hash.result().toHex());
 }
 
 // Gives the finished download its real name, replacing an older copy in one
@@ -82,7 +74,7 @@ struct ReceiveCommand::Impl {
             QFile::remove(partPath);  // left by a run that was cut off
             ftp.get(name, partPath);
             result.size = QFileInfo(partPath).size();
-            result.sha256 = sha256Of(partPath);
+            result.sha256 = sha256OfFile(partPath);
             show(QStringLiteral("Baixando ") + name);
             ftp.rename(name, kArchivePrefix + name);
             try {

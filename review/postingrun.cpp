@@ -51,6 +51,14 @@ void copyNumber(Cursor& to, const QString& toField, const Cursor& from, const QS
 
 PostingRun::PostingRun(Tabelas& tabelas) : tabelas_(tabelas) {}
 
+QStringList PostingRun::Result::journalLines() const {
+    QStringList lines;
+    if (execucao > 0) lines << QStringLiteral("Execução %1 do diário de pedidos").arg(execucao);
+    for (const Posted& p : posted)
+        lines << QStringLiteral("Pedido %1 atualizado como %2").arg(p.numero, p.codigo);
+    return lines + skipped;
+}
+
 PostingRun::Result PostingRun::run(const QString& representante) {
     Connection& staging = tabelas_.Pedidos.connection();
     Connection& orders = tabelas_.PedidosSist.connection();

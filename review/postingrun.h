@@ -28,6 +28,9 @@ public:
         QStringList
             skipped;       // "Pedido 000503 já atualizado como 000044 em 16/12/2026", one per skipped order
         int execucao = 0;  // the run number in the posting journal; 0 when nothing was posted
+
+        // The run journal's lines: the run number, each posted order with its code, each skipped one.
+        QStringList journalLines() const;
     };
     // representante: the text of the code box. Throws rp::Error; on any error nothing is posted.
     //

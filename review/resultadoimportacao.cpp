@@ -271,12 +271,7 @@ void TFResultadoImportacao::SpeedButton1Click() {
         RunRecorder journal(&d_->t.databases(), QStringLiteral("atualizar"), representante);
         result = journal([&] {
             PostingRun::Result r = PostingRun(d_->t).run(representante);
-            QStringList& detalhes = journal.record().detalhes;
-            if (r.execucao > 0)
-                detalhes << QStringLiteral("Execução %1 do diário de pedidos").arg(r.execucao);
-            for (const PostingRun::Posted& p : r.posted)
-                detalhes << QStringLiteral("Pedido %1 atualizado como %2").arg(p.numero, p.codigo);
-            detalhes << r.skipped;
+            journal.record().detalhes = r.journalLines();
             return r;
         });
     } catch (const Error& e) {

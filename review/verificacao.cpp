@@ -10,18 +10,13 @@
 #include "data/errors.h"
 #include "data/regional.h"
 #include "data/repcode.h"
+#include "data/sqltext.h"
 #include "data/statement.h"
 #include "data/tabelas.h"
 
 namespace rp {
 
 namespace {
-
-QString quoted(const QString& identifier) {
-    QString s = identifier;
-    s.replace(QLatin1Char('"'), QLatin1String("\"\""));
-    return QLatin1Char('"') + s + QLatin1Char('"');
-}
 
 // The item's order: NUMERO and SEQ, as the master link pairs them.
 QString orderKey(const QString& numero, double seq) {
@@ -37,8 +32,9 @@ struct StagedItem {
 class Lookup {
 public:
     Lookup(Connection& connection, const QString& table, const QString& field)
-        : statement_(connection.cached(QStringLiteral("SELECT 1 FROM %1 WHERE %2 = ? LIMIT 1")
-                                           .arg(quoted(connection.storedTableName(table)), quoted(field)))) {}
+        : statement_(connection.cached(
+              QStringLiteral("SELECT 1 FROM %1 WHERE %2 = ? LIMIT 1")
+                  .arg(quoteIdentifier(connection.storedTableName(table)), quoteIdentifier(field)))) {}
 
     bool knows(const QString& code) {
         const auto it = known_.constFind(code);
@@ -46,13 +42,7 @@ public:
         statement_.reset();
         statement_.bind(0, code);
         bool found = false;
-        try {
-            found = statement_.step();
-        } catch (...) {
-            statement_.reset();
-            throw;
-        }
-        statement_.reset();
+        statement_.forEachRow([&](const Statement&) { found = true; });
         known_.insert(code, found);
         return found;
     }
@@ -96,17 +86,12 @@ QVector<Problema> VerificacaoPedidos::run(const QString& representante) {
     {
         Statement& s = staging.cached(
             QStringLiteral("SELECT \"NUMERO\", \"SEQ\", \"PRODUTO\", \"VL_TOTAL\" FROM %1 ORDER BY rowid")
-                .arg(quoted(staging.storedTableName(t_.Itens.decl().tableName()))));
+                .arg(quoteIdentifier(staging.storedTableName(t_.Itens.decl().tableName()))));
         s.reset();
-        try {
-            while (s.step())
-                items[orderKey(s.column(0).toString(), s.column(1).toDouble())].append(
-                    StagedItem{s.column(2).toString(), s.column(3).toDouble()});
-        } catch (...) {
-            s.reset();
-            throw;
-        }
-        s.reset();
+        s.forEachRow([&](const Statement& row) {
+            items[orderKey(row.column(0).toString(), row.column(1).toDouble())].append(
+                StagedItem{row.column(2).toString(), row.column(3).toDouble()});
+        });
     }
 
     Connection& retaguarda = t_.Produtos.connection();

@@ -6,15 +6,12 @@
 
 #include <QDir>
 #include <QFile>
-#include <QProcess>
 #include <QRegularExpression>
-#include <QSqlDatabase>
-#include <QSqlQuery>
 #include <QTemporaryDir>
-#include <QUuid>
 
 #include "app/demodata.h"
 #include "support/ftpserver.h"
+#include "support/program.h"
 
 namespace {
 
@@ -25,39 +22,12 @@ struct Outcome {
 };
 
 Outcome program(const QStringList& args, const QByteArray& input = {}) {
-    QProcess p;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    p.setProcessEnvironment(env);
-    p.start(QStringLiteral(RP_PROGRAM), args);
-    if (!p.waitForStarted(10000)) return {};
-    p.write(input);
-    p.closeWriteChannel();
-    if (!p.waitForFinished(120000)) {
-        p.kill();
-        p.waitForFinished();
-        return {};
-    }
-    Outcome r;
-    r.code = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-    r.out = QString::fromUtf8(p.readAllStandardOutput());
-    r.err = QString::fromUtf8(p.readAllStandardError());
-    return r;
+    const rp::test::Outcome r = rp::test::runProgram(QStringLiteral(RP_PROGRAM), args, input);
+    return {r.code, QString::fromUtf8(r.out), QString::fromUtf8(r.err)};
 }
 
 QVariant scalar(const QString& dbFile, const QString& sql) {
-    const QString name = QUuid::createUuid().toString();
-    QVariant v;
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
-        db.setDatabaseName(dbFile);
-        if (db.open()) {
-            QSqlQuery q(db);
-            if (q.exec(sql) && q.next()) v = q.value(0);
-        }
-    }
-    QSqlDatabase::removeDatabase(name);
-    return v;
+    return rp::test::fileScalar(dbFile, sql);
 }
 
 class JournalTest : public ::testing::Test {

@@ -1,0 +1,22 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+
+namespace rp::test {
+
+// One run of a program as a separate process, offscreen, with what it wrote.
+struct Outcome {
+    int code = -1;  // -1: it did not start, crashed or did not end in time
+    QByteArray out;
+    QByteArray err;
+};
+Outcome runProgram(const QString& program, const QStringList& args, const QByteArray& input = {},
+                   int timeoutMs = 120000);
+
+// One value from a database file, outside the program (a new connection each time).
+QVariant fileScalar(const QString& dbFile, const QString& sql);
+
+}  // namespace rp::test
