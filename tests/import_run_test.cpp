@@ -300,6 +300,24 @@ TEST_F(ImportRunTest, FileOrderGivesSeqAndImportedFilesAreKept) {
     EXPECT_EQ(stagedNumbers(), QStringList({"000001", "000002"}));
 }
 
+// A file that cannot be put away stays where it is; the run succeeds and says so.
+TEST_F(ImportRunTest, AFileThatCannotBePutAwayIsAWarning) {
+    file("VENDAS000123.txt", {ped("000001")});
+    QFile blocker(work("importados"));  // a plain file where the folder should be
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    ImportRun r(t(), inst.workFolder(), [this](const QString& s) { statuses << s; });
+    ASSERT_TRUE(r.run("000123"));
+    EXPECT_EQ(stagedNumbers(), QStringList({"000001"}));
+    EXPECT_TRUE(QFile::exists(work("VENDAS000123.txt")));
+    const QString warning = "Aviso: VENDAS000123.txt não pôde ser movido para " + work("importados") +
+                            " e continua em " + inst.workFolder();
+    EXPECT_EQ(statuses.last(), warning);
+    ASSERT_EQ(r.files().size(), 1);
+    EXPECT_EQ(r.files()[0].warning, warning);
+    EXPECT_TRUE(r.journalLines().value(0).endsWith(warning)) << r.journalLines().value(0).toStdString();
+}
+
 TEST_F(ImportRunTest, AnErrorLeavesTheFilesAndThePreviousStaging) {
     file("VENDAS000123.txt", {ped("000900"), ite("000900", "ANTIGO")});
     ASSERT_TRUE(run());
