@@ -41,7 +41,7 @@ QStringList createSql(const QString& alias) {
     if (a == QLatin1String("RECEBER"))
         return {QStringLiteral("CREATE TABLE IF NOT EXISTS RP_LOTE ("
                                "VENDEDOR TEXT NOT NULL, IMPORTADO_EM TEXT NOT NULL, "
-                               "USUARIO TEXT NOT NULL, MAQUINA TEXT NOT NULL)")};
+                               "USUARIO TEXT NOT NULL, MAQUINA TEXT NOT NULL, LOTE TEXT NOT NULL)")};
     return {};
 }
 

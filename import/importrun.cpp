@@ -3,6 +3,11 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSaveFile>
+#include <QUuid>
 #include <algorithm>
 
 #include "data/errors.h"
@@ -43,6 +48,7 @@ ImportRun::ImportRun(Tabelas& tabelas, QString workFolder, StatusFn status)
     : tabelas_(tabelas), workFolder_(std::move(workFolder)), status_(std::move(status)) {}
 
 bool ImportRun::run(const QString& code) {
+    finishInterruptedRun();
     const QStringList files = selectFiles(code);
     if (files.isEmpty()) {
         if (status_) status_(QStringLiteral("Arquivos do Vendedor Não Encontrados"));
@@ -56,6 +62,7 @@ bool ImportRun::run(const QString& code) {
 }
 
 void ImportRun::runFile(const QString& code, const QString& path) {
+    finishInterruptedRun();
     const QFileInfo info(path);
     if (!info.isFile()) throw Error(QStringLiteral("Arquivo não encontrado: %1").arg(path));
     const QString folder = info.canonicalPath();
@@ -76,6 +83,10 @@ bool ImportRun::isSalesFileName(const QString& name, const QString& code) {
 
 void ImportRun::stage(const QVector<Source>& sources, const QString& code) {
     reports_.clear();
+    const QString batch = QUuid::createUuid().toString(QUuid::WithoutBraces);
+    // Without the marker (a work folder that cannot be written) the run still
+    // works; only a cut between the commit and the last move is not repaired.
+    const bool marked = writeMarker(batch, sources);
     {
         // All of the run's staging or none of it: an error half-way leaves
         // the previous run's orders for review, and every file in place.
@@ -86,14 +97,60 @@ void ImportRun::stage(const QVector<Source>& sources, const QString& code) {
             importSources(sources, code);
             // Whose orders these are, so that they are never posted or
             // printed under another rep's code.
-            stagedset::setOwner(tabelas_.Pedidos.connection(), code);
+            stagedset::setOwner(tabelas_.Pedidos.connection(), code, batch);
             transaction.commit();
         } catch (...) {
             dropPendingRows();
+            if (marked) QFile::remove(markerPath());
             throw;
         }
     }
     archive(sources);
+    if (marked) QFile::remove(markerPath());
+}
+
+QString ImportRun::markerPath() const {
+    return QDir(workFolder_).filePath(kMarkerName);
+}
+
+bool ImportRun::writeMarker(const QString& batch, const QVector<Source>& sources) const {
+    QJsonArray files;
+    for (const Source& s : sources)
+        files.append(QJsonObject{{QStringLiteral("caminho"), s.path},
+                                 {QStringLiteral("nome"), s.name},
+                                 {QStringLiteral("origem"), int(s.origin)}});
+    QSaveFile marker(markerPath());
+    if (!marker.open(QIODevice::WriteOnly)) return false;
+    marker.write(
+        QJsonDocument(QJsonObject{{QStringLiteral("lote"), batch}, {QStringLiteral("arquivos"), files}})
+            .toJson(QJsonDocument::Compact));
+    return marker.commit();
+}
+
+void ImportRun::finishInterruptedRun() {
+    QFile marker(markerPath());
+    if (!marker.exists()) return;
+    QByteArray bytes;
+    if (marker.open(QIODevice::ReadOnly)) bytes = marker.readAll();
+    marker.close();
+    const QJsonObject run = QJsonDocument::fromJson(bytes).object();
+    const QString batch = run.value(QStringLiteral("lote")).toString();
+    if (!batch.isEmpty() && batch == stagedset::batch(tabelas_.Pedidos.connection())) {
+        QVector<Source> left;
+        for (const QJsonValue& v : run.value(QStringLiteral("arquivos")).toArray()) {
+            const QJsonObject f = v.toObject();
+            const Source s{f.value(QStringLiteral("caminho")).toString(),
+                           f.value(QStringLiteral("nome")).toString(),
+                           Origin(f.value(QStringLiteral("origem")).toInt())};
+            // Moved before the cut: nothing left to do for it.
+            if (s.origin == Origin::WorkFolder && !QFileInfo::exists(s.path)) continue;
+            left.append(s);
+        }
+        reports_.clear();
+        archive(left);
+        reports_.clear();
+    }
+    QFile::remove(markerPath());
 }
 
 QStringList ImportRun::journalLines() const {

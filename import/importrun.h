@@ -16,6 +16,8 @@ class ImportRun {
 public:
     // Where imported files are kept, inside the work folder.
     static inline const QString kImportedFolder = QStringLiteral("importados");
+    // The hidden file that lists the files of a run until they are put away.
+    static inline const QString kMarkerName = QStringLiteral(".importando");
 
     ImportRun(Tabelas& tabelas, QString workFolder, StatusFn status);
 
@@ -82,6 +84,14 @@ private:
     void clientPass(const QString& code);
     void dropPendingRows();
     void archive(const QVector<Source>& sources);
+    // The files a run is about to stage, written beside them before its
+    // commit and removed once they are put away; see finishInterruptedRun.
+    QString markerPath() const;
+    bool writeMarker(const QString& batch, const QVector<Source>& sources) const;
+    // A run cut off (a crash, a kill) between its commit and the last file put
+    // away left its marker: when its batch is the one staged, its files are
+    // put away now; otherwise nothing of it was committed and they stay.
+    void finishInterruptedRun();
 
     Tabelas& tabelas_;
     QString workFolder_;
