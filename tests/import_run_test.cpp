@@ -300,6 +300,37 @@ TEST_F(ImportRunTest, FileOrderGivesSeqAndImportedFilesAreKept) {
     EXPECT_EQ(stagedNumbers(), QStringList({"000001", "000002"}));
 }
 
+// A run cut off after its commit, with a file not yet put away: the next run
+// puts it away instead of importing it again over the staged orders; a marker
+// of a run that never committed changes nothing.
+TEST_F(ImportRunTest, ARunCutOffAfterItsCommitIsFinishedByTheNextRun) {
+    file("VENDAS000123a.txt", {ped("000001")});
+    file("VENDAS000123b.txt", {ped("000002")});
+    ASSERT_TRUE(run());
+    const QString batch = inst.scalar("RECEBER", "SELECT LOTE FROM RP_LOTE").toString();
+    ASSERT_FALSE(batch.isEmpty());
+    ASSERT_TRUE(QFile::rename(work("importados/VENDAS000123b.txt"), work("VENDAS000123b.txt")));
+    auto marker = [&](const QString& lote) {
+        QFile m(work(ImportRun::kMarkerName));
+        ASSERT_TRUE(m.open(QIODevice::WriteOnly));
+        m.write(QStringLiteral("{\"lote\":\"%1\",\"arquivos\":[{\"caminho\":\"%2\",\"nome\":\"VENDAS000123b.txt\","
+                               "\"origem\":0}]}")
+                    .arg(lote, work("VENDAS000123b.txt"))
+                    .toUtf8());
+    };
+    marker(batch);
+    EXPECT_FALSE(run());  // nothing left to import once b is put away
+    EXPECT_EQ(stagedNumbers(), QStringList({"000001", "000002"}));
+    EXPECT_EQ(filesIn(work("importados")), QStringList({"VENDAS000123a.txt", "VENDAS000123b.txt"}));
+    EXPECT_FALSE(QFile::exists(work(ImportRun::kMarkerName)));
+
+    file("VENDAS000123c.txt", {ped("000003")});
+    marker("another-run");
+    ASSERT_TRUE(run());
+    EXPECT_EQ(stagedNumbers(), QStringList({"000003"}));
+    EXPECT_FALSE(QFile::exists(work(ImportRun::kMarkerName)));
+}
+
 // A file that cannot be put away stays where it is; the run succeeds and says so.
 TEST_F(ImportRunTest, AFileThatCannotBePutAwayIsAWarning) {
     file("VENDAS000123.txt", {ped("000001")});
