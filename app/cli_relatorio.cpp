@@ -34,6 +34,10 @@ int relatorio(Context& ctx, const QStringList& args) {
     const QString kind = positional.at(0);
     if (kind != QLatin1String("sintetico") && kind != QLatin1String("analitico")) return usage(ctx);
     if (positional.at(1).isEmpty()) return usage(ctx);
+    if (!validRep(ctx, positional.at(1),
+                  QStringLiteral("uso: receber-pedidos [--config F] relatorio sintetico|analitico VENDEDOR --pdf "
+                                 "ARQUIVO.pdf")))
+        return kUsage;
 
     try {
         // As the code box would hold it once a command has padded it.
