@@ -201,8 +201,8 @@ TEST_F(ReportPdf, CommandLine) {
         {{"resumo", "12", "--pdf", pdf}, 2, "uso:"},
         {{"sintetico", "12", "13", "--pdf", pdf}, 2, "uso:"},
         {{"sintetico", "", "--pdf", pdf}, 2, "uso:"},
-        {{"sintetico", " ", "--pdf", pdf}, 2, "Código de vendedor inválido"},
-        {{"sintetico", "1234567", "--pdf", pdf}, 2, "Código de vendedor inválido"},
+        {{"sintetico", " ", "--pdf", pdf}, 2, "de 1 a 6 caracteres"},
+        {{"sintetico", "1234567", "--pdf", pdf}, 2, "de 1 a 6 caracteres"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.args.join(QLatin1Char(' ')).toStdString());
