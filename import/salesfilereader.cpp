@@ -1,5 +1,10 @@
 #include "import/salesfilereader.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstring>
 
 #include "data/errors.h"
@@ -13,9 +18,23 @@ constexpr qsizetype kLineKept = SalesFileReader::kTypeLength + SalesFileReader::
 }  // namespace
 
 SalesFileReader::SalesFileReader(const QString& path) : file_(path) {
-    if (!file_.open(QIODevice::ReadOnly))
+    // Opened without blocking and looked at before a byte is read: whatever
+    // the listing saw, a pipe put in the file's place would hang the open,
+    // and a device would be read without end.
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        throw Error(QStringLiteral("Não foi possível abrir o arquivo \"%1\": %2")
+                        .arg(path, QString::fromLocal8Bit(std::strerror(errno))));
+    struct stat info;
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        ::close(fd);
+        throw Error(QStringLiteral("O arquivo \"%1\" não é um arquivo comum").arg(path));
+    }
+    if (!file_.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
         throw Error(
             QStringLiteral("Não foi possível abrir o arquivo \"%1\": %2").arg(path, file_.errorString()));
+    }
     kept_.reserve(kLineKept + 1);
 }
 

@@ -24,7 +24,8 @@ public:
     static constexpr int kTypeLength = 3;
     static constexpr int kBodyLength = 1000;
 
-    // Throws rp::Error when the file cannot be opened.
+    // Throws rp::Error when the file cannot be opened or is not a regular
+    // file (a device, a pipe, a directory), a link being followed.
     explicit SalesFileReader(const QString& path);
 
     // False once every line was given; throws rp::Error on a read error.

@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include "data/errors.h"
 #include "import/recordlayout.h"
 #include "import/salesfilereader.h"
 #include "import/windows1252.h"
@@ -111,6 +112,22 @@ TEST(SalesFileReader, NumbersLinesFromZeroAcrossReadChunks) {
 TEST(SalesFileReader, MissingFileIsAnError) {
     QTemporaryDir dir;
     EXPECT_THROW(SalesFileReader(dir.filePath(QStringLiteral("nada.txt"))), std::exception);
+}
+
+TEST(SalesFileReader, RefusesWhatIsNotARegularFile) {
+    // Even when something else took a listed file's place: /dev/null would
+    // read as an empty sales file, /dev/zero as one endless line.
+    QTemporaryDir dir;
+    const QString link = dir.filePath(QStringLiteral("VENDAS000001.txt"));
+    ASSERT_TRUE(QFile::link(QStringLiteral("/dev/null"), link));
+    for (const QString& path : {QStringLiteral("/dev/null"), link, dir.path()}) {
+        try {
+            SalesFileReader reader(path);
+            ADD_FAILURE() << "read " << path.toStdString();
+        } catch (const Error& e) {
+            EXPECT_EQ(e.text(), QStringLiteral("O arquivo \"%1\" não é um arquivo comum").arg(path));
+        }
+    }
 }
 
 TEST(RecordLayout, TakesThePartPresentOnShortBodies) {

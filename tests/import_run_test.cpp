@@ -1,10 +1,12 @@
 // "Gerar Vendas" without its window: the files it picks, what it stages from
 // them, and what an error leaves behind.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QTemporaryDir>
 
 #include "data/errors.h"
 #include "data/tabelas.h"
@@ -266,6 +268,37 @@ TEST_F(ImportRunTest, SelectsTheRepsOrdinaryFilesWithoutRegardToCase) {
     // A code is matched as the characters it is, never as a pattern.
     EXPECT_EQ(r.selectFiles("0001*"), QStringList());
     EXPECT_EQ(r.selectFiles("00012?"), QStringList());
+}
+
+TEST_F(ImportRunTest, OnlyRegularFilesAreSalesFilesLinksFollowed) {
+    // Outside the work folder: what the links point at.
+    const QTemporaryDir elsewhere;
+    const QString pipe = QDir(elsewhere.path()).filePath("pipe");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+    const QString real = QDir(elsewhere.path()).filePath("real.txt");
+    test::writeSalesFile(real, {ped("000002")});
+
+    file("VENDAS000123.txt", {ped("000001")});
+    ASSERT_TRUE(QFile::link(real, work("VENDAS000123b.txt")));
+    ASSERT_TRUE(QFile::link("/dev/zero", work("VENDAS000123x.txt")));
+    ASSERT_TRUE(QFile::link(pipe, work("VENDAS000123y.txt")));
+    ASSERT_TRUE(QFile::link(QDir(elsewhere.path()).filePath("gone"), work("VENDAS000123z.txt")));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(work("VENDAS000123p.txt")).constData(), 0600), 0);
+
+    // Checked before the run: with a device or a pipe selected it would never end.
+    ImportRun r(t(), inst.workFolder(), {});
+    ASSERT_EQ(r.selectFiles("000123"), QStringList({"VENDAS000123.txt", "VENDAS000123b.txt"}));
+
+    ASSERT_TRUE(run());
+    EXPECT_EQ(statuses, QStringList({"Ignorado (não é um arquivo comum): VENDAS000123p.txt",
+                                     "Ignorado (não é um arquivo comum): VENDAS000123x.txt",
+                                     "Ignorado (não é um arquivo comum): VENDAS000123y.txt",
+                                     "Ignorado (não é um arquivo comum): VENDAS000123z.txt",
+                                     "VENDAS000123.txt - 000001", "VENDAS000123b.txt - 000002"}));
+    EXPECT_EQ(stagedNumbers(), QStringList({"000001", "000002"}));
+    // What was skipped stays where it is.
+    for (const char* name : {"VENDAS000123p.txt", "VENDAS000123x.txt", "VENDAS000123y.txt"})
+        EXPECT_TRUE(QFileInfo::exists(work(name))) << name;
 }
 
 TEST_F(ImportRunTest, FileOrderGivesSeqAndImportedFilesAreKept) {
