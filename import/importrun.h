@@ -30,6 +30,8 @@ public:
     bool run(const QString& code);
 
     // The rep's files ("Vendas" + code + "*.txt", any letter case), ordered without regard to case.
+    // Regular files only, links followed: any other entry whose name fits is
+    // skipped with the status message "Ignorado (não é um arquivo comum): NAME".
     QStringList selectFiles(const QString& code) const;
 
     // Imports the listed files of the work folder, in list order; a file's
