@@ -187,6 +187,43 @@ TEST_F(ImportRunTest, SalesFilesAreWindows1252) {
               QStringLiteral("São Leopoldo"));
 }
 
+TEST_F(ImportRunTest, AUtf8SalesFileKeepsEveryFieldInItsColumn) {
+    // Written by a device that ignores the code page: the accents are two
+    // bytes each, and read byte by byte they would push every later field
+    // of their line out of place, in the back office and in every company.
+    const QString company = inst.addCompany("empresas/e1");
+    inst.exec("SELETOR", "INSERT INTO Dados (DESCRICAO, DIRETORIO1, RECEBE) VALUES ('Um', ?, 'S')",
+              {company});
+    const QString cidade = QStringLiteral("Ribeirão Preto – São José");
+    const QString client =
+        cli("C00900", cidade).at(7, QStringLiteral("Açougue João & Irmãos").leftJustified(50));
+    const QString order = ped("000001").at(28, QStringLiteral("Açougue João “Ltda”").leftJustified(50));
+    QFile f(work("VENDAS000123.txt"));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(QString(client + "\r\n" + order + "\r\n").toUtf8());
+    f.close();
+
+    ASSERT_TRUE(run());
+
+    EXPECT_EQ(staged("000001", "NOMECLIENTE").toString(),
+              QStringLiteral("Açougue João “Ltda”").leftJustified(40));
+    EXPECT_EQ(staged("000001", "EMPRESA").toString(), QStringLiteral("EMPRESA UM").leftJustified(40));
+    const QVector<std::pair<const char*, QString>> expected = {
+        {"NOME", QStringLiteral("Açougue João & Irmãos").leftJustified(50)},
+        {"CIDADE", cidade.leftJustified(35)},
+        {"CGC", QStringLiteral("12.345.678/0001-90")},
+        {"INSCRICAO", QStringLiteral("123/4567890").leftJustified(15)},
+        {"UF", QStringLiteral("RS")},
+    };
+    for (const QString& db : {QStringLiteral("RETAGUARDA"), company})
+        for (const auto& [column, value] : expected)
+            EXPECT_EQ(inst.scalar(db, QStringLiteral("SELECT \"%1\" FROM Acadclie WHERE CODIGO = 'C00900'")
+                                          .arg(QLatin1String(column)))
+                          .toString(),
+                      value)
+                << db.toStdString() << " " << column;
+}
+
 TEST_F(ImportRunTest, ConversionFailuresNameTheTextTheFieldAndTheLine) {
     struct Case {
         const char* name;
