@@ -35,10 +35,11 @@ for target in "${TARGETS[@]}"; do
     mkdir -p "$dir/corpus" "$dir/tmp"
     echo "== $target: ${seconds}s"
     # New inputs go to the first corpus folder only, the committed seeds are
-    # only read; the scratch installation follows TMPDIR.
+    # only read; the scratch installation follows TMPDIR. Long inputs from
+    # the start: a line past 4012 bytes is where a UTF-8 line is cut.
     if (cd "$dir" && TMPDIR="$dir/tmp" UBSAN_OPTIONS="print_stacktrace=1" \
         "$BUILD/tests/fuzz/$target" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
-        -max_len=8192 -print_final_stats=1 -artifact_prefix="$dir/" \
+        -max_len=8192 -len_control=0 -print_final_stats=1 -artifact_prefix="$dir/" \
         "$dir/corpus" "$ROOT/tests/fuzz/corpus" >"$dir/log" 2>&1); then
         grep -E '^(#[0-9]+[[:space:]]+DONE|stat::(number_of_executed_units|average_exec_per_sec|new_units_added|peak_rss_mb))' \
             "$dir/log" || true
