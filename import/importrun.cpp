@@ -179,11 +179,18 @@ QStringList ImportRun::selectFiles(const QString& code) const {
     const QString suffix = QStringLiteral(".txt");
     QStringList names;
     const QDir dir(workFolder_);
-    // Ordinary files only: no directories, no hidden ones, no devices or sockets.
-    for (const QString& name : dir.entryList(QDir::Files | QDir::NoDotAndDotDot)) {
+    // Every entry, links included, so that a name that fits but is no sales
+    // file is said rather than passed over in silence.
+    for (const QString& name : dir.entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot)) {
         if (name.size() >= prefix.size() + suffix.size() && name.startsWith(prefix, Qt::CaseInsensitive) &&
-            name.endsWith(suffix, Qt::CaseInsensitive))
-            names << name;
+            name.endsWith(suffix, Qt::CaseInsensitive)) {
+            // Regular files only, after following a link: a link to /dev/zero
+            // would be read forever, and one to a pipe would block in open.
+            if (QFileInfo(dir.filePath(name)).isFile())
+                names << name;
+            else if (status_)
+                status_(QStringLiteral("Ignorado (não é um arquivo comum): ") + name);
+        }
     }
     std::sort(names.begin(), names.end(), [](const QString& a, const QString& b) {
         const int c = a.compare(b, Qt::CaseInsensitive);

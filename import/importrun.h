@@ -40,6 +40,8 @@ public:
     void runFile(const QString& code, const QString& path);
 
     // The rep's files ("Vendas" + code + "*.txt", any letter case), ordered without regard to case.
+    // Regular files only, links followed: any other entry whose name fits is
+    // skipped with the status message "Ignorado (não é um arquivo comum): NAME".
     QStringList selectFiles(const QString& code) const;
     // Whether a file name is one of that rep's sales-file names.
     static bool isSalesFileName(const QString& name, const QString& code);

@@ -24,16 +24,24 @@ public:
     static constexpr int kTypeLength = 3;
     static constexpr int kBodyLength = 1000;
 
-    // Throws rp::Error when the file cannot be opened.
+    // Throws rp::Error when the file cannot be opened or is not a regular
+    // file (a device, a pipe, a directory), a link being followed.
     explicit SalesFileReader(const QString& path);
 
     // False once every line was given; throws rp::Error on a read error.
     bool next(SalesLine& line);
 
+    // The file is UTF-8 rather than the Windows-1252 of the contract: well
+    // formed and holding characters beyond ASCII. Its lines are then decoded
+    // as UTF-8 (a byte-order mark at the start is skipped). Known once the
+    // reader is built.
+    bool isUtf8() const { return utf8_; }
+
     // The split alone, for a line already decoded.
     static SalesLine split(const QString& line, int index = -1);
 
 private:
+    void detectUtf8();
     bool fill();
 
     QFile file_;
@@ -41,6 +49,7 @@ private:
     qsizetype pos_ = 0;
     int index_ = 0;
     QByteArray kept_;
+    bool utf8_ = false;
 };
 
 }  // namespace rp

@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include "data/errors.h"
 #include "import/recordlayout.h"
 #include "import/salesfilereader.h"
 #include "import/windows1252.h"
@@ -23,7 +24,7 @@ void PrintTo(const Split& s, std::ostream* os) {
         << s.body.size() << ")}";
 }
 
-QVector<Split> readAll(const QByteArray& bytes, QVector<int>* indexes = nullptr) {
+QVector<Split> readAll(const QByteArray& bytes, QVector<int>* indexes = nullptr, bool* utf8 = nullptr) {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("VENDAS000001.txt"));
     QFile f(path);
@@ -31,6 +32,7 @@ QVector<Split> readAll(const QByteArray& bytes, QVector<int>* indexes = nullptr)
     f.write(bytes);
     f.close();
     SalesFileReader reader(path);
+    if (utf8) *utf8 = reader.isUtf8();
     QVector<Split> lines;
     SalesLine line;
     while (reader.next(line)) {
@@ -92,6 +94,51 @@ TEST(SalesFileReader, SplitsLinesAsTheDeviceWritesThem) {
     for (const Case& c : cases) EXPECT_EQ(readAll(c.bytes), c.expected) << c.name;
 }
 
+TEST(SalesFileReader, ReadsAWellFormedUtf8FileAsUtf8) {
+    const QString accents = QStringLiteral("São José “A” €");
+    const QString a1200(1200, QChar(0xE3));  // ã
+    struct Case {
+        const char* name;
+        QByteArray bytes;
+        QVector<Split> expected;
+        bool utf8;
+    };
+    const QVector<Case> cases = {
+        {"UTF-8", "CLI" + accents.toUtf8() + "\r\nPEDx\r\n", {{"CLI", accents}, {"PED", "x"}}, true},
+        // The second byte of the "ã" opens the reader's second 64 KiB chunk.
+        {"a character across read chunks",
+         "ITE" + QByteArray(65532, 'a') + "\xC3\xA3\n",
+         {{"ITE", QString(1000, QLatin1Char('a'))}},
+         true},
+        {"byte-order mark", "\xEF\xBB\xBFPEDabc\r\n", {{"PED", "abc"}}, true},
+        {"accent in the record type",
+         "\xC3\xA3"
+         "BCdef\n",
+         {{QStringLiteral("ãBC"), "def"}},
+         true},
+        {"body cut at 1000 characters, not bytes",
+         "CLI" + a1200.toUtf8() + "\r\nOBS" + a1200.left(1000).toUtf8() + "\r\n",
+         {{"CLI", a1200.left(1000)}, {"OBS", a1200.left(1000)}},
+         true},
+        {"beyond U+FFFF: one character, shown as ?", "OBS\xF0\x9F\x98\x80z\n", {{"OBS", "?z"}}, true},
+        // Not UTF-8: read as Windows-1252, as always.
+        {"ASCII", "PEDabc\r\n", {{"PED", "abc"}}, false},
+        {"Windows-1252", "CLIS\xE3o Jos\xE9\r\n", {{"CLI", QStringLiteral("São José")}}, false},
+        {"UTF-8 then a Windows-1252 byte further on",
+         "CLI\xC3\xA3\nCLI\xE9\n",
+         {{"CLI", QStringLiteral("Ã£")}, {"CLI", QStringLiteral("é")}},
+         false},
+        {"overlong form", "CLI\xC0\xAF\n", {{"CLI", QStringLiteral("À¯")}}, false},
+        {"encoded surrogate", "CLI\xED\xA0\x80\n", {{"CLI", QStringLiteral("í\u00A0€")}}, false},
+        {"sequence cut by the end of the file", "CLI\xC3\xA3\xC3", {{"CLI", QStringLiteral("Ã£Ã")}}, false},
+    };
+    for (const Case& c : cases) {
+        bool utf8 = !c.utf8;
+        EXPECT_EQ(readAll(c.bytes, nullptr, &utf8), c.expected) << c.name;
+        EXPECT_EQ(utf8, c.utf8) << c.name;
+    }
+}
+
 TEST(SalesFileReader, NumbersLinesFromZeroAcrossReadChunks) {
     // Lines longer than the read chunk, and lines that straddle chunk ends.
     QByteArray bytes;
@@ -111,6 +158,22 @@ TEST(SalesFileReader, NumbersLinesFromZeroAcrossReadChunks) {
 TEST(SalesFileReader, MissingFileIsAnError) {
     QTemporaryDir dir;
     EXPECT_THROW(SalesFileReader(dir.filePath(QStringLiteral("nada.txt"))), std::exception);
+}
+
+TEST(SalesFileReader, RefusesWhatIsNotARegularFile) {
+    // Even when something else took a listed file's place: /dev/null would
+    // read as an empty sales file, /dev/zero as one endless line.
+    QTemporaryDir dir;
+    const QString link = dir.filePath(QStringLiteral("VENDAS000001.txt"));
+    ASSERT_TRUE(QFile::link(QStringLiteral("/dev/null"), link));
+    for (const QString& path : {QStringLiteral("/dev/null"), link, dir.path()}) {
+        try {
+            SalesFileReader reader(path);
+            ADD_FAILURE() << "read " << path.toStdString();
+        } catch (const Error& e) {
+            EXPECT_EQ(e.text(), QStringLiteral("O arquivo \"%1\" não é um arquivo comum").arg(path));
+        }
+    }
 }
 
 TEST(RecordLayout, TakesThePartPresentOnShortBodies) {

@@ -1,10 +1,12 @@
 // "Gerar Vendas" without its window: the files it picks, what it stages from
 // them, and what an error leaves behind.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QTemporaryDir>
 
 #include "data/errors.h"
 #include "data/tabelas.h"
@@ -185,6 +187,43 @@ TEST_F(ImportRunTest, SalesFilesAreWindows1252) {
               QStringLiteral("São Leopoldo"));
 }
 
+TEST_F(ImportRunTest, AUtf8SalesFileKeepsEveryFieldInItsColumn) {
+    // Written by a device that ignores the code page: the accents are two
+    // bytes each, and read byte by byte they would push every later field
+    // of their line out of place, in the back office and in every company.
+    const QString company = inst.addCompany("empresas/e1");
+    inst.exec("SELETOR", "INSERT INTO Dados (DESCRICAO, DIRETORIO1, RECEBE) VALUES ('Um', ?, 'S')",
+              {company});
+    const QString cidade = QStringLiteral("Ribeirão Preto – São José");
+    const QString client =
+        cli("C00900", cidade).at(7, QStringLiteral("Açougue João & Irmãos").leftJustified(50));
+    const QString order = ped("000001").at(28, QStringLiteral("Açougue João “Ltda”").leftJustified(50));
+    QFile f(work("VENDAS000123.txt"));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(QString(client + "\r\n" + order + "\r\n").toUtf8());
+    f.close();
+
+    ASSERT_TRUE(run());
+
+    EXPECT_EQ(staged("000001", "NOMECLIENTE").toString(),
+              QStringLiteral("Açougue João “Ltda”").leftJustified(40));
+    EXPECT_EQ(staged("000001", "EMPRESA").toString(), QStringLiteral("EMPRESA UM").leftJustified(40));
+    const QVector<std::pair<const char*, QString>> expected = {
+        {"NOME", QStringLiteral("Açougue João & Irmãos").leftJustified(50)},
+        {"CIDADE", cidade.leftJustified(35)},
+        {"CGC", QStringLiteral("12.345.678/0001-90")},
+        {"INSCRICAO", QStringLiteral("123/4567890").leftJustified(15)},
+        {"UF", QStringLiteral("RS")},
+    };
+    for (const QString& db : {QStringLiteral("RETAGUARDA"), company})
+        for (const auto& [column, value] : expected)
+            EXPECT_EQ(inst.scalar(db, QStringLiteral("SELECT \"%1\" FROM Acadclie WHERE CODIGO = 'C00900'")
+                                          .arg(QLatin1String(column)))
+                          .toString(),
+                      value)
+                << db.toStdString() << " " << column;
+}
+
 TEST_F(ImportRunTest, ConversionFailuresNameTheTextTheFieldAndTheLine) {
     struct Case {
         const char* name;
@@ -266,6 +305,37 @@ TEST_F(ImportRunTest, SelectsTheRepsOrdinaryFilesWithoutRegardToCase) {
     // A code is matched as the characters it is, never as a pattern.
     EXPECT_EQ(r.selectFiles("0001*"), QStringList());
     EXPECT_EQ(r.selectFiles("00012?"), QStringList());
+}
+
+TEST_F(ImportRunTest, OnlyRegularFilesAreSalesFilesLinksFollowed) {
+    // Outside the work folder: what the links point at.
+    const QTemporaryDir elsewhere;
+    const QString pipe = QDir(elsewhere.path()).filePath("pipe");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+    const QString real = QDir(elsewhere.path()).filePath("real.txt");
+    test::writeSalesFile(real, {ped("000002")});
+
+    file("VENDAS000123.txt", {ped("000001")});
+    ASSERT_TRUE(QFile::link(real, work("VENDAS000123b.txt")));
+    ASSERT_TRUE(QFile::link("/dev/zero", work("VENDAS000123x.txt")));
+    ASSERT_TRUE(QFile::link(pipe, work("VENDAS000123y.txt")));
+    ASSERT_TRUE(QFile::link(QDir(elsewhere.path()).filePath("gone"), work("VENDAS000123z.txt")));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(work("VENDAS000123p.txt")).constData(), 0600), 0);
+
+    // Checked before the run: with a device or a pipe selected it would never end.
+    ImportRun r(t(), inst.workFolder(), {});
+    ASSERT_EQ(r.selectFiles("000123"), QStringList({"VENDAS000123.txt", "VENDAS000123b.txt"}));
+
+    ASSERT_TRUE(run());
+    EXPECT_EQ(statuses, QStringList({"Ignorado (não é um arquivo comum): VENDAS000123p.txt",
+                                     "Ignorado (não é um arquivo comum): VENDAS000123x.txt",
+                                     "Ignorado (não é um arquivo comum): VENDAS000123y.txt",
+                                     "Ignorado (não é um arquivo comum): VENDAS000123z.txt",
+                                     "VENDAS000123.txt - 000001", "VENDAS000123b.txt - 000002"}));
+    EXPECT_EQ(stagedNumbers(), QStringList({"000001", "000002"}));
+    // What was skipped stays where it is.
+    for (const char* name : {"VENDAS000123p.txt", "VENDAS000123x.txt", "VENDAS000123y.txt"})
+        EXPECT_TRUE(QFileInfo::exists(work(name))) << name;
 }
 
 TEST_F(ImportRunTest, FileOrderGivesSeqAndImportedFilesAreKept) {
