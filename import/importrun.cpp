@@ -168,6 +168,8 @@ QStringList ImportRun::journalLines() const {
                    .arg(f.copies)
                    .arg(f.warning.isEmpty() ? QStringLiteral("guardado em %1").arg(f.destination)
                                             : f.warning);
+        // A device that wrote UTF-8 instead of Windows-1252 is worth knowing about.
+        if (f.utf8) lines.last() += QStringLiteral("; lido como UTF-8");
     }
     return lines;
 }
@@ -239,6 +241,7 @@ void ImportRun::loadLines(const QString& path) {
     importa.setFiltered(false);
     importa.emptyTable();
     SalesFileReader reader(path);
+    if (!reports_.isEmpty()) reports_.last().utf8 = reader.isUtf8();
     SalesLine line;
     while (reader.next(line)) {
         currentLine_ = line.index;

@@ -57,6 +57,7 @@ public:
         int copies = 0;       // client copies written into companies
         QString destination;  // where the file went after the run
         QString warning;      // why it could not be put away, if so
+        bool utf8 = false;    // the file was UTF-8 rather than Windows-1252
     };
     const QVector<FileReport>& files() const { return reports_; }
     // Journal lines describing the last run's files.

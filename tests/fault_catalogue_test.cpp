@@ -3,6 +3,7 @@
 // code and message) and the data it must leave behind. docs/reliability.md
 // lists what these back.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <QDir>
 #include <QFile>
@@ -133,6 +134,35 @@ TEST(FaultCatalogue, EachCaseHasItsOutcomeAndLeavesItsData) {
          "não é um valor de ponto flutuante válido para o campo 'VLTOTAL'\nArquivo VENDAS000123a.txt, linha "
          "1",
          failedImportKept},
+        {"links to a device and to a pipe, and a pipe",
+         [](Installation& i) {
+             QFile::link("/dev/zero", i.work + "/VENDAS000123x.txt");
+             const QString fifo = i.dir.filePath("fila");
+             ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+             QFile::link(fifo, i.work + "/VENDAS000123y.txt");
+             ASSERT_EQ(::mkfifo(QFile::encodeName(i.work + "/VENDAS000123z.txt").constData(), 0600), 0);
+             i.lines("VENDAS000123a.txt", {rp::test::ped("000001")});
+         },
+         {"gerar", "123"},
+         0,
+         "Ignorado (não é um arquivo comum): VENDAS000123x.txt",
+         [](const Installation& i) {
+             EXPECT_EQ(i.staged(), 1);
+             EXPECT_TRUE(i.inWork("VENDAS000123x.txt") && i.inWork("VENDAS000123z.txt"));
+         }},
+        {"a sales file written in UTF-8",
+         [](Installation& i) {
+             const QString order =
+                 rp::test::ped("000001").at(28, QStringLiteral("Açougue João “Ltda”").leftJustified(50));
+             i.write("VENDAS000123a.txt", QString(order + "\r\n").toUtf8());
+         },
+         {"gerar", "123"},
+         0,
+         "1 pedido recebido",
+         [](const Installation& i) {
+             EXPECT_EQ(i.value("receber", "SELECT EMPRESA FROM Pedidos").toString(),
+                       QStringLiteral("EMPRESA UM").leftJustified(40));
+         }},
         {"a file of another rep named with --arquivo",
          [](Installation& i) { i.write("VENDAS000007a.txt", pedLine("000001") + "\r\n"); },
          {"gerar", "123", "--arquivo", "VENDAS000007a.txt"},

@@ -203,7 +203,11 @@ TEST_F(ImportRunTest, AUtf8SalesFileKeepsEveryFieldInItsColumn) {
     f.write(QString(client + "\r\n" + order + "\r\n").toUtf8());
     f.close();
 
-    ASSERT_TRUE(run());
+    ImportRun r(t(), inst.workFolder(), {});
+    ASSERT_TRUE(r.run("000123"));
+    // The run journal says how the file was read.
+    EXPECT_TRUE(r.journalLines().value(0).endsWith("; lido como UTF-8"))
+        << r.journalLines().value(0).toStdString();
 
     EXPECT_EQ(staged("000001", "NOMECLIENTE").toString(),
               QStringLiteral("Açougue João “Ltda”").leftJustified(40));
@@ -383,8 +387,9 @@ TEST_F(ImportRunTest, ARunCutOffAfterItsCommitIsFinishedByTheNextRun) {
     auto marker = [&](const QString& lote) {
         QFile m(work(ImportRun::kMarkerName));
         ASSERT_TRUE(m.open(QIODevice::WriteOnly));
-        m.write(QStringLiteral("{\"lote\":\"%1\",\"arquivos\":[{\"caminho\":\"%2\",\"nome\":\"VENDAS000123b.txt\","
-                               "\"origem\":0}]}")
+        m.write(QStringLiteral(
+                    "{\"lote\":\"%1\",\"arquivos\":[{\"caminho\":\"%2\",\"nome\":\"VENDAS000123b.txt\","
+                    "\"origem\":0}]}")
                     .arg(lote, work("VENDAS000123b.txt"))
                     .toUtf8());
     };
