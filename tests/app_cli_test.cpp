@@ -10,6 +10,7 @@
 #include <QUuid>
 
 #include "app/settings.h"
+#include "support/smalldisk.h"
 
 namespace {
 
@@ -213,6 +214,52 @@ TEST_F(CliTest, ExitCodesOfBadUsageAndErrors) {
     }
     EXPECT_EQ(configurar({QStringLiteral("PORTA")}).out.trimmed(), QByteArray("21"));
     EXPECT_EQ(configurar({QStringLiteral("DIRETORIO")}).out.trimmed(), QByteArray("/httpdocs/MobileQuorlen"));
+}
+
+// configurar changes its own line and nothing else; when it cannot, the file
+// stays as it was and the exit code says it was an error, not bad usage.
+TEST_F(CliTest, ConfigurarTouchesOnlyItsKeyAndFailsWithoutHarm) {
+    ASSERT_EQ(program({QStringLiteral("iniciar"), folder()}).code, 0);
+    const QByteArray fresh = fileBytes(ini());
+    const auto put = [this](const QByteArray& text) {
+        QFile f(ini());
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(text);
+    };
+
+    // A value that is not UTF-8 elsewhere in the file keeps its bytes.
+    ASSERT_TRUE(fresh.contains("USUARIO=\n"));
+    const QByteArray latin1 = QByteArray(fresh).replace("USUARIO=\n", "USUARIO=jo\xe3o\n");
+    put(latin1);
+    const Outcome ok = configurar({QStringLiteral("FTP"), QStringLiteral("127.0.0.9")});
+    EXPECT_EQ(ok.code, 0) << ok.err.constData();
+    EXPECT_EQ(fileBytes(ini()), QByteArray(latin1).replace("FTP=\n", "FTP=127.0.0.9\n"));
+
+    // A line without "=" is named, and nothing is written.
+    const QByteArray broken = fresh + "linha sem igual\n";
+    put(broken);
+    const Outcome refused = configurar({QStringLiteral("FTP"), QStringLiteral("127.0.0.8")});
+    EXPECT_EQ(refused.code, 1);
+    EXPECT_TRUE(refused.err.contains("linha sem igual")) << refused.err.constData();
+    EXPECT_EQ(fileBytes(ini()), broken);
+
+    // A full disk: the write fails and the file is whole.
+    rp::test::SmallDisk disk(64);
+    if (!disk.mounted()) GTEST_SKIP() << disk.why().toStdString();
+    const QString onDisk = disk.filePath(QStringLiteral("receber-pedidos.ini"));
+    {
+        QFile f(onDisk);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(fresh);
+    }
+    disk.fill();
+    const Outcome full = program({QStringLiteral("--config"), onDisk, QStringLiteral("configurar"),
+                                  QStringLiteral("DIRETORIO"), QStringLiteral("/outro/diretorio/de/vendas")});
+    EXPECT_EQ(full.code, 1) << full.out.constData();
+    EXPECT_TRUE(full.err.contains(onDisk.toUtf8())) << full.err.constData();
+    EXPECT_EQ(fileBytes(onDisk), fresh);
+    EXPECT_EQ(QDir(disk.path()).entryList(QDir::Files | QDir::Hidden),
+              (QStringList{QStringLiteral(".enche"), QStringLiteral("receber-pedidos.ini")}));
 }
 
 }  // namespace
