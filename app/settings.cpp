@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QSettings>
 #include <optional>
@@ -53,6 +54,13 @@ Settings::Settings(const QString& iniPath) : path_(QFileInfo(iniPath).absoluteFi
     if (!QFileInfo(path_).isFile())
         throw Error(QStringLiteral("Arquivo de configuração não encontrado: %1")
                         .arg(QDir::toNativeSeparators(path_)));
+    // QSettings reads a file it may not open as an empty one; every later
+    // error would then be about what it seems to lack.
+    QFile file(path_);
+    if (!file.open(QIODevice::ReadOnly))
+        throw Error(QStringLiteral("Não foi possível ler o arquivo de configuração %1. Dê a este usuário "
+                                   "permissão de leitura no arquivo (%2)")
+                        .arg(QDir::toNativeSeparators(path_), file.errorString()));
 }
 
 QString Settings::filePath() const {

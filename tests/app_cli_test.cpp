@@ -1,5 +1,7 @@
 // The program's command line, run as a separate process: iniciar, configurar, usage.
+#include <grp.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <QDir>
 #include <QFile>
@@ -8,6 +10,7 @@
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QUuid>
+#include <functional>
 
 #include "app/settings.h"
 #include "support/smalldisk.h"
@@ -20,8 +23,16 @@ struct Outcome {
     QByteArray err;
 };
 
-Outcome program(const QStringList& args, const QByteArray& input = {}) {
+// nobody: root reads every file, so what another user cannot read is tried as one.
+constexpr uid_t kNobody = 65534;
+
+Outcome program(const QStringList& args, const QByteArray& input = {}, bool asNobody = false) {
     QProcess p;
+    if (asNobody)
+        p.setChildProcessModifier([] {
+            if (::setgroups(0, nullptr) != 0 || ::setgid(kNobody) != 0 || ::setuid(kNobody) != 0)
+                ::_exit(126);
+        });
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     p.setProcessEnvironment(env);
@@ -260,6 +271,75 @@ TEST_F(CliTest, ConfigurarTouchesOnlyItsKeyAndFailsWithoutHarm) {
     EXPECT_EQ(fileBytes(onDisk), fresh);
     EXPECT_EQ(QDir(disk.path()).entryList(QDir::Files | QDir::Hidden),
               (QStringList{QStringLiteral(".enche"), QStringLiteral("receber-pedidos.ini")}));
+}
+
+// What went wrong, in Portuguese, naming the file and what to do, SQLite's
+// own words kept after it. A work folder or settings file that is not there
+// or cannot be read is an error; a rep without files keeps its message and
+// exit code.
+TEST_F(CliTest, FailuresNameTheFileAndWhatToDo) {
+    const bool root = ::geteuid() == 0;
+    const struct {
+        const char* name;
+        std::function<void(const QString& folder)> breakIt;
+        bool unreadable;  // tried as another user when running as root
+        int code;
+        QStringList expected;
+    } cases[] = {
+        {"damaged database",
+         [](const QString& f) {
+             QFile db(QDir(f).filePath(QStringLiteral("dados/receber/banco.sqlite")));
+             ASSERT_TRUE(db.open(QIODevice::WriteOnly | QIODevice::Truncate));
+             db.write(QByteArray(8192, 'x'));
+         },
+         false,
+         1,
+         {"dados/receber/banco.sqlite", "não é um banco de dados válido", "(file is not a database)"}},
+        {"work folder missing",
+         [](const QString& f) {
+             ASSERT_TRUE(QDir(QDir(f).filePath(QStringLiteral("trabalho"))).removeRecursively());
+         },
+         false,
+         1,
+         {"trabalho", "não existe", "PASTA"}},
+        {"work folder unreadable",
+         [](const QString& f) {
+             ASSERT_TRUE(QFile::setPermissions(QDir(f).filePath(QStringLiteral("trabalho")), {}));
+         },
+         true,
+         1,
+         {"trabalho", "não pode ser lida"}},
+        {"settings file unreadable",
+         [](const QString& f) {
+             ASSERT_TRUE(QFile::setPermissions(QDir(f).filePath(QStringLiteral("receber-pedidos.ini")), {}));
+         },
+         true,
+         1,
+         {"receber-pedidos.ini", "Não foi possível ler o arquivo de configuração"}},
+        {"no files of the rep", [](const QString&) {}, false, 0, {"Arquivos do Vendedor Não Encontrados"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString f =
+            dir_.filePath(QString::fromLatin1(c.name).replace(QLatin1Char(' '), QLatin1Char('-')));
+        ASSERT_EQ(program({QStringLiteral("iniciar"), f}).code, 0);
+        if (c.unreadable && root) {
+            // Everything open to the other user but what the case takes away.
+            ASSERT_EQ(QProcess::execute(QStringLiteral("chmod"),
+                                        {QStringLiteral("-R"), QStringLiteral("a+rwX"), dir_.path()}),
+                      0);
+        }
+        c.breakIt(f);
+        const Outcome r =
+            program({QStringLiteral("--config"), QDir(f).filePath(QStringLiteral("receber-pedidos.ini")),
+                     QStringLiteral("gerar"), QStringLiteral("123")},
+                    {}, c.unreadable && root);
+        EXPECT_EQ(r.code, c.code) << r.err.constData();
+        const QByteArray said = c.code == 0 ? r.out : r.err;
+        for (const QString& e : c.expected) EXPECT_TRUE(said.contains(e.toUtf8())) << said.constData();
+        EXPECT_FALSE(said.contains("Parameter count mismatch"));
+        EXPECT_FALSE(said.contains("Alias de banco de dados"));
+    }
 }
 
 }  // namespace
