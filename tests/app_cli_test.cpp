@@ -136,15 +136,16 @@ TEST_F(CliTest, IniciarDemoFillsTheTablesAndTheFtpFolder) {
                   .toInt(),
               0);
 
-    // Three companies, two receiving, each with its own client table at an absolute path.
+    // Three companies, two receiving, each with its own client table, at a path taken from the settings
+    // file's folder.
     EXPECT_EQ(scalar(seletor, QStringLiteral("SELECT COUNT(*) FROM Dados")).toInt(), 3);
     EXPECT_EQ(scalar(seletor, QStringLiteral("SELECT COUNT(*) FROM Dados WHERE RECEBE = 'S'")).toInt(), 2);
     for (int n = 1; n <= 3; ++n) {
         const QString dir =
             scalar(seletor, QStringLiteral("SELECT DIRETORIO1 FROM Dados LIMIT 1 OFFSET %1").arg(n - 1))
                 .toString();
-        EXPECT_TRUE(QDir::isAbsolutePath(dir)) << dir.toStdString();
-        EXPECT_TRUE(scalar(QDir(dir).filePath(QStringLiteral("banco.sqlite")),
+        EXPECT_TRUE(QDir::isRelativePath(dir)) << dir.toStdString();
+        EXPECT_TRUE(scalar(QDir(folder()).filePath(dir + QStringLiteral("/banco.sqlite")),
                            QStringLiteral("SELECT COUNT(*) FROM Acadclie"))
                         .isValid())
             << dir.toStdString();
@@ -340,6 +341,36 @@ TEST_F(CliTest, FailuresNameTheFileAndWhatToDo) {
         EXPECT_FALSE(said.contains("Parameter count mismatch"));
         EXPECT_FALSE(said.contains("Alias de banco de dados"));
     }
+}
+
+// A copied installation works on its own companies: their folders are kept
+// relative to the settings file, as the database locations are.
+TEST_F(CliTest, ACopiedInstallationWritesIntoItsOwnCompanies) {
+    ASSERT_EQ(program({QStringLiteral("iniciar"), folder(), QStringLiteral("--demo")}).code, 0);
+    const QString copy = dir_.filePath(QStringLiteral("copia"));
+    ASSERT_EQ(QProcess::execute(QStringLiteral("cp"), {QStringLiteral("-a"), folder(), copy}), 0);
+    ASSERT_TRUE(
+        QFile::copy(QDir(copy).filePath(QStringLiteral("ftp/httpdocs/MobileQuorlen/VENDAS000123_0001.txt")),
+                    QDir(copy).filePath(QStringLiteral("trabalho/VENDAS000123_0001.txt"))));
+    const auto clients = [](const QString& installation, int empresa) {
+        return scalar(QDir(installation)
+                          .filePath(QStringLiteral("dados/empresas/empresa%1/banco.sqlite").arg(empresa)),
+                      QStringLiteral("SELECT COUNT(*) FROM Acadclie"))
+            .toInt();
+    };
+    const int before[] = {clients(folder(), 1), clients(folder(), 2), clients(copy, 1), clients(copy, 2)};
+
+    const Outcome r =
+        program({QStringLiteral("--config"), QDir(copy).filePath(QStringLiteral("receber-pedidos.ini")),
+                 QStringLiteral("gerar"), QStringLiteral("123")});
+    ASSERT_EQ(r.code, 0) << r.err.constData();
+
+    // The new client of the file reached the copy's two receiving companies, and the original's stayed as
+    // they were.
+    EXPECT_EQ(clients(copy, 1), before[2] + 1);
+    EXPECT_EQ(clients(copy, 2), before[3] + 1);
+    EXPECT_EQ(clients(folder(), 1), before[0]);
+    EXPECT_EQ(clients(folder(), 2), before[1]);
 }
 
 }  // namespace
