@@ -1,7 +1,12 @@
 #include "app/inieditor.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QVector>
 
 #include "data/replacingfile.h"
@@ -258,8 +263,19 @@ void IniEditor::set(const QString& section, const QString& key, const QString& v
                            "permissões da pasta e tente de novo (%2)")
                 .arg(where, reason));
     };
+    const QDateTime replaced = QFileInfo(path_).lastModified();
     if (!out.open()) throw failed(out.errorString());
     if (out.write(after) != after.size() || !out.commit()) throw failed(out.errorString());
+
+    // QSettings keeps what it read of a file and reads it again only when its
+    // size or modification time changed. A change of the same size within one
+    // tick of the file system's clock would look like none, and the next read
+    // in this process would see the old value: keep the time moving.
+    if (after.size() == before.size() && QFileInfo(path_).lastModified() == replaced) {
+        const qint64 ms = replaced.toMSecsSinceEpoch() + 1;
+        const timespec times[2] = {{0, UTIME_OMIT}, {time_t(ms / 1000), long(ms % 1000) * 1000000}};
+        ::utimensat(AT_FDCWD, QFile::encodeName(path_).constData(), times, 0);
+    }
 }
 
 }  // namespace rp
