@@ -14,6 +14,7 @@
 
 #include "app/aplicacao.h"
 #include "app/clicontext.h"
+#include "app/inieditor.h"
 #include "app/instalacao.h"
 #include "app/settings.h"
 #include "data/databases.h"
@@ -173,6 +174,10 @@ int configurar(Settings& settings, const QStringList& args, QTextStream& out, QT
     }
     try {
         settings.setConexao(chave, args[1]);
+    } catch (const SettingsFileError& e) {
+        // The value was fine; the file is what failed.
+        err << e.text() << Qt::endl;
+        return kError;
     } catch (const Error& e) {
         err << e.text() << Qt::endl;
         return kUsage;

@@ -421,10 +421,10 @@ void DemoData::fillCompanies() {
     const QString seletor = QStringLiteral("SELETOR");
     Transaction t(databases_->connection(seletor));
     for (const Empresa& e : empresas) {
-        // Absolute, so the company is found whatever folder the program runs from.
-        const QString dir =
-            QDir(folder_).absoluteFilePath(QStringLiteral("dados/empresas/") + QString::fromLatin1(e.pasta));
-        installation::createCompanyDatabase(dir);
+        // Stored relative to the settings file's folder, as the [Bancos] locations are: a copied
+        // installation then writes into its own companies, never into the original's.
+        const QString dir = QStringLiteral("dados/empresas/") + QString::fromLatin1(e.pasta);
+        installation::createCompanyDatabase(QDir(folder_).absoluteFilePath(dir));
         {
             Transaction tc(databases_->connection(dir));
             for (int i = 0; i < e.clientes; ++i) {

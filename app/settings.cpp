@@ -2,10 +2,12 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QSettings>
 #include <optional>
 
+#include "app/inieditor.h"
 #include "app/senhaprotegida.h"
 #include "data/errors.h"
 
@@ -21,12 +23,6 @@ QString readText(const QSettings& s, const QString& key, const QString& fallback
     if (!v.isValid()) return fallback;
     if (v.typeId() == QMetaType::QStringList) return v.toStringList().join(QLatin1Char(','));
     return v.toString();
-}
-
-void writeOrThrow(QSettings& s, const QString& path) {
-    s.sync();
-    if (s.status() != QSettings::NoError)
-        throw Error(QStringLiteral("Não foi possível gravar o arquivo de configuração %1").arg(path));
 }
 
 int wholeNumber(const QString& chave, const QString& text, int low, int high) {
@@ -58,6 +54,13 @@ Settings::Settings(const QString& iniPath) : path_(QFileInfo(iniPath).absoluteFi
     if (!QFileInfo(path_).isFile())
         throw Error(QStringLiteral("Arquivo de configuração não encontrado: %1")
                         .arg(QDir::toNativeSeparators(path_)));
+    // QSettings reads a file it may not open as an empty one; every later
+    // error would then be about what it seems to lack.
+    QFile file(path_);
+    if (!file.open(QIODevice::ReadOnly))
+        throw Error(QStringLiteral("Não foi possível ler o arquivo de configuração %1. Dê a este usuário "
+                                   "permissão de leitura no arquivo (%2)")
+                        .arg(QDir::toNativeSeparators(path_), file.errorString()));
 }
 
 QString Settings::filePath() const {
@@ -139,17 +142,13 @@ void Settings::setConexao(const QString& chaveDada, const QString& valorDado) {
         if (!on) throw Error(QStringLiteral("Valor inválido para TLS: '%1' (0 ou 1)").arg(valorDado));
         stored = *on ? QStringLiteral("1") : QStringLiteral("0");
     }
-    QSettings s(path_, QSettings::IniFormat);
-    s.setValue(QStringLiteral("Conexao/") + chave, stored);
-    writeOrThrow(s, path_);
+    IniEditor(path_).set(QStringLiteral("Conexao"), chave, stored);
 }
 
 void Settings::setSenha(const QString& senha) {
     // An empty password is stored as nothing at all: there is no secret to protect.
     const QString sealed = senha.isEmpty() ? QString() : SenhaProtegida(keyPath()).encrypt(senha);
-    QSettings s(path_, QSettings::IniFormat);
-    s.setValue(QStringLiteral("Conexao/SENHA"), sealed);
-    writeOrThrow(s, path_);
+    IniEditor(path_).set(QStringLiteral("Conexao"), QStringLiteral("SENHA"), sealed);
 }
 
 QMap<QString, QString> Settings::bancos() const {

@@ -27,10 +27,11 @@ public:
     QString keyPath() const;  // receber-pedidos.key beside the settings file
 
     ConnectionSettings conexao() const;  // SENHA decrypted in memory only
-    // FTP, USUARIO, DIRETORIO, PORTA, TIMEOUT, TLS, CA; throws rp::Error for an unknown key or a bad value.
-    // SENHA is accepted too and goes through setSenha.
+    // FTP, USUARIO, DIRETORIO, PORTA, TIMEOUT, TLS, CA; throws rp::Error for an unknown key or a bad value,
+    // SettingsFileError when the file cannot be changed (it is then as it was).
+    // SENHA is accepted too and goes through setSenha. Only that key's line changes.
     void setConexao(const QString& chave, const QString& valor);
-    void setSenha(const QString& senha);  // stored encrypted
+    void setSenha(const QString& senha);  // stored encrypted; throws as setConexao
 
     // The stored text of a [Conexao] key other than SENHA (its default when unset).
     QString valor(const QString& chave) const;

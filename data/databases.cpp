@@ -1,18 +1,31 @@
 #include "data/databases.h"
 
+#include <sqlite3.h>
+
 #include <QDir>
 #include <QFileInfo>
-#include <QUrl>
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QUrl>
 #include <algorithm>
 
 #include "data/errors.h"
+#include "data/sqliteerror.h"
 #include "data/statement.h"
 
 namespace rp {
 
+namespace {
+
+// A query of ours on the file failed: why, as the operator should read it.
+[[noreturn]] void queryFailed(const QSqlQuery& q, const QString& file) {
+    const QSqlError e = q.lastError();
+    const QString described = sqliteerror::describe(e.nativeErrorCode().toInt(), file, e.databaseText());
+    throw DatabaseError(described.isEmpty() ? e.text() : described);
+}
+
+}  // namespace
 
 Connection::Connection(const QString& filePath, const QString& connectionName)
     : filePath_(filePath), connectionName_(connectionName) {
@@ -22,17 +35,36 @@ Connection::Connection(const QString& filePath, const QString& connectionName)
     db.setDatabaseName(uri + QStringLiteral("?mode=rw"));
     db.setConnectOptions(
         QStringLiteral("QSQLITE_OPEN_URI;QSQLITE_BUSY_TIMEOUT=%1").arg(DatabaseRegistry::kBusyTimeoutMs));
-    if (!db.open()) {
-        const QString text = db.lastError().text();
+    const auto fail = [this, &db](const QString& text) {
+        db.close();
         db = QSqlDatabase();
         QSqlDatabase::removeDatabase(connectionName_);
-        throw DatabaseError(QStringLiteral("Não foi possível abrir o banco de dados %1: %2").arg(filePath_, text));
+        throw DatabaseError(text);
+    };
+    if (!db.open()) {
+        const QSqlError e = db.lastError();
+        const QString described =
+            sqliteerror::describe(e.nativeErrorCode().toInt(), filePath_, e.databaseText());
+        fail(described.isEmpty()
+                 ? QStringLiteral("Não foi possível abrir o banco de dados %1: %2").arg(filePath_, e.text())
+                 : described);
     }
     // Commits in WAL mode need no sync of their own: a posted row costs
     // microseconds, and a crash can lose at most the last commits, never corrupt.
     const QVariant h = db.driver()->handle();
     if (h.isValid() && qstrcmp(h.typeName(), "sqlite3*") == 0) handle_ = *static_cast<sqlite3* const*>(h.constData());
-    if (!handle_) throw DatabaseError(QStringLiteral("Banco de dados %1 sem acesso direto ao SQLite").arg(filePath_));
+    if (!handle_) fail(QStringLiteral("Banco de dados %1 sem acesso direto ao SQLite").arg(filePath_));
+    // SQLite reads the file only at the first statement. Read it now, so that
+    // a damaged or unreadable file is reported as such, naming the file,
+    // rather than as whatever the first query of a cursor makes of it.
+    if (sqlite3_exec(handle_, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr) != SQLITE_OK) {
+        const QString described = sqliteerror::describe(handle_);
+        const QString text = QString::fromUtf8(sqlite3_errmsg(handle_));
+        handle_ = nullptr;
+        fail(described.isEmpty()
+                 ? QStringLiteral("Não foi possível abrir o banco de dados %1: %2").arg(filePath_, text)
+                 : described);
+    }
     QSqlQuery q(db);
     q.exec(QStringLiteral("PRAGMA synchronous=NORMAL"));
     q.exec(QStringLiteral("PRAGMA foreign_keys=OFF"));
@@ -59,9 +91,11 @@ QString Connection::storedTableName(const QString& name) const {
     const QString key = name.toUpper();
     if (const auto it = tableNames_.constFind(key); it != tableNames_.cend()) return it.value();
     QSqlQuery q(database());
-    q.prepare(QStringLiteral("SELECT name FROM sqlite_master WHERE type='table' AND name = ? COLLATE NOCASE"));
+    if (!q.prepare(
+            QStringLiteral("SELECT name FROM sqlite_master WHERE type='table' AND name = ? COLLATE NOCASE")))
+        queryFailed(q, filePath_);
     q.addBindValue(name);
-    if (!q.exec()) throw DatabaseError(q.lastError().text());
+    if (!q.exec()) queryFailed(q, filePath_);
     const QString stored = q.next() ? q.value(0).toString() : QString();
     if (!stored.isEmpty()) tableNames_.insert(key, stored);
     return stored;
@@ -71,9 +105,9 @@ QMap<QString, QString> Connection::storedColumns(const QString& table) const {
     if (const auto it = columns_.constFind(table); it != columns_.cend()) return it.value();
     QMap<QString, QString> columns;
     QSqlQuery q(database());
-    q.prepare(QStringLiteral("SELECT name, type FROM pragma_table_info(?)"));
+    if (!q.prepare(QStringLiteral("SELECT name, type FROM pragma_table_info(?)"))) queryFailed(q, filePath_);
     q.addBindValue(table);
-    if (!q.exec()) throw DatabaseError(q.lastError().text());
+    if (!q.exec()) queryFailed(q, filePath_);
     while (q.next()) columns.insert(q.value(0).toString().toUpper(), q.value(1).toString().toUpper());
     if (!columns.isEmpty()) columns_.insert(table, columns);
     return columns;
@@ -81,11 +115,12 @@ QMap<QString, QString> Connection::storedColumns(const QString& table) const {
 
 bool Connection::hasIndex(const QString& table, const QString& indexName) const {
     QSqlQuery q(database());
-    q.prepare(QStringLiteral(
-        "SELECT 1 FROM sqlite_master WHERE type='index' AND tbl_name = ? COLLATE NOCASE AND name = ? COLLATE NOCASE"));
+    if (!q.prepare(QStringLiteral("SELECT 1 FROM sqlite_master WHERE type='index' AND tbl_name = ? COLLATE "
+                                  "NOCASE AND name = ? COLLATE NOCASE")))
+        queryFailed(q, filePath_);
     q.addBindValue(table);
     q.addBindValue(indexName);
-    if (!q.exec()) throw DatabaseError(q.lastError().text());
+    if (!q.exec()) queryFailed(q, filePath_);
     return q.next();
 }
 

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "data/errors.h"
+#include "data/sqliteerror.h"
 
 namespace rp {
 
@@ -12,9 +13,11 @@ Statement::Statement(sqlite3* db, const QString& sql) : db_(db) {
     const int rc = sqlite3_prepare_v2(db_, sql.toUtf8().constData(), -1, &stmt_, nullptr);
     if (rc != SQLITE_OK) {
         const QString text = errorText();
+        const QString described = sqliteerror::describe(db_);
         sqlite3_finalize(stmt_);
         stmt_ = nullptr;
-        throw DatabaseError(QStringLiteral("%1: %2").arg(text, sql));
+        // A damaged file fails already here; the statement text would only hide why.
+        throw DatabaseError(described.isEmpty() ? QStringLiteral("%1: %2").arg(text, sql) : described);
     }
 }
 
@@ -77,11 +80,12 @@ bool Statement::step() {
     if (rc == SQLITE_ROW) return true;
     if (rc == SQLITE_DONE) return false;
     const QString text = errorText();
+    const QString described = sqliteerror::describe(db_);
     sqlite3_reset(stmt_);
     if (rc == SQLITE_BUSY || rc == SQLITE_LOCKED)
         throw DatabaseError(
             QStringLiteral("Registro ou tabela bloqueado por outro programa; tente de novo em instantes (%1)").arg(text));
-    throw DatabaseError(text);
+    throw DatabaseError(described.isEmpty() ? text : described);
 }
 
 void Statement::execute() {

@@ -5,6 +5,7 @@
 
 #include "data/databases.h"
 #include "data/errors.h"
+#include "data/sqliteerror.h"
 
 namespace rp {
 
@@ -18,7 +19,9 @@ void run(Connection& c, const QString& sql) {
             throw DatabaseError(
                 QStringLiteral("O banco de dados %1 está em uso por outro programa; tente de novo em instantes (%2)")
                     .arg(c.filePath(), text));
-        throw DatabaseError(text);
+        const QString described = sqliteerror::describe(q.lastError().nativeErrorCode().toInt(), c.filePath(),
+                                                        q.lastError().databaseText());
+        throw DatabaseError(described.isEmpty() ? text : described);
     }
 }
 }  // namespace

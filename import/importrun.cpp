@@ -180,6 +180,25 @@ QStringList ImportRun::selectFiles(const QString& code) const {
     const QString prefix = QStringLiteral("Vendas") + code;
     const QString suffix = QStringLiteral(".txt");
     QStringList names;
+    // A folder that is not there reads as an empty one; say so instead of
+    // reporting that the rep has no files, which sends the operator looking
+    // for the files rather than for the folder.
+    const QFileInfo folder(workFolder_);
+    const QString where = QDir::toNativeSeparators(folder.absoluteFilePath());
+    if (!folder.exists())
+        throw Error(
+            QStringLiteral("A pasta de trabalho %1 não existe. Crie a pasta ou corrija PASTA em [Geral] "
+                           "no arquivo de configuração.")
+                .arg(where));
+    if (!folder.isDir())
+        throw Error(
+            QStringLiteral("A pasta de trabalho %1 não é uma pasta. Corrija PASTA em [Geral] no arquivo "
+                           "de configuração.")
+                .arg(where));
+    if (!folder.isReadable() || !folder.isExecutable())
+        throw Error(QStringLiteral("A pasta de trabalho %1 não pode ser lida. Dê a este usuário permissão de "
+                                   "leitura na pasta.")
+                        .arg(where));
     const QDir dir(workFolder_);
     // Every entry, links included, so that a name that fits but is no sales
     // file is said rather than passed over in silence.

@@ -1,11 +1,14 @@
 #include "reports/reportpainter.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QPageLayout>
 #include <QPagedPaintDevice>
 #include <QPainter>
 #include <QPdfWriter>
 
 #include "data/errors.h"
+#include "data/replacingfile.h"
 #include "reports/textmeasure.h"
 
 namespace rp {
@@ -64,19 +67,35 @@ void ReportPainter::paintDocument(QPainter& painter, QPagedPaintDevice& device, 
 }
 
 void ReportPainter::writePdf(const ReportDocument& doc, const QString& path) {
-    QPdfWriter writer(path);
-    writer.setResolution(int(TextMeasure::kDpi));
-    writer.setTitle(doc.title);
-    writer.setCreator(QStringLiteral("Receber Pedidos"));
-    // No device margins: the origin stays on the corner of the paper.
-    writer.setPageLayout(QPageLayout(QPageSize(doc.setup.paper, QPageSize::Millimeter), QPageLayout::Portrait,
-                                     QMarginsF(), QPageLayout::Millimeter));
+    const QString where = QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath());
+    const auto failed = [&where](const QString& reason) {
+        return Error(
+            QStringLiteral("Não foi possível gravar o arquivo %1. Verifique o espaço livre em disco e "
+                           "as permissões da pasta e tente de novo (%2)")
+                .arg(where, reason));
+    };
+    // The pages go to a file beside the target that takes its name only once
+    // every write, the flush and the close have succeeded: a full disk must
+    // not leave a broken PDF under the name the operator asked for, nor
+    // destroy the one that was there.
+    ReplacingFile file(path);
+    if (!file.open()) throw failed(file.errorString());
+    {
+        QPdfWriter writer(&file);
+        writer.setResolution(int(TextMeasure::kDpi));
+        writer.setTitle(doc.title);
+        writer.setCreator(QStringLiteral("Receber Pedidos"));
+        // No device margins: the origin stays on the corner of the paper.
+        writer.setPageLayout(QPageLayout(QPageSize(doc.setup.paper, QPageSize::Millimeter),
+                                         QPageLayout::Portrait, QMarginsF(), QPageLayout::Millimeter));
 
-    QPainter painter;
-    if (!painter.begin(&writer))
-        throw Error(QStringLiteral("Não foi possível gravar o arquivo %1").arg(path));
-    paintDocument(painter, writer, doc);
-    if (!painter.end()) throw Error(QStringLiteral("Não foi possível gravar o arquivo %1").arg(path));
+        QPainter painter;
+        if (!painter.begin(&writer)) throw failed(file.errorString());
+        paintDocument(painter, writer, doc);
+        if (!painter.end()) throw failed(file.errorString());
+    }
+    // The device remembers a write that failed on the way and then refuses to commit.
+    if (!file.commit()) throw failed(file.errorString());
 }
 
 }  // namespace rp

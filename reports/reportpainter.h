@@ -26,7 +26,9 @@ public:
     // The device paints from the corner of the paper (full page).
     static void paintDocument(QPainter& painter, QPagedPaintDevice& device, const ReportDocument& doc);
 
-    // The report as a PDF file. Throws Error when the file cannot be written.
+    // The report as a PDF file, written beside it and renamed into place: a
+    // failure leaves no broken file and keeps the one that was there. Throws
+    // Error with the reason when the file cannot be written.
     static void writePdf(const ReportDocument& doc, const QString& path);
 };
 

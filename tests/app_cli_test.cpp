@@ -1,5 +1,7 @@
 // The program's command line, run as a separate process: iniciar, configurar, usage.
+#include <grp.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <QDir>
 #include <QFile>
@@ -8,8 +10,10 @@
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QUuid>
+#include <functional>
 
 #include "app/settings.h"
+#include "support/smalldisk.h"
 
 namespace {
 
@@ -19,8 +23,16 @@ struct Outcome {
     QByteArray err;
 };
 
-Outcome program(const QStringList& args, const QByteArray& input = {}) {
+// nobody: root reads every file, so what another user cannot read is tried as one.
+constexpr uid_t kNobody = 65534;
+
+Outcome program(const QStringList& args, const QByteArray& input = {}, bool asNobody = false) {
     QProcess p;
+    if (asNobody)
+        p.setChildProcessModifier([] {
+            if (::setgroups(0, nullptr) != 0 || ::setgid(kNobody) != 0 || ::setuid(kNobody) != 0)
+                ::_exit(126);
+        });
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     p.setProcessEnvironment(env);
@@ -124,15 +136,16 @@ TEST_F(CliTest, IniciarDemoFillsTheTablesAndTheFtpFolder) {
                   .toInt(),
               0);
 
-    // Three companies, two receiving, each with its own client table at an absolute path.
+    // Three companies, two receiving, each with its own client table, at a path taken from the settings
+    // file's folder.
     EXPECT_EQ(scalar(seletor, QStringLiteral("SELECT COUNT(*) FROM Dados")).toInt(), 3);
     EXPECT_EQ(scalar(seletor, QStringLiteral("SELECT COUNT(*) FROM Dados WHERE RECEBE = 'S'")).toInt(), 2);
     for (int n = 1; n <= 3; ++n) {
         const QString dir =
             scalar(seletor, QStringLiteral("SELECT DIRETORIO1 FROM Dados LIMIT 1 OFFSET %1").arg(n - 1))
                 .toString();
-        EXPECT_TRUE(QDir::isAbsolutePath(dir)) << dir.toStdString();
-        EXPECT_TRUE(scalar(QDir(dir).filePath(QStringLiteral("banco.sqlite")),
+        EXPECT_TRUE(QDir::isRelativePath(dir)) << dir.toStdString();
+        EXPECT_TRUE(scalar(QDir(folder()).filePath(dir + QStringLiteral("/banco.sqlite")),
                            QStringLiteral("SELECT COUNT(*) FROM Acadclie"))
                         .isValid())
             << dir.toStdString();
@@ -213,6 +226,151 @@ TEST_F(CliTest, ExitCodesOfBadUsageAndErrors) {
     }
     EXPECT_EQ(configurar({QStringLiteral("PORTA")}).out.trimmed(), QByteArray("21"));
     EXPECT_EQ(configurar({QStringLiteral("DIRETORIO")}).out.trimmed(), QByteArray("/httpdocs/MobileQuorlen"));
+}
+
+// configurar changes its own line and nothing else; when it cannot, the file
+// stays as it was and the exit code says it was an error, not bad usage.
+TEST_F(CliTest, ConfigurarTouchesOnlyItsKeyAndFailsWithoutHarm) {
+    ASSERT_EQ(program({QStringLiteral("iniciar"), folder()}).code, 0);
+    const QByteArray fresh = fileBytes(ini());
+    const auto put = [this](const QByteArray& text) {
+        QFile f(ini());
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(text);
+    };
+
+    // A value that is not UTF-8 elsewhere in the file keeps its bytes.
+    ASSERT_TRUE(fresh.contains("USUARIO=\n"));
+    const QByteArray latin1 = QByteArray(fresh).replace("USUARIO=\n", "USUARIO=jo\xe3o\n");
+    put(latin1);
+    const Outcome ok = configurar({QStringLiteral("FTP"), QStringLiteral("127.0.0.9")});
+    EXPECT_EQ(ok.code, 0) << ok.err.constData();
+    EXPECT_EQ(fileBytes(ini()), QByteArray(latin1).replace("FTP=\n", "FTP=127.0.0.9\n"));
+
+    // A line without "=" is named, and nothing is written.
+    const QByteArray broken = fresh + "linha sem igual\n";
+    put(broken);
+    const Outcome refused = configurar({QStringLiteral("FTP"), QStringLiteral("127.0.0.8")});
+    EXPECT_EQ(refused.code, 1);
+    EXPECT_TRUE(refused.err.contains("linha sem igual")) << refused.err.constData();
+    EXPECT_EQ(fileBytes(ini()), broken);
+
+    // A full disk: the write fails and the file is whole.
+    rp::test::SmallDisk disk(64);
+    if (!disk.mounted()) GTEST_SKIP() << disk.why().toStdString();
+    const QString onDisk = disk.filePath(QStringLiteral("receber-pedidos.ini"));
+    {
+        QFile f(onDisk);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(fresh);
+    }
+    disk.fill();
+    const Outcome full = program({QStringLiteral("--config"), onDisk, QStringLiteral("configurar"),
+                                  QStringLiteral("DIRETORIO"), QStringLiteral("/outro/diretorio/de/vendas")});
+    EXPECT_EQ(full.code, 1) << full.out.constData();
+    EXPECT_TRUE(full.err.contains(onDisk.toUtf8())) << full.err.constData();
+    EXPECT_EQ(fileBytes(onDisk), fresh);
+    EXPECT_EQ(QDir(disk.path()).entryList(QDir::Files | QDir::Hidden),
+              (QStringList{QStringLiteral(".enche"), QStringLiteral("receber-pedidos.ini")}));
+}
+
+// What went wrong, in Portuguese, naming the file and what to do, SQLite's
+// own words kept after it. A work folder or settings file that is not there
+// or cannot be read is an error; a rep without files keeps its message and
+// exit code.
+TEST_F(CliTest, FailuresNameTheFileAndWhatToDo) {
+    const bool root = ::geteuid() == 0;
+    const struct {
+        const char* name;
+        std::function<void(const QString& folder)> breakIt;
+        bool unreadable;  // tried as another user when running as root
+        int code;
+        QStringList expected;
+    } cases[] = {
+        {"damaged database",
+         [](const QString& f) {
+             QFile db(QDir(f).filePath(QStringLiteral("dados/receber/banco.sqlite")));
+             ASSERT_TRUE(db.open(QIODevice::WriteOnly | QIODevice::Truncate));
+             db.write(QByteArray(8192, 'x'));
+         },
+         false,
+         1,
+         {"dados/receber/banco.sqlite", "não é um banco de dados válido", "(file is not a database)"}},
+        {"work folder missing",
+         [](const QString& f) {
+             ASSERT_TRUE(QDir(QDir(f).filePath(QStringLiteral("trabalho"))).removeRecursively());
+         },
+         false,
+         1,
+         {"trabalho", "não existe", "PASTA"}},
+        {"work folder unreadable",
+         [](const QString& f) {
+             ASSERT_TRUE(QFile::setPermissions(QDir(f).filePath(QStringLiteral("trabalho")), {}));
+         },
+         true,
+         1,
+         {"trabalho", "não pode ser lida"}},
+        {"settings file unreadable",
+         [](const QString& f) {
+             ASSERT_TRUE(QFile::setPermissions(QDir(f).filePath(QStringLiteral("receber-pedidos.ini")), {}));
+         },
+         true,
+         1,
+         {"receber-pedidos.ini", "Não foi possível ler o arquivo de configuração"}},
+        {"no files of the rep", [](const QString&) {}, false, 0, {"Arquivos do Vendedor Não Encontrados"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString f =
+            dir_.filePath(QString::fromLatin1(c.name).replace(QLatin1Char(' '), QLatin1Char('-')));
+        ASSERT_EQ(program({QStringLiteral("iniciar"), f}).code, 0);
+        if (c.unreadable && root) {
+            // Everything open to the other user but what the case takes away.
+            ASSERT_EQ(QProcess::execute(QStringLiteral("chmod"),
+                                        {QStringLiteral("-R"), QStringLiteral("a+rwX"), dir_.path()}),
+                      0);
+        }
+        c.breakIt(f);
+        const Outcome r =
+            program({QStringLiteral("--config"), QDir(f).filePath(QStringLiteral("receber-pedidos.ini")),
+                     QStringLiteral("gerar"), QStringLiteral("123")},
+                    {}, c.unreadable && root);
+        EXPECT_EQ(r.code, c.code) << r.err.constData();
+        const QByteArray said = c.code == 0 ? r.out : r.err;
+        for (const QString& e : c.expected) EXPECT_TRUE(said.contains(e.toUtf8())) << said.constData();
+        EXPECT_FALSE(said.contains("Parameter count mismatch"));
+        EXPECT_FALSE(said.contains("Alias de banco de dados"));
+    }
+}
+
+// A copied installation works on its own companies: their folders are kept
+// relative to the settings file, as the database locations are.
+TEST_F(CliTest, ACopiedInstallationWritesIntoItsOwnCompanies) {
+    ASSERT_EQ(program({QStringLiteral("iniciar"), folder(), QStringLiteral("--demo")}).code, 0);
+    const QString copy = dir_.filePath(QStringLiteral("copia"));
+    ASSERT_EQ(QProcess::execute(QStringLiteral("cp"), {QStringLiteral("-a"), folder(), copy}), 0);
+    ASSERT_TRUE(
+        QFile::copy(QDir(copy).filePath(QStringLiteral("ftp/httpdocs/MobileQuorlen/VENDAS000123_0001.txt")),
+                    QDir(copy).filePath(QStringLiteral("trabalho/VENDAS000123_0001.txt"))));
+    const auto clients = [](const QString& installation, int empresa) {
+        return scalar(QDir(installation)
+                          .filePath(QStringLiteral("dados/empresas/empresa%1/banco.sqlite").arg(empresa)),
+                      QStringLiteral("SELECT COUNT(*) FROM Acadclie"))
+            .toInt();
+    };
+    const int before[] = {clients(folder(), 1), clients(folder(), 2), clients(copy, 1), clients(copy, 2)};
+
+    const Outcome r =
+        program({QStringLiteral("--config"), QDir(copy).filePath(QStringLiteral("receber-pedidos.ini")),
+                 QStringLiteral("gerar"), QStringLiteral("123")});
+    ASSERT_EQ(r.code, 0) << r.err.constData();
+
+    // The new client of the file reached the copy's two receiving companies, and the original's stayed as
+    // they were.
+    EXPECT_EQ(clients(copy, 1), before[2] + 1);
+    EXPECT_EQ(clients(copy, 2), before[3] + 1);
+    EXPECT_EQ(clients(folder(), 1), before[0]);
+    EXPECT_EQ(clients(folder(), 2), before[1]);
 }
 
 }  // namespace

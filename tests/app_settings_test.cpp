@@ -8,6 +8,7 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 
+#include "app/inieditor.h"
 #include "app/settings.h"
 #include "data/errors.h"
 
@@ -146,6 +147,111 @@ TEST_F(SettingsTest, WorkFolderAndLocations) {
 
 TEST_F(SettingsTest, MissingFileIsAnError) {
     EXPECT_THROW(rp::Settings(dir_.filePath(QStringLiteral("nao-existe.ini"))), rp::Error);
+}
+
+// What an operator wrote by hand stays as written: a change touches its own
+// key's line only, whatever else the file holds.
+TEST_F(SettingsTest, AChangeRewritesOnlyItsOwnLine) {
+    const QByteArray kept =
+        "; servidor da matriz\n"
+        "[Bancos]\n"
+        "RECEBER = dados/receber\n"
+        "[Conexao]\n"
+        "FTP=antigo\n"
+        "USUARIO=jo\xe3o\n"
+        "# comentado: PORTA=21\n"
+        "DIRETORIO=\"/vendas, novas\"\n"
+        "\n"
+        "[Geral]\n"
+        "PASTA=trabalho";
+    const struct {
+        const char* name;
+        QByteArray before;
+        const char* chave;
+        const char* valor;
+        QByteArray after;
+    } cases[] = {
+        {"existing key", kept, "FTP", "127.0.0.9", QByteArray(kept).replace("FTP=antigo", "FTP=127.0.0.9")},
+        {"new key at the end of its section", kept, "PORTA", "2121",
+         QByteArray(kept).replace("novas\"\n", "novas\"\nPORTA=2121\n")},
+        {"spacing left of '=' kept", "[Conexao]\r\nFTP = a\r\nTLS=0\r\n", "FTP", "b",
+         "[Conexao]\r\nFTP = b\r\nTLS=0\r\n"},
+        {"last of a repeated key, the one that is read", "[Conexao]\nFTP=a\nFTP=b\n[Conexao]\nFTP=c\n", "FTP",
+         "d", "[Conexao]\nFTP=a\nFTP=b\n[Conexao]\nFTP=d\n"},
+        {"missing section, CR LF kept", "[Bancos]\r\nRECEBER=x", "FTP", "h",
+         "[Bancos]\r\nRECEBER=x\r\n\r\n[Conexao]\r\nFTP=h\r\n"},
+        {"value that needs quotes", "[Conexao]\nUSUARIO=a\n", "USUARIO", "loja;1",
+         "[Conexao]\nUSUARIO=\"loja;1\"\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        write(c.before);
+        rp::Settings(ini_).setConexao(QString::fromLatin1(c.chave), QString::fromLatin1(c.valor));
+        EXPECT_EQ(fileText(ini_), c.after);
+        EXPECT_EQ(rp::Settings(ini_).valor(QString::fromLatin1(c.chave)), QString::fromLatin1(c.valor));
+    }
+
+    // The password as well: its line is the only one added.
+    write(kept);
+    rp::Settings(ini_).setSenha(QStringLiteral("segredo"));
+    const QByteArray sealed = fileText(ini_);
+    const qsizetype at = sealed.indexOf("SENHA=");
+    ASSERT_GE(at, 0);
+    const QByteArray senhaLine = sealed.mid(at, sealed.indexOf('\n', at) - at);
+    EXPECT_FALSE(senhaLine.contains("segredo"));
+    EXPECT_EQ(sealed, QByteArray(kept).replace("novas\"\n", "novas\"\n" + senhaLine + "\n"));
+    EXPECT_EQ(rp::Settings(ini_).senha(), QStringLiteral("segredo"));
+}
+
+// Each value comes back from QSettings exactly as it was given.
+TEST_F(SettingsTest, WrittenValuesReadBackThroughQSettings) {
+    const QString values[] = {
+        QStringLiteral("a,b"),
+        QStringLiteral("x;y"),
+        QStringLiteral(" lead"),
+        QStringLiteral("trail "),
+        QStringLiteral("q\"u\\o"),
+        QStringLiteral("@arroba"),
+        QStringLiteral("ação 😀"),
+        QStringLiteral("tab\there"),
+        QStringLiteral("#hash"),
+        QStringLiteral("a=b"),
+        QStringLiteral("\x01"
+                       "A"),
+        QStringLiteral("c:\\pasta\\"),
+        QStringLiteral("linha\nnova"),
+        QString(),
+    };
+    for (const QString& v : values) {
+        SCOPED_TRACE(v.toStdString());
+        rp::Settings(ini_).setConexao(QStringLiteral("USUARIO"), v);
+        EXPECT_EQ(rp::Settings(ini_).valor(QStringLiteral("USUARIO")), v);
+        EXPECT_EQ(rp::Settings(ini_).bancos().value(QStringLiteral("RECEBER")),
+                  QStringLiteral("dados/receber"));
+    }
+}
+
+TEST_F(SettingsTest, ALineThatCannotBeReadIsNamedAndTheFileKept) {
+    const struct {
+        QByteArray text;
+        const char* named;
+    } cases[] = {
+        {"[Conexao]\nFTP=a\nlinha sem igual\nTLS=0\n", "linha 3 (\"linha sem igual\")"},
+        {"[Conexao\nFTP=a\n", "linha 1 (\"[Conexao\")"},
+        {"[Conexao]\n= sem chave\n", "linha 2 (\"= sem chave\")"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text.constData());
+        write(c.text);
+        try {
+            rp::Settings(ini_).setConexao(QStringLiteral("FTP"), QStringLiteral("127.0.0.9"));
+            ADD_FAILURE() << "the file was changed";
+        } catch (const rp::SettingsFileError& e) {
+            EXPECT_TRUE(e.text().contains(QString::fromUtf8(c.named))) << e.text().toStdString();
+            EXPECT_TRUE(e.text().contains(ini_)) << e.text().toStdString();
+        }
+        EXPECT_EQ(fileText(ini_), c.text);
+    }
 }
 
 }  // namespace

@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <QDate>
+#include <QFile>
+#include <QFileInfo>
+#include <functional>
 
 #include "data/cursor.h"
 #include "data/declarations.h"
@@ -350,4 +354,55 @@ TEST(Cursor, FieldsReadAfterALocateFollowLaterWrites) {
     EXPECT_EQ(p.text("NUMERO"), "000001");
     p.remove();
     EXPECT_EQ(p.text("NUMERO"), "000002") << "the row after the deleted one, read afresh";
+}
+
+// A database file that fails is named, with what to do, in the operator's
+// language; SQLite's own words follow for whoever digs further.
+TEST(Cursor, StorageFailuresNameTheFileAndWhatToDo) {
+    const auto pragma = [](test::TestInstall& inst, const QByteArray& sql) {
+        ASSERT_EQ(sqlite3_exec(inst.databases().connection("RECEBER").handle(), sql.constData(), nullptr,
+                               nullptr, nullptr),
+                  SQLITE_OK);
+    };
+    const struct {
+        const char* name;
+        std::function<void(test::TestInstall&)> breakIt;
+        const char* sentence;
+        const char* library;
+    } cases[] = {
+        {"damaged file",
+         [](test::TestInstall& inst) {
+             QFile f(inst.path("dados/receber/banco.sqlite"));
+             ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+             f.write(QByteArray(8192, 'x'));
+         },
+         "não é um banco de dados válido ou está danificado", "file is not a database"},
+        {"read-only database", [&](test::TestInstall& inst) { pragma(inst, "PRAGMA query_only=1"); },
+         "somente para leitura", "attempt to write a readonly database"},
+        {"full disk",
+         [&](test::TestInstall& inst) {
+             const QString pages =
+                 inst.scalar("RECEBER", "SELECT page_count FROM pragma_page_count()").toString();
+             pragma(inst, "PRAGMA max_page_count=" + pages.toLatin1());
+         },
+         "Não há espaço em disco", "database or disk is full"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::TestInstall inst;
+        const QString file = QFileInfo(inst.path("dados/receber/banco.sqlite")).canonicalFilePath();
+        c.breakIt(inst);
+        QString text;
+        try {
+            Cursor pedidos(decl::Pedidos(), inst.databases());
+            pedidos.open();
+            for (int i = 0; i < 5000; ++i) stageOrder(pedidos, QString::number(i), 0, QString::number(i));
+        } catch (const DatabaseError& e) {
+            text = e.text();
+        }
+        EXPECT_TRUE(text.contains(file)) << text.toStdString();
+        EXPECT_TRUE(text.contains(QString::fromUtf8(c.sentence))) << text.toStdString();
+        EXPECT_GT(text.indexOf(QString::fromUtf8(c.library)), text.indexOf(QString::fromUtf8(c.sentence)))
+            << text.toStdString();
+    }
 }

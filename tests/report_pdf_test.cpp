@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
@@ -12,6 +13,7 @@
 #include "data/errors.h"
 #include "reports/relatorioanalitico.h"
 #include "reports/relatoriosintetico.h"
+#include "support/smalldisk.h"
 #include "support/testinstall.h"
 
 // Readable QString values in failure messages.
@@ -219,6 +221,37 @@ TEST_F(ReportPdf, CommandLine) {
             EXPECT_EQ(pageCount(readAll(pdf)), 1);
         }
     }
+}
+
+// A full disk: exit 1 with the reason, no broken PDF under the name asked
+// for, and an earlier file of that name left as it was.
+TEST_F(ReportPdf, AFullDiskFailsAndLeavesNoBrokenFile) {
+    rp::test::SmallDisk disk(512);
+    if (!disk.mounted()) GTEST_SKIP() << disk.why().toStdString();
+    stageOrders(40);
+    const QString earlier = disk.filePath(QStringLiteral("anterior.pdf"));
+    const QString fresh = disk.filePath(QStringLiteral("novo.pdf"));
+    {
+        TestContext ctx(t);
+        ASSERT_EQ(rp::cli::relatorio(ctx, {"sintetico", "12", "--pdf", earlier}), 0);
+    }
+    const QByteArray kept = readAll(earlier);
+    ASSERT_TRUE(kept.startsWith("%PDF-"));
+    disk.fill();
+
+    for (const QString& pdf : {earlier, fresh}) {
+        SCOPED_TRACE(pdf.toStdString());
+        TestContext ctx(t);
+        EXPECT_EQ(rp::cli::relatorio(ctx, {"analitico", "12", "--pdf", pdf}), 1);
+        ctx.err().flush();
+        EXPECT_TRUE(ctx.errText.contains(pdf)) << ctx.errText.toStdString();
+        EXPECT_TRUE(ctx.outText.isEmpty()) << ctx.outText.toStdString();
+    }
+    EXPECT_EQ(readAll(earlier), kept);
+    EXPECT_FALSE(QFile::exists(fresh));
+    // Nothing half-written left beside them either.
+    EXPECT_EQ(QDir(disk.path()).entryList(QDir::Files | QDir::Hidden),
+              (QStringList{QStringLiteral(".enche"), QStringLiteral("anterior.pdf")}));
 }
 
 }  // namespace

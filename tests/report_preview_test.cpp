@@ -8,16 +8,20 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileDialog>
+#include <QLineEdit>
+#include <QMessageBox>
 #include <QPrintPreviewDialog>
 #include <QPrintPreviewWidget>
 #include <QTimer>
 #include <QToolBar>
 #include <functional>
+#include <memory>
 
 #include "data/cursor.h"
 #include "data/errors.h"
 #include "reports/relatorioanalitico.h"
 #include "reports/relatoriosintetico.h"
+#include "support/smalldisk.h"
 #include "support/testinstall.h"
 
 // Readable QString values in failure messages.
@@ -136,6 +140,42 @@ TEST_F(ReportPreview, ACodeThatIsNotANumberOpensNoPreview) {
     clock.start();
     while (clock.elapsed() < 300) QApplication::processEvents();
     EXPECT_FALSE(preview.seen);
+}
+
+TEST_F(ReportPreview, SavePdfOnAFullDiskSaysWhyAndLeavesNoFile) {
+    rp::test::SmallDisk disk(64);
+    if (!disk.mounted()) GTEST_SKIP() << disk.why().toStdString();
+    disk.fill();
+    rp::TRelAnalitico rel(t);
+    const QString path = disk.filePath(QStringLiteral("salvo.pdf"));
+    QString shown;
+    // Each window is watched for from the moment it is due, so a slow machine does not use up the wait.
+    std::unique_ptr<WhenModal<QFileDialog>> files;
+    std::unique_ptr<WhenModal<QMessageBox>> message;
+    WhenModal<QPrintPreviewDialog> preview([&](QPrintPreviewDialog* dialog) {
+        files = std::make_unique<WhenModal<QFileDialog>>([&](QFileDialog* chooser) {
+            message = std::make_unique<WhenModal<QMessageBox>>([&](QMessageBox* box) {
+                shown = box->text();
+                box->accept();
+            });
+            // Typed into the name box: selectFile skips the box while it has the
+            // focus, and the dialog then takes the folder for the answer.
+            chooser->setDirectory(disk.path());
+            auto* name = chooser->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+            EXPECT_NE(name, nullptr);
+            if (name) name->setText(QStringLiteral("salvo.pdf"));
+            static_cast<QDialog*>(chooser)->accept();  // QFileDialog::accept checks the name
+        });
+        for (QAction* a : dialog->findChild<QToolBar*>()->actions())
+            if (a->text() == QStringLiteral("Salvar PDF")) a->trigger();
+        dialog->reject();
+    });
+    rel.preview(QStringLiteral("12"), nullptr);
+
+    ASSERT_TRUE(files && files->seen);
+    ASSERT_TRUE(message && message->seen);
+    EXPECT_TRUE(shown.contains(path)) << shown.toStdString();
+    EXPECT_FALSE(QFile::exists(path));
 }
 
 }  // namespace
