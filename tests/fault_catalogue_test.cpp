@@ -7,6 +7,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QTemporaryDir>
@@ -17,6 +18,7 @@
 #include "fixtures/import/salesfixture.h"
 #include "support/ftpserver.h"
 #include "support/program.h"
+#include "support/smalldisk.h"
 
 namespace {
 
@@ -177,6 +179,32 @@ TEST(FaultCatalogue, EachCaseHasItsOutcomeAndLeavesItsData) {
          [](const Installation& i) {
              EXPECT_EQ(i.value("pedidos", "SELECT COUNT(*) FROM RP_PEDIDOS_ATUALIZADOS").toInt(), 0);
          }},
+        {"a damaged back-office database",
+         [](Installation& i) {
+             QFile db(i.db("retaguarda"));
+             ASSERT_TRUE(db.open(QIODevice::WriteOnly | QIODevice::Truncate));
+             db.write(QByteArray(8192, '\x5a'));
+         },
+         {"verificar", "123"},
+         1,
+         "não é um banco de dados válido ou está danificado",
+         [](const Installation& i) { EXPECT_EQ(QFileInfo(i.db("retaguarda")).size(), 8192); }},
+        {"a settings line that cannot be read",
+         [](Installation& i) {
+             QFile ini(i.ini);
+             ASSERT_TRUE(ini.open(QIODevice::Append));
+             ini.write("linha sem sinal de igual\n");
+         },
+         {"configurar", "FTP", "127.0.0.9"},
+         1,
+         "linha sem sinal de igual",
+         [](const Installation& i) {
+             QFile ini(i.ini);
+             ASSERT_TRUE(ini.open(QIODevice::ReadOnly));
+             const QByteArray bytes = ini.readAll();
+             EXPECT_FALSE(bytes.contains("127.0.0.9"));
+             EXPECT_TRUE(bytes.endsWith("linha sem sinal de igual\n"));
+         }},
         {"the back-office order database missing",
          [](Installation& i) {
              i.lines("VENDAS000123a.txt", {rp::test::ped("000001")});
@@ -229,6 +257,42 @@ TEST(FaultCatalogue, AHeldWriteLockStopsTheImportWithAClearMessage) {
     }
     QSqlDatabase::removeDatabase(name);
     failedImportKept(inst);
+}
+
+// A full disk: the import and the posting stop with the reason and leave the
+// staging, the files and the back office as they were.
+TEST(FaultCatalogue, AFullDiskStopsImportAndPostingLosingNothing) {
+    rp::test::SmallDisk disk(16384);
+    if (!disk.mounted()) GTEST_SKIP() << disk.why().toStdString();
+    const QString folder = disk.filePath("inst");
+    const QString ini = folder + "/receber-pedidos.ini";
+    const QString work = folder + "/trabalho";
+    ASSERT_EQ(rp::test::runProgram(RP_PROGRAM, {"iniciar", folder, "--demo"}).code, 0);
+    const QString remote = rp::DemoData::remoteDirectory(folder);
+    const QStringList files = QDir(remote).entryList({"VENDAS000123*"}, QDir::Files, QDir::Name);
+    ASSERT_EQ(files.size(), 2);
+    ASSERT_TRUE(QFile::copy(remote + "/" + files[0], work + "/" + files[0]));
+    ASSERT_EQ(rp::test::runProgram(RP_PROGRAM, {"--config", ini, "gerar", "123"}).code, 0);
+    ASSERT_TRUE(QFile::copy(remote + "/" + files[1], work + "/" + files[1]));
+    auto value = [&](const QString& alias, const QString& sql) {
+        return rp::test::fileScalar(folder + "/dados/" + alias + "/banco.sqlite", sql);
+    };
+    const QString stagedBefore = value("receber", "SELECT group_concat(NUMERO) FROM Pedidos").toString();
+    const int ordersBefore = value("pedidos", "SELECT COUNT(*) FROM Acadpedd").toInt();
+
+    disk.fill();
+    const rp::test::Outcome imported = rp::test::runProgram(RP_PROGRAM, {"--config", ini, "gerar", "123"});
+    EXPECT_EQ(imported.code, 1);
+    EXPECT_TRUE(imported.err.contains("banco.sqlite")) << imported.err.toStdString();
+    EXPECT_TRUE(QFile::exists(work + "/" + files[1]));
+    const rp::test::Outcome posted = rp::test::runProgram(RP_PROGRAM, {"--config", ini, "atualizar", "123"});
+    EXPECT_EQ(posted.code, 1);
+    EXPECT_TRUE(posted.err.contains("banco.sqlite")) << posted.err.toStdString();
+
+    QFile::remove(disk.filePath(".enche"));  // room for the checks below to open the files
+    EXPECT_EQ(value("receber", "SELECT group_concat(NUMERO) FROM Pedidos").toString(), stagedBefore);
+    EXPECT_EQ(value("pedidos", "SELECT COUNT(*) FROM Acadpedd").toInt(), ordersBefore);
+    EXPECT_EQ(value("pedidos", "SELECT COUNT(*) FROM RP_PEDIDOS_ATUALIZADOS").toInt(), 0);
 }
 
 // Names on the server that are not plain file names are never fetched.
