@@ -13,43 +13,15 @@
 #include <functional>
 
 #include "app/settings.h"
+#include "support/program.h"
 #include "support/smalldisk.h"
 
 namespace {
 
-struct Outcome {
-    int code = -1;
-    QByteArray out;
-    QByteArray err;
-};
-
-// nobody: root reads every file, so what another user cannot read is tried as one.
-constexpr uid_t kNobody = 65534;
+using rp::test::Outcome;
 
 Outcome program(const QStringList& args, const QByteArray& input = {}, bool asNobody = false) {
-    QProcess p;
-    if (asNobody)
-        p.setChildProcessModifier([] {
-            if (::setgroups(0, nullptr) != 0 || ::setgid(kNobody) != 0 || ::setuid(kNobody) != 0)
-                ::_exit(126);
-        });
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    p.setProcessEnvironment(env);
-    p.start(QStringLiteral(RP_PROGRAM), args);
-    if (!p.waitForStarted(10000)) return {};
-    p.write(input);
-    p.closeWriteChannel();
-    if (!p.waitForFinished(60000)) {
-        p.kill();
-        p.waitForFinished();
-        return {};
-    }
-    Outcome r;
-    r.code = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-    r.out = p.readAllStandardOutput();
-    r.err = p.readAllStandardError();
-    return r;
+    return rp::test::runProgram(QStringLiteral(RP_PROGRAM), args, input, 60000, asNobody);
 }
 
 QByteArray fileBytes(const QString& path) {
@@ -59,19 +31,7 @@ QByteArray fileBytes(const QString& path) {
 
 // One value from an installation's database file, outside the program.
 QVariant scalar(const QString& dbFile, const QString& sql) {
-    const QString name = QUuid::createUuid().toString();
-    QVariant v;
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
-        db.setDatabaseName(dbFile);
-        db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
-        if (db.open()) {
-            QSqlQuery q(db);
-            if (q.exec(sql) && q.next()) v = q.value(0);
-        }
-    }
-    QSqlDatabase::removeDatabase(name);
-    return v;
+    return rp::test::fileScalar(dbFile, sql);
 }
 
 class CliTest : public ::testing::Test {

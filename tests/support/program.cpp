@@ -1,5 +1,8 @@
 #include "support/program.h"
 
+#include <grp.h>
+#include <unistd.h>
+
 #include <QProcess>
 #include <QSqlDatabase>
 #include <QSqlQuery>
@@ -7,8 +10,15 @@
 
 namespace rp::test {
 
-Outcome runProgram(const QString& program, const QStringList& args, const QByteArray& input, int timeoutMs) {
+Outcome runProgram(const QString& program, const QStringList& args, const QByteArray& input, int timeoutMs,
+                   bool asNobody) {
     QProcess p;
+    if (asNobody)
+        p.setChildProcessModifier([] {
+            constexpr uid_t kNobody = 65534;
+            if (::setgroups(0, nullptr) != 0 || ::setgid(kNobody) != 0 || ::setuid(kNobody) != 0)
+                ::_exit(126);
+        });
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     p.setProcessEnvironment(env);

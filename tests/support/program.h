@@ -13,8 +13,10 @@ struct Outcome {
     QByteArray out;
     QByteArray err;
 };
+// asNobody: run as the user nobody (root reads every file, so what another
+// user cannot read is tried as one).
 Outcome runProgram(const QString& program, const QStringList& args, const QByteArray& input = {},
-                   int timeoutMs = 120000);
+                   int timeoutMs = 120000, bool asNobody = false);
 
 // One value from a database file, outside the program (a new connection each time).
 QVariant fileScalar(const QString& dbFile, const QString& sql);
