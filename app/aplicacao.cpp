@@ -5,7 +5,6 @@
 #include <cstdio>
 
 #include "app/configurar.h"
-#include "app/errorbox.h"
 #include "app/principal.h"
 #include "app/settings.h"
 #include "data/databases.h"
@@ -15,6 +14,7 @@
 #include "reports/relatorioanalitico.h"
 #include "reports/relatoriosintetico.h"
 #include "review/resultadoimportacao.h"
+#include "ui/messagebox.h"
 
 namespace rp {
 
@@ -51,21 +51,12 @@ void Aplicacao::criar() {
 
 int Aplicacao::executar(const QString& iniPath) {
     Aplicacao app(iniPath);
-    QString error;
-    bool failed = true;
-    try {
-        app.criar();
-        failed = false;
-    } catch (const Error& e) {
-        error = e.text();
-    } catch (const std::exception& e) {
-        error = QString::fromUtf8(e.what());
-    }
-    if (failed) {
-        if (ErrorBox::canShowBoxes()) {
-            ErrorBox::show(nullptr, error);
+    const QString error = errorOf([&app] { app.criar(); });
+    if (!error.isEmpty()) {
+        if (canShowBoxes()) {
+            showError(nullptr, error);
         } else {
-            std::fputs(ErrorBox::message(error).toUtf8().constData(), stderr);
+            std::fputs(errorText(error).toUtf8().constData(), stderr);
             std::fputc('\n', stderr);
         }
         return 1;

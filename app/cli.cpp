@@ -59,21 +59,14 @@ int badUsage(QTextStream& err, const QString& text) {
 
 // A subcommand that works on an installation's settings and databases.
 int withContext(const QString& iniPath, const std::function<int(Context&)>& command) {
+    int code = kError;
+    const QString error = errorOf([&] {
+        CliContext ctx(iniPath);
+        code = command(ctx);
+    });
+    if (error.isEmpty()) return code;
     QTextStream err(stderr, QIODevice::WriteOnly);
     err.setEncoding(QStringConverter::Utf8);
-    QString error;
-    try {
-        CliContext ctx(iniPath);
-        try {
-            return command(ctx);
-        } catch (const Error& e) {
-            error = e.text();
-        } catch (const std::exception& e) {
-            error = QString::fromUtf8(e.what());
-        }
-    } catch (const Error& e) {
-        error = e.text();
-    }
     err << error << Qt::endl;
     return kError;
 }
@@ -86,6 +79,14 @@ DatabaseRegistry* Context::journalDatabases() {
     } catch (const std::exception&) {
         return nullptr;
     }
+}
+
+int reportErrors(Context& ctx, const std::function<int()>& work) {
+    int code = kError;
+    const QString error = errorOf([&] { code = work(); });
+    if (error.isEmpty()) return code;
+    ctx.err() << error << Qt::endl;
+    return kError;
 }
 
 bool validRep(Context& ctx, const QString& code, const QString& usage) {

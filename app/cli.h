@@ -2,6 +2,7 @@
 
 #include <QStringList>
 #include <QTextStream>
+#include <functional>
 
 namespace rp {
 
@@ -27,6 +28,10 @@ public:
 
 // The exit codes of every command.
 enum ExitCode : int { kOk = 0, kError = 1, kUsage = 2, kFound = 3 };
+
+// Runs a command's work: an error that ends it is printed on standard error
+// and gives kError; otherwise the work's own exit code.
+int reportErrors(Context& ctx, const std::function<int()>& work);
 
 // A rep code given on the command line: blank or longer than six characters
 // is bad usage (prints why and returns false).

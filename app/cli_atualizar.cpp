@@ -37,7 +37,7 @@ int atualizar(Context& ctx, const QStringList& args) {
         repArgument(ctx, args, QStringLiteral("uso: receber-pedidos [--config ARQUIVO] atualizar VENDEDOR"));
     if (!rep.ok()) return rep.exitCode;
     const QString& representante = rep.code;
-    try {
+    return reportErrors(ctx, [&] {
         Tabelas& tabelas = ctx.tabelas();
         const QVector<Problema> problemas = checkedStaging(tabelas, representante);
         for (const Problema& p : problemas)
@@ -57,10 +57,7 @@ int atualizar(Context& ctx, const QStringList& args) {
         else
             ctx.out() << postedText(result) << Qt::endl;
         return kOk;
-    } catch (const Error& e) {
-        ctx.err() << e.text() << Qt::endl;
-        return kError;
-    }
+    });
 }
 
 // verificar VENDEDOR: every problem of the staged orders, one per line.
@@ -69,7 +66,7 @@ int verificar(Context& ctx, const QStringList& args) {
         repArgument(ctx, args, QStringLiteral("uso: receber-pedidos [--config ARQUIVO] verificar VENDEDOR"));
     if (!rep.ok()) return rep.exitCode;
     const QString& representante = rep.code;
-    try {
+    return reportErrors(ctx, [&] {
         Tabelas& tabelas = ctx.tabelas();
         const QVector<Problema> problemas = checkedStaging(tabelas, representante);
         for (const Problema& p : problemas) ctx.out() << p.texto << Qt::endl;
@@ -84,10 +81,7 @@ int verificar(Context& ctx, const QStringList& args) {
                          .arg(VerificacaoPedidos::pedidosComProblema(problemas))
                   << Qt::endl;
         return kFound;
-    } catch (const Error& e) {
-        ctx.err() << e.text() << Qt::endl;
-        return kError;
-    }
+    });
 }
 
 }  // namespace rp::cli

@@ -58,7 +58,7 @@ int gerar(Context& ctx, const QStringList& args) {
                   << kUsageText << Qt::endl;
         return kUsage;
     }
-    try {
+    return reportErrors(ctx, [&] {
         Tabelas& t = ctx.tabelas();
         ImportRun run(t, ctx.settings().pasta(),
                       [&ctx](const QString& text) { ctx.out() << text << Qt::endl; });
@@ -92,10 +92,7 @@ int gerar(Context& ctx, const QStringList& args) {
         ctx.out() << counted(orders, "pedido recebido", "pedidos recebidos") << ", "
                   << counted(items, "item", "itens") << Qt::endl;
         return kOk;
-    } catch (const Error& e) {
-        ctx.err() << e.text() << Qt::endl;
-        return kError;
-    }
+    });
 }
 
 }  // namespace rp::cli

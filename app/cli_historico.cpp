@@ -52,7 +52,7 @@ int historico(Context& ctx, const QStringList& args) {
             haveRep = true;
         }
     }
-    try {
+    return reportErrors(ctx, [&] {
         DatabaseRegistry* databases = ctx.journalDatabases();
         if (!databases) throw Error(QStringLiteral("Bancos de dados não disponíveis"));
         Connection& connection = databases->connection(QStringLiteral("PEDIDOS"));
@@ -68,10 +68,7 @@ int historico(Context& ctx, const QStringList& args) {
         }
         if (runs.isEmpty()) ctx.out() << QStringLiteral("Nenhuma execução no histórico.") << Qt::endl;
         return kOk;
-    } catch (const Error& e) {
-        ctx.err() << e.text() << Qt::endl;
-        return kError;
-    }
+    });
 }
 
 // migrar: the program's own tables, added where they are missing; the
@@ -81,7 +78,7 @@ int migrar(Context& ctx, const QStringList& args) {
         ctx.err() << QStringLiteral("uso: receber-pedidos [--config ARQUIVO] migrar") << Qt::endl;
         return kUsage;
     }
-    try {
+    return reportErrors(ctx, [&] {
         DatabaseRegistry* databases = ctx.journalDatabases();
         if (!databases) throw Error(QStringLiteral("Bancos de dados não disponíveis"));
         const QStringList created = installation::migrate(*databases);
@@ -91,10 +88,7 @@ int migrar(Context& ctx, const QStringList& args) {
                                         : QStringLiteral("Migração concluída."))
                   << Qt::endl;
         return kOk;
-    } catch (const Error& e) {
-        ctx.err() << e.text() << Qt::endl;
-        return kError;
-    }
+    });
 }
 
 }  // namespace rp::cli

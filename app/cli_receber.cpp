@@ -22,7 +22,7 @@ int receber(Context& ctx, const QStringList& args) {
     const QString code = repcode::normalize(args.at(0));
     RunRecorder journal(ctx.journalDatabases(), QStringLiteral("receber"), code,
                         [&ctx](const QString& text) { ctx.err() << text << Qt::endl; });
-    try {
+    return reportErrors(ctx, [&] {
         Settings& settings = ctx.settings();
         ReceiveCommand command([&settings] { return settings.conexao(); }, settings.pasta(),
                                [&ctx](const QString& text) { ctx.out() << text << Qt::endl; });
@@ -36,10 +36,7 @@ int receber(Context& ctx, const QStringList& args) {
             journal.record().detalhes = command.journalLines();
         });
         return kOk;
-    } catch (const Error& e) {
-        ctx.err() << e.text() << Qt::endl;
-        return kError;
-    }
+    });
 }
 
 }  // namespace rp::cli

@@ -34,12 +34,13 @@ int relatorio(Context& ctx, const QStringList& args) {
     const QString kind = positional.at(0);
     if (kind != QLatin1String("sintetico") && kind != QLatin1String("analitico")) return usage(ctx);
     if (positional.at(1).isEmpty()) return usage(ctx);
-    if (!validRep(ctx, positional.at(1),
-                  QStringLiteral("uso: receber-pedidos [--config F] relatorio sintetico|analitico VENDEDOR --pdf "
-                                 "ARQUIVO.pdf")))
+    if (!validRep(
+            ctx, positional.at(1),
+            QStringLiteral("uso: receber-pedidos [--config F] relatorio sintetico|analitico VENDEDOR --pdf "
+                           "ARQUIVO.pdf")))
         return kUsage;
 
-    try {
+    return reportErrors(ctx, [&] {
         // As the code box would hold it once a command has padded it.
         const QString representante = repcode::normalize(positional.at(1));
         Tabelas& tabelas = ctx.tabelas();
@@ -50,10 +51,7 @@ int relatorio(Context& ctx, const QStringList& args) {
         }
         ctx.out() << QFileInfo(pdf).absoluteFilePath() << Qt::endl;
         return 0;
-    } catch (const Error& e) {
-        ctx.err() << e.text() << Qt::endl;
-        return 1;
-    }
+    });
 }
 
 }  // namespace rp::cli

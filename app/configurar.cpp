@@ -6,11 +6,11 @@
 #include <QLineEdit>
 #include <QToolButton>
 
-#include "app/errorbox.h"
-#include "app/formstyle.h"
-#include "app/passwordstyle.h"
 #include "app/settingssource.h"
 #include "data/errors.h"
+#include "ui/formstyle.h"
+#include "ui/messagebox.h"
+#include "ui/passwordstyle.h"
 
 namespace rp {
 
@@ -79,11 +79,8 @@ QString TFConfigura::fieldOf(QLineEdit* edit) const {
 void TFConfigura::loadFields() {
     for (QLineEdit* edit : boxes_) {
         QString value;
-        try {
-            value = DSParametros_.text(fieldOf(edit));
-        } catch (const Error& e) {
-            ErrorBox::show(this, e.text());
-        }
+        const QString error = errorOf([&] { value = DSParametros_.text(fieldOf(edit)); });
+        if (!error.isEmpty()) showError(this, error);
         edit->setText(value);  // also clears the box's modified flag
     }
 }
@@ -93,11 +90,8 @@ void TFConfigura::loadFields() {
 void TFConfigura::commit(QLineEdit* edit) {
     if (!edit->isModified()) return;
     edit->setModified(false);
-    try {
-        DSParametros_.setText(fieldOf(edit), edit->text());
-    } catch (const Error& e) {
-        ErrorBox::show(this, e.text());
-    }
+    const QString error = errorOf([&] { DSParametros_.setText(fieldOf(edit), edit->text()); });
+    if (!error.isEmpty()) showError(this, error);
 }
 
 void TFConfigura::commitAll() {

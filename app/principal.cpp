@@ -8,8 +8,6 @@
 #include <QToolButton>
 
 #include "app/configurar.h"
-#include "app/errorbox.h"
-#include "app/formstyle.h"
 #include "app/historico.h"
 #include "app/settings.h"
 #include "app/settingssource.h"
@@ -20,6 +18,8 @@
 #include "import/importrun.h"
 #include "receive/receivecommand.h"
 #include "review/resultadoimportacao.h"
+#include "ui/formstyle.h"
+#include "ui/messagebox.h"
 
 namespace rp {
 
@@ -39,7 +39,7 @@ TForm1::TForm1(Settings& settings, Tabelas& tabelas, QWidget* parent)
       settings_(settings),
       tabelas_(tabelas),
       DSParametros_(new SettingsSource(settings, this)),
-      showError_([this](const QString& text) { ErrorBox::show(this, text); }) {
+      showError_([this](const QString& text) { showError(this, text); }) {
     FormStyle::setUp(this, QStringLiteral("Form1"), QStringLiteral("Recebimento de Pedidos - 0.03"),
                      QSize(381, 145));
 
@@ -141,24 +141,15 @@ bool TForm1::readRepresentante(const QString& emptyMessage) {
 void TForm1::runCommand(const std::function<void()>& command) {
     if (running_) return;
     QString error;
-    bool failed = false;
     {
         struct Running {
             bool& flag;
             explicit Running(bool& f) : flag(f) { flag = true; }
             ~Running() { flag = false; }
         } running(running_);
-        try {
-            command();
-        } catch (const Error& e) {
-            failed = true;
-            error = e.text();
-        } catch (const std::exception& e) {
-            failed = true;
-            error = QString::fromUtf8(e.what());
-        }
+        error = errorOf(command);
     }
-    if (failed) showError_(error);
+    if (!error.isEmpty()) showError_(error);
 }
 
 void TForm1::BitBtn2Click() {

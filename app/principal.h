@@ -56,7 +56,7 @@ public:
     // True while "Receber" or "Gerar Vendas" runs; a click on either then does nothing.
     bool running() const { return running_; }
 
-    // How an error that ends a command is shown; the default is ErrorBox::show.
+    // How an error that ends a command is shown; the default is showError.
     void setErrorHandler(std::function<void(const QString&)> handler) { showError_ = std::move(handler); }
 
 protected:

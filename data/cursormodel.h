@@ -30,6 +30,7 @@ public:
     bool setData(const QModelIndex& index, const QVariant& value, int role = Qt::EditRole) override;
 
     Cursor& cursor() const { return cursor_; }
+    const QVector<GridColumn>& columns() const { return columns_; }
 
     // A note on a row (what is wrong with it): its tool tip, and under
     // NoteRole for the grid to mark the row. Empty: no note.
@@ -42,9 +43,6 @@ public:
 signals:
     // An edit that did not convert ("'x' is not a valid date", ...); nothing was changed.
     void editFailed(const QString& text);
-
-public:
-    const QVector<GridColumn>& columns() const { return columns_; }
 
 private:
     Cursor& cursor_;

@@ -3,18 +3,36 @@
 #include <QByteArray>
 #include <QString>
 #include <exception>
+#include <functional>
 
 namespace rp {
 
 // Every error of the lower layers carries the exact text the operator sees.
 // Only the window layer shows it in a message box; the command line prints it.
+//
+// Where it happened (a sales file and its line) is kept beside the message,
+// not pasted into it: text() gives both, the location on a second line, and
+// the error keeps its own type on the way up.
 class Error : public std::exception {
 public:
-    explicit Error(QString text) : text_(std::move(text)), utf8_(text_.toUtf8()) {}
+    explicit Error(QString message) : message_(std::move(message)) { compose(); }
+
+    // The message and, when known, "Arquivo NAME, linha N" on a second line.
     const QString& text() const { return text_; }
+    const QString& message() const { return message_; }
     const char* what() const noexcept override { return utf8_.constData(); }
 
+    // line counts from 1; 0 when only the file is known.
+    void setLocation(const QString& file, int line);
+    const QString& file() const { return file_; }
+    int line() const { return line_; }
+
 private:
+    void compose();
+
+    QString message_;
+    QString file_;
+    int line_ = 0;
     QString text_;
     QByteArray utf8_;
 };
@@ -30,5 +48,11 @@ class DatabaseError : public Error {
 public:
     using Error::Error;
 };
+
+// The text of any exception, as the operator sees it.
+QString errorMessage(std::exception_ptr error);
+// Runs a command and returns the text of the error that ended it; empty when
+// it ended well. The windows show it; the command line prints it.
+QString errorOf(const std::function<void()>& command);
 
 }  // namespace rp

@@ -88,18 +88,6 @@ RunRecorder::RunRecorder(DatabaseRegistry* databases, QString comando, QString v
     run_.maquina = RunJournal::currentMachine();
 }
 
-QString RunRecorder::describe(std::exception_ptr error) {
-    try {
-        std::rethrow_exception(error);
-    } catch (const Error& e) {
-        return e.text();
-    } catch (const std::exception& e) {
-        return QString::fromUtf8(e.what());
-    } catch (...) {
-        return QStringLiteral("Erro desconhecido");
-    }
-}
-
 void RunRecorder::finish(bool done, const QString& message) {
     if (finished_) return;
     finished_ = true;
@@ -112,9 +100,7 @@ void RunRecorder::finish(bool done, const QString& message) {
         owntables::check(connection, QStringLiteral("PEDIDOS"));
         RunJournal(connection).record(run_);
     } catch (const std::exception& e) {
-        const QString why = QStringLiteral("Histórico não gravado: %1")
-                                .arg(dynamic_cast<const Error*>(&e) ? static_cast<const Error&>(e).text()
-                                                                   : QString::fromUtf8(e.what()));
+        const QString why = QStringLiteral("Histórico não gravado: %1").arg(errorMessage(std::current_exception()));
         if (warn_) {
             try {
                 warn_(why);

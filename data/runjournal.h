@@ -8,6 +8,7 @@
 #include <exception>
 #include <type_traits>
 
+#include "data/errors.h"
 #include "data/status.h"
 
 namespace rp {
@@ -80,7 +81,7 @@ public:
                 return result;
             }
         } catch (...) {
-            finish(false, describe(std::current_exception()));
+            finish(false, errorMessage(std::current_exception()));
             throw;
         }
     }
@@ -88,8 +89,6 @@ public:
     void finish(bool done, const QString& message);
 
 private:
-    static QString describe(std::exception_ptr error);
-
     DatabaseRegistry* databases_;
     StatusFn warn_;
     RunRecord run_;

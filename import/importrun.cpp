@@ -27,21 +27,6 @@ const QString kNumero = QStringLiteral("NUMERO");
 const QString kCodigo = QStringLiteral("CODIGO");
 const QString kSeq = QStringLiteral("SEQ");
 
-// The same error, its text followed by where it happened.
-[[noreturn]] void rethrowLocated(const QString& where) {
-    try {
-        throw;
-    } catch (const ConversionError& e) {
-        throw ConversionError(e.text() + QLatin1Char('\n') + where);
-    } catch (const DatabaseError& e) {
-        throw DatabaseError(e.text() + QLatin1Char('\n') + where);
-    } catch (const Error& e) {
-        throw Error(e.text() + QLatin1Char('\n') + where);
-    } catch (const std::exception& e) {
-        throw Error(QString::fromUtf8(e.what()) + QLatin1Char('\n') + where);
-    }
-}
-
 }  // namespace
 
 ImportRun::ImportRun(Tabelas& tabelas, QString workFolder, StatusFn status)
@@ -233,10 +218,14 @@ void ImportRun::importSources(const QVector<Source>& sources, const QString& cod
         currentLine_ = -1;
         try {
             importFile(sources[seq], seq, code);
-        } catch (...) {
-            QString where = QStringLiteral("Arquivo %1").arg(sources[seq].name);
-            if (currentLine_ >= 0) where += QStringLiteral(", linha %1").arg(currentLine_ + 1);
-            rethrowLocated(where);
+        } catch (Error& e) {
+            // The same error, of the same kind, now knowing where it happened.
+            e.setLocation(sources[seq].name, currentLine_ + 1);
+            throw;
+        } catch (const std::exception& e) {
+            Error located(QString::fromUtf8(e.what()));
+            located.setLocation(sources[seq].name, currentLine_ + 1);
+            throw located;
         }
     }
     currentLine_ = -1;

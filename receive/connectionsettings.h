@@ -6,9 +6,9 @@ namespace rp {
 
 // The connection settings record, read by "Receber" at the start of every run.
 struct ConnectionSettings {
-    QString ftp;        // host name or address
+    QString ftp;  // host name or address
     QString usuario;
-    QString senha;      // plain text in memory only; stored encrypted, never shown
+    QString senha;  // plain text in memory only; stored encrypted, never shown
     QString diretorio = QStringLiteral("/httpdocs/MobileQuorlen");
     int porta = 21;
     int connectTimeoutSec = 30;  // [Conexao] TIMEOUT: seconds to connect

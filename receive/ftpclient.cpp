@@ -6,7 +6,9 @@
 #include <QFile>
 #include <QUrl>
 #include <chrono>
+#include <exception>
 #include <mutex>
+#include <utility>
 
 #ifdef Q_OS_UNIX
 #include <unistd.h>
@@ -91,6 +93,10 @@ struct FtpClient::Impl {
     char errorBuffer[CURL_ERROR_SIZE] = {};
     QByteArray lastReply;     // last complete reply line of this operation
     QByteArray partialReply;  // a reply line still being received
+    // An exception raised inside one of our callbacks: it must not cross
+    // libcurl's C frames, so it is kept here and thrown again once the
+    // transfer has returned.
+    std::exception_ptr callbackError;
 
     // Where the body of an operation goes: a listing in memory or a local file.
     QByteArray* memorySink = nullptr;
@@ -133,7 +139,12 @@ struct FtpClient::Impl {
         auto* self = static_cast<Impl*>(user);
         const size_t bytes = size * count;
         if (self->memorySink) {
-            self->memorySink->append(data, qsizetype(bytes));
+            try {
+                self->memorySink->append(data, qsizetype(bytes));
+            } catch (...) {
+                self->callbackError = std::current_exception();
+                return 0;
+            }
             return bytes;
         }
         if (self->fileSink) {
@@ -151,13 +162,17 @@ struct FtpClient::Impl {
         // at: it holds the password.
         if (type != CURLINFO_HEADER_IN) return 0;
         auto* self = static_cast<Impl*>(user);
-        self->partialReply.append(data, qsizetype(size));
-        qsizetype end;
-        while ((end = self->partialReply.indexOf('\n')) >= 0) {
-            QByteArray line = self->partialReply.left(end);
-            self->partialReply.remove(0, end + 1);
-            while (line.endsWith('\r')) line.chop(1);
-            if (!line.isEmpty()) self->lastReply = line;
+        try {
+            self->partialReply.append(data, qsizetype(size));
+            qsizetype end;
+            while ((end = self->partialReply.indexOf('\n')) >= 0) {
+                QByteArray line = self->partialReply.left(end);
+                self->partialReply.remove(0, end + 1);
+                while (line.endsWith('\r')) line.chop(1);
+                if (!line.isEmpty()) self->lastReply = line;
+            }
+        } catch (...) {
+            if (!self->callbackError) self->callbackError = std::current_exception();
         }
         return 0;
     }
@@ -171,7 +186,8 @@ struct FtpClient::Impl {
         try {
             self->progress();
         } catch (...) {
-            return 1;  // no exception may cross libcurl; the operation ends with an error instead
+            self->callbackError = std::current_exception();
+            return 1;  // ends the transfer; perform() throws the kept exception
         }
         return 0;
     }
@@ -226,8 +242,10 @@ struct FtpClient::Impl {
         lastReply.clear();
         partialReply.clear();
         fileSinkError.clear();
+        callbackError = nullptr;
         const CURLcode rc = curl_easy_perform(curl);
         curl_easy_setopt(curl, CURLOPT_QUOTE, nullptr);
+        if (callbackError) std::rethrow_exception(std::exchange(callbackError, nullptr));
         if (rc != CURLE_OK) throw FtpError(failureText(rc));
     }
 

@@ -104,14 +104,12 @@ struct ReceiveCommand::Impl {
 
 ReceiveCommand::ReceiveCommand(std::function<ConnectionSettings()> settings, QString workFolder,
                                StatusFn status, std::function<void()> processEvents)
-    : d_(new Impl{
-          std::move(settings), std::move(workFolder), std::move(status), std::move(processEvents), {}, {}}) {
+    : d_(std::unique_ptr<Impl>(new Impl{
+          std::move(settings), std::move(workFolder), std::move(status), std::move(processEvents), {}, {}})) {
     d_->ftp.setProgressHandler(d_->processEvents);
 }
 
-ReceiveCommand::~ReceiveCommand() {
-    delete d_;
-}
+ReceiveCommand::~ReceiveCommand() = default;
 
 const QVector<ReceiveCommand::FileResult>& ReceiveCommand::results() const {
     return d_->results;

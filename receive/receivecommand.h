@@ -4,6 +4,7 @@
 #include <QStringList>
 #include <QVector>
 #include <functional>
+#include <memory>
 
 #include "data/status.h"
 #include "receive/connectionsettings.h"
@@ -37,7 +38,7 @@ public:
 
 private:
     struct Impl;
-    Impl* d_;
+    std::unique_ptr<Impl> d_;
 };
 
 }  // namespace rp

@@ -7,7 +7,7 @@
 #include "data/cursor.h"
 #include "data/errors.h"
 #include "review/griddelegate.h"
-#include "review/messages.h"
+#include "ui/messagebox.h"
 
 namespace rp {
 

@@ -14,14 +14,10 @@
 #include "reports/relatorioanalitico.h"
 #include "reports/relatoriosintetico.h"
 #include "review/datagrid.h"
-#include "review/messages.h"
 #include "review/postingrun.h"
 #include "review/verificacao.h"
-
-// Resources of a static library must be registered by name, outside any namespace.
-static void initReviewResources() {
-    Q_INIT_RESOURCE(review);
-}
+#include "ui/messagebox.h"
+#include "ui/svgpicture.h"
 
 namespace rp {
 
@@ -67,7 +63,7 @@ QToolButton* toolButton(QWidget* parent, const QString& name, const QString& tex
     auto* b = new QToolButton(parent);
     b->setObjectName(name);
     b->setText(text);
-    b->setIcon(QIcon(QStringLiteral(":/review/resources/%1.svg").arg(picture)));
+    b->setIcon(SvgPicture::icon(picture, 32));
     b->setIconSize(QSize(32, 32));
     b->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
     b->setFocusPolicy(Qt::NoFocus);
@@ -146,8 +142,7 @@ struct TFResultadoImportacao::Impl {
 
 TFResultadoImportacao::TFResultadoImportacao(Tabelas& tabelas, std::function<QString()> representante,
                                              QWidget* parent)
-    : QDialog(parent), d_(new Impl(tabelas, std::move(representante))) {
-    initReviewResources();
+    : QDialog(parent), d_(std::make_unique<Impl>(tabelas, std::move(representante))) {
     setObjectName(QStringLiteral("FResultadoImportacao"));
     setWindowTitle(QStringLiteral("Pedidos Recebidos"));
     setFont(QFont(QStringLiteral("MS Sans Serif"), 8));
@@ -220,9 +215,7 @@ TFResultadoImportacao::TFResultadoImportacao(Tabelas& tabelas, std::function<QSt
     connect(cancelar, &QToolButton::clicked, this, &TFResultadoImportacao::SpeedButton3Click);
 }
 
-TFResultadoImportacao::~TFResultadoImportacao() {
-    delete d_;
-}
+TFResultadoImportacao::~TFResultadoImportacao() = default;
 
 void TFResultadoImportacao::setReports(TRelSintetico* sintetico, TRelAnalitico* analitico) {
     d_->sintetico = sintetico;
@@ -247,7 +240,8 @@ void TFResultadoImportacao::showEvent(QShowEvent* event) {
 
 void TFResultadoImportacao::SpeedButton1Click() {
     PostingRun::Result result;
-    try {
+    bool confirmed = true;
+    const QString error = errorOf([&] {
         d_->storeEdits();
         // Every problem at once, before anything is posted; with none, the
         // posting goes ahead at once.
@@ -262,10 +256,8 @@ void TFResultadoImportacao::SpeedButton1Click() {
                     "os demais serão atualizados como estão.\n\nAtualizar assim mesmo?")
                     .arg(count)
                     .arg(d_->t.Pedidos.recordCount());
-            if (!confirmList(this, text, lines)) {
-                d_->resync();
-                return;
-            }
+            confirmed = confirmList(this, text, lines);
+            if (!confirmed) return;
         }
         const QString representante = d_->representante();
         RunRecorder journal(&d_->t.databases(), QStringLiteral("atualizar"), representante);
@@ -274,9 +266,10 @@ void TFResultadoImportacao::SpeedButton1Click() {
             journal.record().detalhes = r.journalLines();
             return r;
         });
-    } catch (const Error& e) {
+    });
+    if (!error.isEmpty() || !confirmed) {
         d_->resync();
-        showError(this, e);
+        if (!error.isEmpty()) showError(this, error);
         return;
     }
     d_->resync();
@@ -299,30 +292,28 @@ void TFResultadoImportacao::SpeedButton1Click() {
 }
 
 void TFResultadoImportacao::SpeedButton2Click() {
-    try {
+    const QString error = errorOf([this] {
         d_->storeEdits();
         if (!d_->sintetico) {
             if (!d_->ownSintetico) d_->ownSintetico = std::make_unique<TRelSintetico>(d_->t);
             d_->sintetico = d_->ownSintetico.get();
         }
         d_->sintetico->preview(d_->representante(), this);
-    } catch (const Error& e) {
-        showError(this, e);
-    }
+    });
+    if (!error.isEmpty()) showError(this, error);
     d_->resync();
 }
 
 void TFResultadoImportacao::SpeedButton4Click() {
-    try {
+    const QString error = errorOf([this] {
         d_->storeEdits();
         if (!d_->analitico) {
             if (!d_->ownAnalitico) d_->ownAnalitico = std::make_unique<TRelAnalitico>(d_->t);
             d_->analitico = d_->ownAnalitico.get();
         }
         d_->analitico->preview(d_->representante(), this);
-    } catch (const Error& e) {
-        showError(this, e);
-    }
+    });
+    if (!error.isEmpty()) showError(this, error);
     d_->resync();
 }
 

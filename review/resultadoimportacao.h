@@ -2,6 +2,7 @@
 
 #include <QDialog>
 #include <functional>
+#include <memory>
 
 namespace rp {
 
@@ -40,7 +41,7 @@ protected:
 
 private:
     struct Impl;
-    Impl* d_;
+    std::unique_ptr<Impl> d_;
 };
 
 }  // namespace rp

@@ -20,7 +20,7 @@
 #include "app/aplicacao.h"
 #include "app/configurar.h"
 #include "app/demodata.h"
-#include "app/errorbox.h"
+#include "ui/messagebox.h"
 #include "app/instalacao.h"
 #include "app/principal.h"
 #include "app/settings.h"
@@ -114,7 +114,7 @@ TEST(ErrorBoxTest, PeriodIsAddedAfterCharactersThatSortAfterIt) {
         {"", ""},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(rp::ErrorBox::message(QString::fromUtf8(c.text)), QString::fromUtf8(c.shown)) << c.text;
+        EXPECT_EQ(rp::errorText(QString::fromUtf8(c.text)), QString::fromUtf8(c.shown)) << c.text;
 }
 
 TEST(ErrorBoxTest, BoxIsTitledWithTheProgramAndHasAnErrorIconAndOk) {
@@ -129,7 +129,7 @@ TEST(ErrorBoxTest, BoxIsTitledWithTheProgramAndHasAnErrorIconAndOk) {
         icon = box->icon();
         buttons = box->standardButtons();
     });
-    rp::ErrorBox::show(nullptr, QStringLiteral("Conexão recusada"));
+    rp::showError(nullptr, QStringLiteral("Conexão recusada"));
     EXPECT_EQ(modal.seen(), 1);
     EXPECT_EQ(title, QStringLiteral("Receber Pedidos"));
     EXPECT_EQ(text, QStringLiteral("Conexão recusada."));

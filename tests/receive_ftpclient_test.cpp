@@ -11,6 +11,7 @@
 #include <QTemporaryDir>
 #include <functional>
 
+#include "data/errors.h"
 #include "receive/ftpclient.h"
 #include "support/ftpserver.h"
 
@@ -144,6 +145,23 @@ TEST_F(FtpClientTest, GetNeitherOverwritesNorLeavesAFileBehind) {
 
     EXPECT_EQ(errorOf([&] { ftp_.get("VENDAS000124.txt", local("VENDAS000124.txt")); }), "Transfer refused.");
     EXPECT_FALSE(QFile::exists(local("VENDAS000124.txt")));
+}
+
+// An exception thrown by the progress handler (the window closing, say) is
+// not swallowed by libcurl: the transfer ends and the same exception comes out.
+TEST_F(FtpClientTest, AnExceptionFromTheProgressHandlerComesOutAsItWas) {
+    write(remote("VENDAS000123.txt"), QByteArray(64 * 1024, 'x'));
+    FtpServer server(home_.path(), {"--stall-after", "1024"});
+    ftp_.connect(server.settings());
+    ftp_.setProgressHandler([] { throw rp::ConversionError(QStringLiteral("parado pelo teste")); });
+    QString caught;
+    try {
+        ftp_.get("VENDAS000123.txt", local("VENDAS000123.txt"));
+    } catch (const rp::ConversionError& e) {  // its own type, not an FTP failure
+        caught = e.text();
+    }
+    EXPECT_EQ(caught, "parado pelo teste");
+    EXPECT_FALSE(QFile::exists(local("VENDAS000123.txt")));
 }
 
 // One login for the whole session: the control connection carries over

@@ -1,11 +1,11 @@
-#include "app/formstyle.h"
+#include "ui/formstyle.h"
 
 #include <QFrame>
 #include <QScreen>
 #include <QToolButton>
 #include <QWidget>
 
-#include "app/svgpicture.h"
+#include "ui/svgpicture.h"
 
 namespace rp {
 

@@ -5,11 +5,12 @@
 
 namespace rp {
 
-// The button pictures: our own SVG drawings under ":/app", rendered at the
+// The button pictures: our own SVG drawings under ":/ui", rendered at the
 // size the button shows them (and sharp on high-density screens).
 class SvgPicture {
 public:
-    // name: "receber", "gerarvendas", "voltar". Throws rp::Error when the drawing is missing.
+    // name: "receber", "gerarvendas", "voltar", "atualizar", "sintetico", "analitico", "cancelar". Throws
+    // rp::Error when the drawing is missing.
     static QIcon icon(const QString& name, int size);
 };
 

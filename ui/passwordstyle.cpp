@@ -1,4 +1,4 @@
-#include "app/passwordstyle.h"
+#include "ui/passwordstyle.h"
 
 namespace rp {
 

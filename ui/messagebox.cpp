@@ -1,37 +1,51 @@
-#include "review/messages.h"
+#include "ui/messagebox.h"
 
+#include <QGuiApplication>
 #include <QMessageBox>
 #include <QPushButton>
+#include <cstdio>
 
 #include "data/errors.h"
 
 namespace rp {
 
 namespace {
-const QString kTitle = QStringLiteral("Receber Pedidos");
+QString title() {
+    return QString::fromLatin1(kMessageTitle);
 }
+}  // namespace
 
 QString errorText(const QString& text) {
     if (!text.isEmpty() && text.back() > QLatin1Char('.')) return text + QLatin1Char('.');
     return text;
 }
 
+void showError(QWidget* parent, const QString& text) {
+    const QString shown = errorText(text);
+    std::fputs(shown.toUtf8().constData(), stderr);
+    std::fputc('\n', stderr);
+    std::fflush(stderr);
+    QMessageBox box(QMessageBox::Critical, title(), shown, QMessageBox::Ok, parent);
+    box.exec();
+}
+
 void showError(QWidget* parent, const Error& error) {
     showError(parent, error.text());
 }
 
-void showError(QWidget* parent, const QString& text) {
-    QMessageBox box(QMessageBox::Critical, kTitle, errorText(text), QMessageBox::Ok, parent);
+void showMessage(QWidget* parent, const QString& text) {
+    QMessageBox box(QMessageBox::NoIcon, title(), text, QMessageBox::Ok, parent);
     box.exec();
 }
 
-void showMessage(QWidget* parent, const QString& text) {
-    QMessageBox box(QMessageBox::NoIcon, kTitle, text, QMessageBox::Ok, parent);
-    box.exec();
+bool confirm(QWidget* parent, const QString& text) {
+    QMessageBox box(QMessageBox::Question, title(), text, QMessageBox::Ok | QMessageBox::Cancel, parent);
+    box.setDefaultButton(QMessageBox::Cancel);
+    return box.exec() == QMessageBox::Ok;
 }
 
 bool confirmList(QWidget* parent, const QString& text, const QStringList& lines) {
-    QMessageBox box(QMessageBox::Question, kTitle, text, QMessageBox::Yes | QMessageBox::No, parent);
+    QMessageBox box(QMessageBox::Question, title(), text, QMessageBox::Yes | QMessageBox::No, parent);
     box.setObjectName(QStringLiteral("ConfirmaProblemas"));
     box.button(QMessageBox::Yes)->setText(QStringLiteral("Sim"));
     box.button(QMessageBox::No)->setText(QStringLiteral("Não"));
@@ -46,10 +60,9 @@ bool confirmList(QWidget* parent, const QString& text, const QStringList& lines)
     return box.exec() == QMessageBox::Yes;
 }
 
-bool confirm(QWidget* parent, const QString& text) {
-    QMessageBox box(QMessageBox::Question, kTitle, text, QMessageBox::Ok | QMessageBox::Cancel, parent);
-    box.setDefaultButton(QMessageBox::Cancel);
-    return box.exec() == QMessageBox::Ok;
+bool canShowBoxes() {
+    const QString platform = QGuiApplication::platformName();
+    return platform != u"offscreen" && platform != u"minimal";
 }
 
 }  // namespace rp

@@ -1,4 +1,4 @@
-#include "app/svgpicture.h"
+#include "ui/svgpicture.h"
 
 #include <QGuiApplication>
 #include <QPainter>
@@ -9,15 +9,15 @@
 
 // The drawings are compiled into this static library; referencing the
 // initialiser keeps the linker from dropping them.
-static void initAppResources() {
-    Q_INIT_RESOURCE(app);
+static void initUiResources() {
+    Q_INIT_RESOURCE(ui);
 }
 
 namespace rp {
 
 QIcon SvgPicture::icon(const QString& name, int size) {
-    initAppResources();
-    QSvgRenderer renderer(QStringLiteral(":/app/%1.svg").arg(name));
+    initUiResources();
+    QSvgRenderer renderer(QStringLiteral(":/ui/%1.svg").arg(name));
     if (!renderer.isValid()) throw Error(QStringLiteral("Figura não encontrada: %1").arg(name));
     const qreal ratio = qGuiApp ? qGuiApp->devicePixelRatio() : 1.0;
     QPixmap pixmap(QSize(size, size) * ratio);
