@@ -1,14 +1,13 @@
 #include "review/postingrun.h"
 
 #include <QDateTime>
-#include <QSqlError>
-#include <QSqlQuery>
 #include <algorithm>
 #include <optional>
 
 #include "data/cursor.h"
 #include "data/databases.h"
 #include "data/errors.h"
+#include "data/ordercodes.h"
 #include "data/postingjournal.h"
 #include "data/repcode.h"
 #include "data/stagedset.h"
@@ -161,19 +160,8 @@ qint64 PostingRun::greatestStoredCode() {
     if (pedidosSist.recordCount() == 0) return 0;
     qint64 greatest = pedidosSist.integer(QStringLiteral("CODIGO"));
 
-    Connection& connection = pedidosSist.connection();
-    QString table = connection.storedTableName(pedidosSist.decl().tableName());
-    table.replace(QLatin1Char('"'), QLatin1String("\"\""));
-    // Digits only (blanks around them allowed); CAST gives the largest 64-bit
-    // value for anything longer, which the 999999 check then refuses.
-    QSqlQuery query(connection.database());
-    const QString sql = QStringLiteral(
-                            "SELECT MAX(CAST(TRIM(\"CODIGO\") AS INTEGER)) FROM \"%1\" "
-                            "WHERE TRIM(\"CODIGO\") <> '' AND TRIM(\"CODIGO\") NOT GLOB '*[^0-9]*'")
-                            .arg(table);
-    if (!query.exec(sql)) throw DatabaseError(query.lastError().text());
-    if (query.next() && !query.value(0).isNull()) greatest = std::max(greatest, query.value(0).toLongLong());
-    return greatest;
+    return std::max(greatest, greatestNumericCode(pedidosSist.connection(), pedidosSist.decl().tableName(),
+                                                  QStringLiteral("CODIGO")));
 }
 
 // The order row, in the order its fields are assigned; its items are posted

@@ -1,0 +1,24 @@
+#include "data/ordercodes.h"
+
+#include "data/databases.h"
+#include "data/sqltext.h"
+#include "data/statement.h"
+
+namespace rp {
+
+qint64 greatestNumericCode(Connection& connection, const QString& table, const QString& column) {
+    QString stored = connection.storedTableName(table);
+    if (stored.isEmpty()) stored = table;
+    const QString c = quoteIdentifier(column);
+    Statement& s = connection.cached(QStringLiteral("SELECT MAX(CAST(TRIM(%1) AS INTEGER)) FROM %2 "
+                                                    "WHERE TRIM(%1) <> '' AND TRIM(%1) NOT GLOB '*[^0-9]*'")
+                                         .arg(c, quoteIdentifier(stored)));
+    s.reset();
+    qint64 greatest = 0;
+    s.forEachRow([&](const Statement& row) {
+        if (!row.column(0).isNull()) greatest = row.columnInt64(0);
+    });
+    return greatest;
+}
+
+}  // namespace rp

@@ -1,0 +1,17 @@
+#pragma once
+
+#include <QString>
+
+namespace rp {
+
+class Connection;
+
+// The greatest code in a text column that holds only digits (blanks around
+// them allowed), read as a number; 0 when there is none. A shorter code such
+// as "99999" sorts after "100000" as text but is not the greatest, and codes
+// that are not numbers cannot clash with a numeric one, so they are left out.
+// A code of more digits than 64 bits hold gives the largest value, which the
+// caller's own limit then refuses.
+qint64 greatestNumericCode(Connection& connection, const QString& table, const QString& column);
+
+}  // namespace rp
