@@ -13,7 +13,7 @@ namespace {
 int usage(Context& ctx) {
     ctx.err() << "uso: receber-pedidos [--config F] relatorio sintetico|analitico VENDEDOR --pdf ARQUIVO.pdf"
               << Qt::endl;
-    return 2;
+    return kUsage;
 }
 
 }  // namespace
@@ -50,7 +50,7 @@ int relatorio(Context& ctx, const QStringList& args) {
             TRelAnalitico(tabelas).writePdf(representante, pdf);
         }
         ctx.out() << QFileInfo(pdf).absoluteFilePath() << Qt::endl;
-        return 0;
+        return kOk;
     });
 }
 
