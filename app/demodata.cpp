@@ -7,12 +7,12 @@
 #include <QSqlQuery>
 #include <cmath>
 
-#include "app/salesfilewriter.h"
 #include "data/databases.h"
 #include "data/declarations.h"
 #include "data/errors.h"
 #include "data/installation.h"
 #include "data/transaction.h"
+#include "import/salesfilewriter.h"
 
 namespace rp {
 
