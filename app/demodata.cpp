@@ -13,6 +13,7 @@
 #include "data/installation.h"
 #include "data/transaction.h"
 #include "import/salesfilewriter.h"
+#include "receive/connectionsettings.h"
 
 namespace rp {
 
@@ -256,7 +257,7 @@ QString DemoData::ftpRoot(const QString& folder) {
 }
 
 QString DemoData::remoteDirectory(const QString& folder) {
-    return QDir(ftpRoot(folder)).filePath(QStringLiteral("httpdocs/MobileQuorlen"));
+    return QDir::cleanPath(ftpRoot(folder) + ConnectionSettings::kDiretorioPadrao);
 }
 
 QStringList DemoData::repsWithFiles() {

@@ -43,7 +43,7 @@ void Instalacao::criar(const QString& pastaDada, bool demo, const StatusFn& stat
         s.setValue(QStringLiteral("Conexao/FTP"), demo ? QStringLiteral("127.0.0.1") : QString());
         s.setValue(QStringLiteral("Conexao/USUARIO"), demo ? QStringLiteral("demo") : QString());
         s.setValue(QStringLiteral("Conexao/SENHA"), QString());
-        s.setValue(QStringLiteral("Conexao/DIRETORIO"), QStringLiteral("/httpdocs/MobileQuorlen"));
+        s.setValue(QStringLiteral("Conexao/DIRETORIO"), ConnectionSettings::kDiretorioPadrao);
         s.setValue(QStringLiteral("Conexao/PORTA"), demo ? 2121 : 21);
         s.setValue(QStringLiteral("Conexao/TIMEOUT"), 30);
         s.setValue(QStringLiteral("Conexao/TLS"), 0);

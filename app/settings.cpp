@@ -15,8 +15,6 @@ namespace rp {
 
 namespace {
 
-const QString kDiretorioPadrao = QStringLiteral("/httpdocs/MobileQuorlen");
-
 // A hand-edited value with a comma reads back as a list; it is still one text to us.
 QString readText(const QSettings& s, const QString& key, const QString& fallback = {}) {
     const QVariant v = s.value(key);
@@ -87,7 +85,7 @@ QString Settings::valor(const QString& chaveDada) const {
         throw Error(QStringLiteral("Chave desconhecida: %1").arg(chaveDada));
     const QSettings s(path_, QSettings::IniFormat);
     const ConnectionSettings defaults;
-    if (chave == u"DIRETORIO") return readText(s, QStringLiteral("Conexao/DIRETORIO"), kDiretorioPadrao);
+    if (chave == u"DIRETORIO") return readText(s, QStringLiteral("Conexao/DIRETORIO"), defaults.diretorio);
     if (chave == u"PORTA")
         return readText(s, QStringLiteral("Conexao/PORTA"), QString::number(defaults.porta));
     if (chave == u"TIMEOUT")
