@@ -3,7 +3,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSettings>
 
 #include "app/demodata.h"
 #include "app/settings.h"
@@ -33,27 +32,16 @@ void Instalacao::criar(const QString& pastaDada, bool demo, const StatusFn& stat
     // second `iniciar` would refuse.
     const QString novo = ini + QStringLiteral(".novo");
     QFile::remove(novo);
-    {
-        QSettings s(novo, QSettings::IniFormat);
-        const QMap<QString, QString> locations = installation::defaultLocations();
-        for (auto it = locations.cbegin(); it != locations.cend(); ++it)
-            s.setValue(QStringLiteral("Bancos/") + it.key(), it.value());
-        s.setValue(QStringLiteral("Geral/PASTA"), installation::defaultWorkFolder());
-        s.setValue(QStringLiteral("Geral/REGIONAL"), QStringLiteral("pt_BR"));
-        s.setValue(QStringLiteral("Conexao/FTP"), demo ? QStringLiteral("127.0.0.1") : QString());
-        s.setValue(QStringLiteral("Conexao/USUARIO"), demo ? QStringLiteral("demo") : QString());
-        s.setValue(QStringLiteral("Conexao/SENHA"), QString());
-        s.setValue(QStringLiteral("Conexao/DIRETORIO"), ConnectionSettings::kDiretorioPadrao);
-        s.setValue(QStringLiteral("Conexao/PORTA"), demo ? 2121 : 21);
-        s.setValue(QStringLiteral("Conexao/TIMEOUT"), 30);
-        s.setValue(QStringLiteral("Conexao/TLS"), 0);
-        s.setValue(QStringLiteral("Conexao/CA"), QString());
-        s.sync();
-        if (s.status() != QSettings::NoError)
-            throw Error(QStringLiteral("Não foi possível gravar o arquivo de configuração %1").arg(novo));
+    ConnectionSettings conexao;
+    if (demo) {
+        // The demo's FTP account lives only on this machine's local test server.
+        conexao.ftp = QStringLiteral("127.0.0.1");
+        conexao.usuario = QStringLiteral("demo");
+        conexao.senha = QStringLiteral("demo");
+        conexao.porta = 2121;
     }
-    // The demo's FTP account lives only on this machine's local test server.
-    if (demo) Settings(novo).setSenha(QStringLiteral("demo"));
+    Settings::writeNew(novo, installation::defaultLocations(), installation::defaultWorkFolder(),
+                       QStringLiteral("pt_BR"), conexao);
     if (!QFile::rename(novo, ini)) {
         QFile::remove(novo);
         throw Error(QStringLiteral("Não foi possível criar o arquivo de configuração %1").arg(ini));
