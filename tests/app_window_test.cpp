@@ -21,7 +21,7 @@
 #include "app/configurar.h"
 #include "app/demodata.h"
 #include "app/errorbox.h"
-#include "app/instalacao.h"
+#include "app/installationsettings.h"
 #include "app/principal.h"
 #include "app/settings.h"
 #include "data/cursor.h"
@@ -60,7 +60,7 @@ class WindowTest : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(dir_.isValid());
-        rp::Instalacao::criar(dir_.path(), demo(), [](const QString&) {});
+        rp::installation::createWithSettings(dir_.path(), demo(), [](const QString&) {});
         ini_ = dir_.filePath(QStringLiteral("receber-pedidos.ini"));
         app_ = std::make_unique<rp::Aplicacao>(ini_);
         app_->criar();

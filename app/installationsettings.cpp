@@ -1,4 +1,4 @@
-#include "app/instalacao.h"
+#include "app/installationsettings.h"
 
 #include <QDir>
 #include <QFile>
@@ -9,10 +9,10 @@
 #include "data/errors.h"
 #include "data/installation.h"
 
-namespace rp {
+namespace rp::installation {
 
-void Instalacao::criar(const QString& pastaDada, bool demo, const StatusFn& status) {
-    const QString pasta = QDir::cleanPath(QFileInfo(pastaDada).absoluteFilePath());
+void createWithSettings(const QString& folder, bool withDemo, const StatusFn& status) {
+    const QString pasta = QDir::cleanPath(QFileInfo(folder).absoluteFilePath());
     const QString ini = QDir(pasta).filePath(QString::fromLatin1(Settings::kFileName));
     if (QFileInfo::exists(ini))
         throw Error(QStringLiteral("Já existe uma instalação em %1: %2 não foi alterado").arg(pasta, ini));
@@ -20,12 +20,12 @@ void Instalacao::criar(const QString& pastaDada, bool demo, const StatusFn& stat
 
     status(QStringLiteral("Criando os bancos de dados em %1")
                .arg(QDir(pasta).filePath(QStringLiteral("dados"))));
-    installation::createDatabases(pasta);
-    const QString trabalho = QDir(pasta).filePath(installation::defaultWorkFolder());
+    createDatabases(pasta);
+    const QString trabalho = QDir(pasta).filePath(defaultWorkFolder());
     if (!QDir().mkpath(trabalho))
         throw Error(QStringLiteral("Não foi possível criar a pasta %1").arg(trabalho));
 
-    if (demo) DemoData(pasta).fill(status);
+    if (withDemo) DemoData(pasta).fill(status);
 
     // The settings file appears last and whole (written aside, then renamed),
     // so a failed `iniciar` never leaves a half-made installation that a
@@ -33,24 +33,21 @@ void Instalacao::criar(const QString& pastaDada, bool demo, const StatusFn& stat
     const QString novo = ini + QStringLiteral(".novo");
     QFile::remove(novo);
     ConnectionSettings conexao;
-    if (demo) {
+    if (withDemo) {
         // The demo's FTP account lives only on this machine's local test server.
         conexao.ftp = QStringLiteral("127.0.0.1");
         conexao.usuario = QStringLiteral("demo");
         conexao.senha = QStringLiteral("demo");
         conexao.porta = 2121;
     }
-    Settings::writeNew(novo, installation::defaultLocations(), installation::defaultWorkFolder(),
-                       QStringLiteral("pt_BR"), conexao);
+    Settings::writeNew(novo, defaultLocations(), defaultWorkFolder(), QStringLiteral("pt_BR"), conexao);
     if (!QFile::rename(novo, ini)) {
         QFile::remove(novo);
         throw Error(QStringLiteral("Não foi possível criar o arquivo de configuração %1").arg(ini));
     }
     status(QStringLiteral("Configuração gravada em %1").arg(ini));
-    if (demo)
-        status(QStringLiteral("Pasta do FTP de demonstração: %1")
-                   .arg(QDir(pasta).filePath(QStringLiteral("ftp"))));
+    if (withDemo) status(QStringLiteral("Pasta do FTP de demonstração: %1").arg(DemoData::ftpRoot(pasta)));
     status(QStringLiteral("Instalação criada em %1").arg(pasta));
 }
 
-}  // namespace rp
+}  // namespace rp::installation
