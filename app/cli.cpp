@@ -15,7 +15,7 @@
 #include "app/aplicacao.h"
 #include "app/clicontext.h"
 #include "app/inieditor.h"
-#include "app/instalacao.h"
+#include "app/installationsettings.h"
 #include "app/settings.h"
 #include "data/databases.h"
 #include "data/errors.h"
@@ -201,7 +201,8 @@ int iniciar(const QStringList& args, QTextStream& out, QTextStream& err) {
     }
     if (pasta.isEmpty()) return badUsage(err, QStringLiteral("iniciar: informe a PASTA da instalação"));
     try {
-        Instalacao::criar(pasta, demo, [&out](const QString& text) { out << text << Qt::endl; });
+        installation::createWithSettings(pasta, demo,
+                                         [&out](const QString& text) { out << text << Qt::endl; });
     } catch (const Error& e) {
         err << e.text() << Qt::endl;
         return kError;

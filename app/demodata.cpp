@@ -7,12 +7,13 @@
 #include <QSqlQuery>
 #include <cmath>
 
-#include "app/salesfilewriter.h"
 #include "data/databases.h"
 #include "data/declarations.h"
 #include "data/errors.h"
 #include "data/installation.h"
 #include "data/transaction.h"
+#include "import/salesfilewriter.h"
+#include "receive/connectionsettings.h"
 
 namespace rp {
 
@@ -256,7 +257,7 @@ QString DemoData::ftpRoot(const QString& folder) {
 }
 
 QString DemoData::remoteDirectory(const QString& folder) {
-    return QDir(ftpRoot(folder)).filePath(QStringLiteral("httpdocs/MobileQuorlen"));
+    return QDir::cleanPath(ftpRoot(folder) + ConnectionSettings::kDiretorioPadrao);
 }
 
 QStringList DemoData::repsWithFiles() {

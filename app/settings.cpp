@@ -15,8 +15,6 @@ namespace rp {
 
 namespace {
 
-const QString kDiretorioPadrao = QStringLiteral("/httpdocs/MobileQuorlen");
-
 // A hand-edited value with a comma reads back as a list; it is still one text to us.
 QString readText(const QSettings& s, const QString& key, const QString& fallback = {}) {
     const QVariant v = s.value(key);
@@ -63,6 +61,30 @@ Settings::Settings(const QString& iniPath) : path_(QFileInfo(iniPath).absoluteFi
                         .arg(QDir::toNativeSeparators(path_), file.errorString()));
 }
 
+void Settings::writeNew(const QString& iniPath, const QMap<QString, QString>& bancos, const QString& pasta,
+                        const QString& regional, const ConnectionSettings& conexao) {
+    {
+        QSettings s(iniPath, QSettings::IniFormat);
+        for (auto it = bancos.cbegin(); it != bancos.cend(); ++it)
+            s.setValue(QStringLiteral("Bancos/") + it.key(), it.value());
+        s.setValue(QStringLiteral("Geral/PASTA"), pasta);
+        s.setValue(QStringLiteral("Geral/REGIONAL"), regional);
+        s.setValue(QStringLiteral("Conexao/FTP"), conexao.ftp);
+        s.setValue(QStringLiteral("Conexao/USUARIO"), conexao.usuario);
+        s.setValue(QStringLiteral("Conexao/SENHA"), QString());
+        s.setValue(QStringLiteral("Conexao/DIRETORIO"), conexao.diretorio);
+        s.setValue(QStringLiteral("Conexao/PORTA"), conexao.porta);
+        s.setValue(QStringLiteral("Conexao/TIMEOUT"), conexao.connectTimeoutSec);
+        s.setValue(QStringLiteral("Conexao/TLS"), conexao.tls ? 1 : 0);
+        s.setValue(QStringLiteral("Conexao/CA"), conexao.caFile);
+        s.sync();
+        if (s.status() != QSettings::NoError)
+            throw Error(QStringLiteral("Não foi possível gravar o arquivo de configuração %1").arg(iniPath));
+    }
+    // Sealing needs the file in place: the key is kept beside it.
+    if (!conexao.senha.isEmpty()) Settings(iniPath).setSenha(conexao.senha);
+}
+
 QString Settings::filePath() const {
     return path_;
 }
@@ -87,7 +109,7 @@ QString Settings::valor(const QString& chaveDada) const {
         throw Error(QStringLiteral("Chave desconhecida: %1").arg(chaveDada));
     const QSettings s(path_, QSettings::IniFormat);
     const ConnectionSettings defaults;
-    if (chave == u"DIRETORIO") return readText(s, QStringLiteral("Conexao/DIRETORIO"), kDiretorioPadrao);
+    if (chave == u"DIRETORIO") return readText(s, QStringLiteral("Conexao/DIRETORIO"), defaults.diretorio);
     if (chave == u"PORTA")
         return readText(s, QStringLiteral("Conexao/PORTA"), QString::number(defaults.porta));
     if (chave == u"TIMEOUT")

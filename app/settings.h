@@ -22,6 +22,13 @@ public:
     // Throws rp::Error when the file does not exist.
     explicit Settings(const QString& iniPath);
 
+    // A new settings file at iniPath, written whole: [Bancos] bancos, [Geral]
+    // PASTA and REGIONAL, [Conexao] every key from conexao (SENHA sealed with
+    // the key beside the file, nothing when conexao.senha is empty). Throws
+    // rp::Error when it cannot be written.
+    static void writeNew(const QString& iniPath, const QMap<QString, QString>& bancos, const QString& pasta,
+                         const QString& regional, const ConnectionSettings& conexao);
+
     QString filePath() const;
     QString folder() const;   // relative locations are taken from here
     QString keyPath() const;  // receber-pedidos.key beside the settings file

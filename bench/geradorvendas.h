@@ -2,8 +2,8 @@
 
 // Sales files of any size, as the handheld devices write them: Windows-1252,
 // CR LF, fixed-width records with decimal commas and dd/mm/yyyy dates, names
-// with accents and curly quotes. The lines come from rp::SalesFileWriter, the
-// one place that knows the record layouts. Shared by gerador_vendas and bench_import.
+// with accents and curly quotes. The lines come from rp::SalesFileWriter, which
+// writes the record layouts the reader reads. Shared by gerador_vendas and bench_import.
 
 #include <QByteArray>
 #include <QDate>
@@ -13,7 +13,8 @@
 #include <QStringList>
 #include <stdexcept>
 
-#include "app/salesfilewriter.h"
+#include "import/salesfilewriter.h"
+#include "import/windows1252.h"
 
 namespace bench {
 
@@ -47,7 +48,7 @@ public:
                 throw std::runtime_error("cannot write " + path.toStdString());
             QByteArray buffer;
             auto put = [&](const QString& line) {
-                buffer += rp::SalesFileWriter::toWindows1252(line);
+                buffer += rp::Windows1252::encode(line, rp::Windows1252::Mode::Strict);
                 buffer += "\r\n";
                 ++total;
                 if (buffer.size() > (1 << 20)) {

@@ -2,6 +2,8 @@
 
 #include <array>
 
+#include "data/errors.h"
+
 namespace rp {
 
 namespace {
@@ -14,6 +16,18 @@ constexpr std::array<char16_t, 32> kHigh = {
     0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,  // 90-97
     0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178,  // 98-9F
 };
+
+// The byte of u among 0x80-0x9F, or -1. An undefined byte is the one whose
+// entry is its own value.
+int highByte(char16_t u, bool* undefined) {
+    for (int i = 0; i < int(kHigh.size()); ++i) {
+        if (kHigh[i] == u) {
+            *undefined = u == 0x80 + i;
+            return 0x80 + i;
+        }
+    }
+    return -1;
+}
 
 }  // namespace
 
@@ -29,7 +43,7 @@ QString Windows1252::decode(const char* data, qsizetype size) {
     return text;
 }
 
-QByteArray Windows1252::encode(const QString& text) {
+QByteArray Windows1252::encode(const QString& text, Mode mode) {
     QByteArray bytes;
     bytes.reserve(text.size());
     for (QChar c : text) {
@@ -38,14 +52,12 @@ QByteArray Windows1252::encode(const QString& text) {
             bytes.append(char(u));
             continue;
         }
-        char b = '?';
-        for (int i = 0; i < int(kHigh.size()); ++i) {
-            if (kHigh[i] == u) {
-                b = char(0x80 + i);
-                break;
-            }
-        }
-        bytes.append(b);
+        bool undefined = false;
+        const int b = highByte(u, &undefined);
+        if (mode == Mode::Strict && (b < 0 || undefined))
+            throw Error(
+                QStringLiteral("O caractere '%1' não existe na página de código Windows-1252").arg(c));
+        bytes.append(b < 0 ? '?' : char(b));
     }
     return bytes;
 }

@@ -14,9 +14,16 @@ public:
     static QString decode(const char* data, qsizetype size);
     static QString decode(const QByteArray& bytes) { return decode(bytes.constData(), bytes.size()); }
 
-    // For the sample and benchmark files we write ourselves: a character the
-    // code page lacks becomes '?'.
-    static QByteArray encode(const QString& text);
+    enum class Mode {
+        // Gives back the bytes decode() read, the five undefined ones
+        // included; any other character the code page lacks becomes '?'.
+        RoundTrip,
+        // Only the code page's own characters: a file we write must read back
+        // as the text we meant, so anything else (the five undefined bytes'
+        // control characters included) throws rp::Error.
+        Strict,
+    };
+    static QByteArray encode(const QString& text, Mode mode = Mode::RoundTrip);
 };
 
 }  // namespace rp

@@ -145,6 +145,38 @@ TEST_F(SettingsTest, WorkFolderAndLocations) {
     EXPECT_EQ(rp::Settings(ini_).regional(), QString());
 }
 
+// A new installation's file is written whole; every value must read back
+// through the same keys the program reads.
+TEST_F(SettingsTest, ANewFileReadsBackEveryValueWrittenInIt) {
+    const QString novo = dir_.filePath(QStringLiteral("novo.ini"));
+    rp::ConnectionSettings c;
+    c.ftp = QStringLiteral("ftp.exemplo.com.br");
+    c.usuario = QStringLiteral("escritório");
+    c.senha = QStringLiteral("Segredo-42");
+    c.diretorio = QStringLiteral("/vendas");
+    c.porta = 2121;
+    c.connectTimeoutSec = 15;
+    c.tls = true;
+    c.caFile = QStringLiteral("certs/ca.pem");
+    rp::Settings::writeNew(novo, {{QStringLiteral("RECEBER"), QStringLiteral("dados/receber")}},
+                           QStringLiteral("trabalho"), QStringLiteral("en_US"), c);
+
+    const rp::Settings s(novo);
+    const rp::ConnectionSettings lido = s.conexao();
+    EXPECT_EQ(lido.ftp, c.ftp);
+    EXPECT_EQ(lido.usuario, c.usuario);
+    EXPECT_EQ(lido.senha, c.senha);
+    EXPECT_FALSE(fileText(novo).contains("Segredo"));  // sealed, never in plain text
+    EXPECT_EQ(lido.diretorio, c.diretorio);
+    EXPECT_EQ(lido.porta, 2121);
+    EXPECT_EQ(lido.connectTimeoutSec, 15);
+    EXPECT_TRUE(lido.tls);
+    EXPECT_EQ(lido.caFile, dir_.filePath(QStringLiteral("certs/ca.pem")));
+    EXPECT_EQ(s.bancos().value(QStringLiteral("RECEBER")), QStringLiteral("dados/receber"));
+    EXPECT_EQ(s.pasta(), dir_.filePath(QStringLiteral("trabalho")));
+    EXPECT_EQ(s.regional(), QStringLiteral("en_US"));
+}
+
 TEST_F(SettingsTest, MissingFileIsAnError) {
     EXPECT_THROW(rp::Settings(dir_.filePath(QStringLiteral("nao-existe.ini"))), rp::Error);
 }

@@ -20,8 +20,8 @@
 #include "app/aplicacao.h"
 #include "app/configurar.h"
 #include "app/demodata.h"
+#include "app/installationsettings.h"
 #include "ui/messagebox.h"
-#include "app/instalacao.h"
 #include "app/principal.h"
 #include "app/settings.h"
 #include "data/cursor.h"
@@ -60,7 +60,7 @@ class WindowTest : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(dir_.isValid());
-        rp::Instalacao::criar(dir_.path(), demo(), [](const QString&) {});
+        rp::installation::createWithSettings(dir_.path(), demo(), [](const QString&) {});
         ini_ = dir_.filePath(QStringLiteral("receber-pedidos.ini"));
         app_ = std::make_unique<rp::Aplicacao>(ini_);
         app_->criar();

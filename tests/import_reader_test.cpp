@@ -63,6 +63,19 @@ TEST(Windows1252, EveryByteSurvivesTheRoundTrip) {
     EXPECT_EQ(Windows1252::encode(QStringLiteral("a\u4E2Db")), QByteArray("a?b"));
 }
 
+TEST(Windows1252, StrictEncodingTakesOnlyTheCodePagesOwnCharacters) {
+    const auto strict = [](const QString& text) {
+        return Windows1252::encode(text, Windows1252::Mode::Strict);
+    };
+    EXPECT_EQ(strict(QStringLiteral("ação “5” – € Ÿ")), QByteArray("a\xe7\xe3o \x93"
+                                                                   "5\x94 \x96 \x80 \x9f"));
+    // The undefined bytes decode to themselves, but no writer of ours may put one in a file.
+    for (const char16_t undefined : {0x81, 0x8D, 0x8F, 0x90, 0x9D})
+        EXPECT_THROW(strict(QString(QChar(undefined))), rp::Error) << int(undefined);
+    EXPECT_THROW(strict(QStringLiteral("a\u4E2Db")), rp::Error);
+    EXPECT_THROW(strict(QStringLiteral("Ω")), rp::Error);
+}
+
 TEST(SalesFileReader, SplitsLinesAsTheDeviceWritesThem) {
     const QString longBody = QString(1200, QLatin1Char('x'));
     struct Case {

@@ -19,7 +19,7 @@ using rp::test::FtpServer;
 
 namespace {
 
-const QString kDir = QStringLiteral("/httpdocs/MobileQuorlen");
+const QString kDir = ConnectionSettings::kDiretorioPadrao;
 const QString kNotConnected = QStringLiteral("Não conectado ao servidor FTP");
 
 // Sales files are Windows-1252 with CR LF: a text-mode transfer would show.

@@ -11,8 +11,10 @@ namespace rp {
 // type, then the body with every field at its fixed position (body position 1
 // is line position 4), text left-aligned and cut to its width, numbers
 // right-aligned with a decimal comma and no thousands separators, dates
-// dd/mm/yyyy. Used to build the demo installation's sample files and the
-// benchmark's generated ones.
+// dd/mm/yyyy. Positions and widths come from RecordLayout, the tables the
+// reader takes the fields by, so what we write is what the import reads.
+// Used to build the demo installation's sample files and the benchmark's
+// generated ones.
 class SalesFileWriter {
 public:
     struct Pedido {
@@ -27,7 +29,8 @@ public:
         QString cifFob;  // one character
         int ordem = 0;
         QString empresa;
-        // Body positions 135 to 214, which the reader skips: blank unless set.
+        // The stretch between VLTOTAL and TIPOPAGTO (body positions 135 to 214),
+        // which the reader skips: blank unless set.
         // The benchmark files fill them as a device may, so the reader's skip is exercised.
         QString naoLido;
     };
@@ -77,8 +80,8 @@ public:
     void add(const Cliente& c);
 
     const QStringList& lines() const { return lines_; }
-    // Windows-1252, CR LF after every line. Throws rp::Error for a character
-    // the code page cannot hold.
+    // Windows-1252 (strict), CR LF after every line. Throws rp::Error for a
+    // character the code page cannot hold.
     QByteArray bytes() const;
 
     static QString pedLine(const Pedido& p);
@@ -89,7 +92,6 @@ public:
     // A number in a field of width characters: right-aligned, decimal comma.
     // Throws rp::Error when it does not fit.
     static QString number(double value, int decimals, int width);
-    static QByteArray toWindows1252(const QString& text);
 
 private:
     QStringList lines_;

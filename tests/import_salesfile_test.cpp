@@ -1,8 +1,8 @@
 // The fixed-width writer behind the demo's sales files.
 #include <gtest/gtest.h>
 
-#include "app/salesfilewriter.h"
 #include "data/errors.h"
+#include "import/salesfilewriter.h"
 
 namespace {
 
@@ -119,7 +119,9 @@ TEST(SalesFileWriterTest, FilesAreWindows1252WithCrLf) {
     EXPECT_TRUE(bytes.startsWith("OBS000001a\xe7\xe3o \x96 5 \x80"));
     EXPECT_TRUE(bytes.endsWith("\r\n"));
     EXPECT_EQ(bytes.size(), 249 + 2);
-    EXPECT_THROW(W::toWindows1252(QStringLiteral("Ω")), rp::Error);
+    // A character the code page lacks would not read back as written.
+    w.add(W::Observacao{QStringLiteral("000002"), {QStringLiteral("Ω")}});
+    EXPECT_THROW(w.bytes(), rp::Error);
 }
 
 }  // namespace
