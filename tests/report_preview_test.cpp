@@ -110,7 +110,12 @@ TEST_F(ReportPreview, SavePdfWritesTheReport) {
     const QString path = install.path(QStringLiteral("salvo.pdf"));
     bool triggered = false;
     WhenModal<QFileDialog> files([&](QFileDialog* dialog) {
-        dialog->selectFile(path);
+        // Typed into the name box: selectFile skips the box while it has the
+        // focus, and the dialog then takes the folder for the answer and stays open.
+        dialog->setDirectory(install.folder());
+        auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        EXPECT_NE(name, nullptr);
+        if (name) name->setText(QStringLiteral("salvo.pdf"));
         static_cast<QDialog*>(dialog)->accept();  // QFileDialog::accept checks the name
     });
     WhenModal<QPrintPreviewDialog> preview([&](QPrintPreviewDialog* dialog) {
