@@ -5,14 +5,13 @@
 #include <QSqlError>
 #include <QSqlRecord>
 #include <algorithm>
-#include <cmath>
-#include <limits>
 #include <optional>
 #include <unordered_map>
 
 #include "data/databases.h"
 #include "data/errors.h"
-#include "data/regional.h"
+#include "data/fieldcodec.h"
+#include "data/schema.h"
 #include "data/sqltext.h"
 #include "data/statement.h"
 
@@ -64,86 +63,6 @@ int compareValues(const QVariant& a, const QVariant& b) {
 
 // Equality as SQLite's "IS" sees it (the link and the filter compare stored values).
 bool sameValue(const QVariant& a, const QVariant& b) { return compareValues(a, b) == 0; }
-
-bool compatible(FieldKind kind, const QString& storedType) {
-    const QString t = storedType.toUpper();
-    if (t.isEmpty()) return true;  // no declared type: SQLite stores anything
-    const bool isInt = t.contains(QLatin1String("INT"));
-    const bool isText =
-        t.contains(QLatin1String("CHAR")) || t.contains(QLatin1String("CLOB")) || t.contains(QLatin1String("TEXT"));
-    const bool isBlob = t.contains(QLatin1String("BLOB"));
-    const bool isReal = !isInt && !isText && !isBlob;  // REAL, FLOAT, DOUBLE, NUMERIC, DECIMAL
-    switch (kind) {
-        case FieldKind::Text:
-        case FieldKind::Memo:
-        case FieldKind::Date:
-            return isText;
-        case FieldKind::Float:
-            return isReal || isInt;
-        case FieldKind::Integer:
-        case FieldKind::Boolean:
-            return isInt || isReal;
-        case FieldKind::Graphic:
-            return isBlob;
-    }
-    return false;
-}
-
-// Logical value (QString, double, qint64, QDate, bool, QByteArray) -> stored form.
-QVariant toStored(FieldKind kind, const QVariant& v) {
-    if (v.isNull()) return QVariant();
-    switch (kind) {
-        case FieldKind::Date:
-            return v.toDate().toString(Qt::ISODate);
-        case FieldKind::Boolean:
-            return qlonglong(v.toBool() ? 1 : 0);
-        default:
-            return v;
-    }
-}
-
-// Stored value -> logical value of the declared kind.
-QVariant fromStored(FieldKind kind, const QVariant& v) {
-    if (v.isNull()) return QVariant();
-    switch (kind) {
-        case FieldKind::Text:
-        case FieldKind::Memo:
-            return v.toString();
-        case FieldKind::Float:
-            return v.toDouble();
-        case FieldKind::Integer:
-            return v.toLongLong();
-        case FieldKind::Date: {
-            const QDate d = QDate::fromString(v.toString().left(10), Qt::ISODate);
-            return d.isValid() ? QVariant(d) : QVariant();
-        }
-        case FieldKind::Boolean:
-            return v.toLongLong() != 0;
-        case FieldKind::Graphic:
-            return v.toByteArray();
-    }
-    return v;
-}
-
-QString textOf(const FieldDecl& f, const QVariant& v) {
-    if (v.isNull()) return {};
-    switch (f.kind) {
-        case FieldKind::Text:
-        case FieldKind::Memo:
-            return v.toString();
-        case FieldKind::Float:
-            return Regional::floatToText(v.toDouble());
-        case FieldKind::Integer:
-            return QString::number(v.toLongLong());
-        case FieldKind::Date:
-            return Regional::dateToText(v.toDate());
-        case FieldKind::Boolean:
-            return v.toBool() ? QStringLiteral("Verdadeiro") : QStringLiteral("Falso");
-        case FieldKind::Graphic:
-            return QString::fromLatin1(v.toByteArray());
-    }
-    return {};
-}
 
 struct Entry {
     QVariantList keys;  // order fields, stored form
@@ -244,7 +163,7 @@ struct Cursor::Impl {
         QVariantList values;
         for (const QString& f : decl->masterFields) {
             const int i = md.index(f);
-            values << toStored(md.decl->fields[i].kind, md.currentValue(i));
+            values << fieldcodec::toStored(md.decl->fields[i].kind, md.currentValue(i));
         }
         return values;
     }
@@ -335,7 +254,8 @@ struct Cursor::Impl {
         for (int i = 0; i < n; ++i) q.bind(i, rows[index + i].rowid);
         while (step(q)) {
             QVector<QVariant> values(decl->fields.size());
-            for (int i = 0; i < values.size(); ++i) values[i] = fromStored(decl->fields[i].kind, q.column(i + 1));
+            for (int i = 0; i < values.size(); ++i)
+                values[i] = fieldcodec::fromStored(decl->fields[i].kind, q.column(i + 1));
             ahead.insert(q.columnInt64(0), values);
         }
         q.reset();
@@ -348,7 +268,8 @@ struct Cursor::Impl {
         Statement& q = *selectRow;
         q.bind(0, rowid);
         if (step(q))
-            for (int i = 0; i < values.size(); ++i) values[i] = fromStored(decl->fields[i].kind, q.column(i));
+            for (int i = 0; i < values.size(); ++i)
+                values[i] = fieldcodec::fromStored(decl->fields[i].kind, q.column(i));
         q.reset();
         return values;
     }
@@ -376,14 +297,15 @@ struct Cursor::Impl {
 
     bool visible(const QVector<QVariant>& values) const {
         if (filterOn && filterField >= 0) {
-            const QVariant v = toStored(decl->fields[filterField].kind, values[filterField]);
+            const QVariant v = fieldcodec::toStored(decl->fields[filterField].kind, values[filterField]);
             if (v.isNull() || rank(v) != 2 || v.toString() != filterValue) return false;
         }
         if (self->master_) {
             const auto link = linkValues();
             if (!link) return false;
             for (int i = 0; i < linkFields.size(); ++i)
-                if (!sameValue(toStored(decl->fields[linkFields[i]].kind, values[linkFields[i]]), link->value(i)))
+                if (!sameValue(fieldcodec::toStored(decl->fields[linkFields[i]].kind, values[linkFields[i]]),
+                               link->value(i)))
                     return false;
         }
         return true;
@@ -392,7 +314,7 @@ struct Cursor::Impl {
     Entry entryOf(qint64 rowid, const QVector<QVariant>& values) const {
         Entry e;
         e.rowid = rowid;
-        for (int i : orderFields) e.keys << toStored(decl->fields[i].kind, values[i]);
+        for (int i : orderFields) e.keys << fieldcodec::toStored(decl->fields[i].kind, values[i]);
         return e;
     }
 
@@ -480,7 +402,7 @@ void Cursor::open() {
         if (it == storedColumns.cend())
             throw DatabaseError(QStringLiteral("Campo %1 não encontrado na tabela %2 (%3)")
                                     .arg(f.name, decl_.tableFile, d.databaseName));
-        if (!compatible(f.kind, it.value()))
+        if (!schema::storedTypeFits(f.kind, it.value()))
             throw DatabaseError(QStringLiteral("Campo %1 da tabela %2 (%3) é de um tipo incompatível: %4")
                                     .arg(f.name, decl_.tableFile, d.databaseName, it.value()));
         d.columns << quoted(f.name);
@@ -673,7 +595,7 @@ void Cursor::post() {
     Statement& q = d.statementFor(insert ? d.inserts : d.updates, insert);
     int p = 0;
     for (int i = 0; i < d.modified.size(); ++i)
-        if (d.modified[i]) q.bind(p++, toStored(decl_.fields[i].kind, d.buffer[i]));
+        if (d.modified[i]) q.bind(p++, fieldcodec::toStored(decl_.fields[i].kind, d.buffer[i]));
     qint64 rowid = d.bufferRowid;
     if (!insert) q.bind(p++, rowid);
     d.step(q);
@@ -863,37 +785,17 @@ void Cursor::refresh() {
 
 QString Cursor::text(const QString& field) const {
     const int i = d_->index(field);
-    return textOf(decl_.fields[i], d_->currentValue(i));
+    return fieldcodec::toText(decl_.fields[i], d_->currentValue(i));
 }
 
 double Cursor::number(const QString& field) const {
     const int i = d_->index(field);
-    const QVariant v = d_->currentValue(i);
-    if (v.isNull()) return 0;
-    const FieldKind kind = decl_.fields[i].kind;
-    if (kind == FieldKind::Text || kind == FieldKind::Memo) {
-        const auto parsed = Regional::parseFloat(v.toString());
-        if (!parsed) throw ConversionError(QStringLiteral("'%1' is not a valid floating point value").arg(v.toString()));
-        return *parsed;
-    }
-    if (kind == FieldKind::Date) return double(QDate(1899, 12, 30).daysTo(v.toDate()));
-    return v.toDouble();
+    return fieldcodec::toNumber(decl_.fields[i].kind, d_->currentValue(i));
 }
 
 qint32 Cursor::integer(const QString& field) const {
     const int i = d_->index(field);
-    const QVariant v = d_->currentValue(i);
-    const FieldKind kind = decl_.fields[i].kind;
-    if (kind == FieldKind::Text || kind == FieldKind::Memo) {
-        const QString s = v.toString();
-        bool ok = false;
-        const qint32 n = s.trimmed().toInt(&ok);
-        if (!ok) throw ConversionError(QStringLiteral("'%1' is not a valid integer value").arg(s));
-        return n;
-    }
-    if (v.isNull()) return 0;
-    if (kind == FieldKind::Float) return qint32(std::llround(v.toDouble()));
-    return qint32(v.toLongLong());
+    return fieldcodec::toInteger(decl_.fields[i].kind, d_->currentValue(i));
 }
 
 bool Cursor::isNull(const QString& field) const {
@@ -907,91 +809,25 @@ QVariant Cursor::value(const QString& field) const {
 }
 
 void Cursor::setText(const QString& field, const QString& text) {
-    Impl& d = *d_;
-    const int i = d.index(field);
-    const FieldDecl& f = decl_.fields[i];
-    switch (f.kind) {
-        case FieldKind::Text:
-            d.setLogical(i, f.width > 0 && text.size() > f.width ? text.left(f.width) : text);
-            return;
-        case FieldKind::Memo:
-            d.setLogical(i, text);
-            return;
-        case FieldKind::Float: {
-            if (text.isEmpty()) return d.setLogical(i, QVariant());
-            const auto v = Regional::parseFloat(text);
-            if (!v)
-                throw ConversionError(
-                    QStringLiteral("'%1' não é um valor de ponto flutuante válido para o campo '%2'").arg(text, f.name));
-            return d.setLogical(i, *v);
-        }
-        case FieldKind::Integer: {
-            if (text.isEmpty()) return d.setLogical(i, QVariant());
-            bool ok = false;
-            const qint32 v = text.trimmed().toInt(&ok);
-            if (!ok)
-                throw ConversionError(
-                    QStringLiteral("'%1' não é um inteiro válido para o campo '%2'").arg(text, f.name));
-            return d.setLogical(i, qlonglong(v));
-        }
-        case FieldKind::Date: {
-            if (text.isEmpty()) return d.setLogical(i, QVariant());
-            const auto v = Regional::parseDate(text);
-            if (!v) throw ConversionError(QStringLiteral("'%1' is not a valid date").arg(text));
-            return d.setLogical(i, *v);
-        }
-        case FieldKind::Boolean: {
-            if (text.isEmpty()) return d.setLogical(i, QVariant());
-            if (text.compare(QLatin1String("Verdadeiro"), Qt::CaseInsensitive) == 0 ||
-                text.compare(QLatin1String("True"), Qt::CaseInsensitive) == 0)
-                return d.setLogical(i, true);
-            if (text.compare(QLatin1String("Falso"), Qt::CaseInsensitive) == 0 ||
-                text.compare(QLatin1String("False"), Qt::CaseInsensitive) == 0)
-                return d.setLogical(i, false);
-            throw ConversionError(QStringLiteral("'%1' não é um valor lógico válido para o campo '%2'").arg(text, f.name));
-        }
-        case FieldKind::Graphic:
-            return d.setLogical(i, text.isEmpty() ? QVariant() : QVariant(text.toLatin1()));
-    }
+    const int i = d_->index(field);
+    d_->setLogical(i, fieldcodec::fromText(decl_.fields[i], text));
 }
 
 void Cursor::setNumber(const QString& field, double value) {
-    Impl& d = *d_;
-    const int i = d.index(field);
-    const FieldDecl& f = decl_.fields[i];
-    switch (f.kind) {
-        case FieldKind::Float:
-            return d.setLogical(i, value);
-        case FieldKind::Integer:
-            return d.setLogical(i, qlonglong(std::llround(value)));
-        default:
-            return setText(field, Regional::floatToText(value));
-    }
+    const int i = d_->index(field);
+    d_->setLogical(i, fieldcodec::fromNumber(decl_.fields[i], value));
 }
 
 void Cursor::setInteger(const QString& field, qint64 value) {
-    Impl& d = *d_;
-    const int i = d.index(field);
-    const FieldDecl& f = decl_.fields[i];
-    switch (f.kind) {
-        case FieldKind::Float:
-            return d.setLogical(i, double(value));
-        case FieldKind::Integer:
-            return d.setLogical(i, qlonglong(value));
-        default:
-            return setText(field, QString::number(value));
-    }
+    const int i = d_->index(field);
+    d_->setLogical(i, fieldcodec::fromInteger(decl_.fields[i], value));
 }
 
 void Cursor::setNull(const QString& field) { d_->setLogical(d_->index(field), QVariant()); }
 
 void Cursor::setValue(const QString& field, const QVariant& value) {
-    Impl& d = *d_;
-    const int i = d.index(field);
-    const FieldDecl& f = decl_.fields[i];
-    if (value.isNull()) return d.setLogical(i, QVariant());
-    if (f.kind == FieldKind::Text) return setText(field, value.toString());
-    d.setLogical(i, fromStored(f.kind, toStored(f.kind, value)));
+    const int i = d_->index(field);
+    d_->setLogical(i, fieldcodec::fromValue(decl_.fields[i], value));
 }
 
 QVariant Cursor::valueAt(int index, const QString& field) const {
@@ -1012,16 +848,12 @@ QVariant Cursor::valueAt(int index, const QString& field) const {
 
 QString Cursor::textAt(int index, const QString& field) const {
     const int fi = d_->index(field);
-    return textOf(decl_.fields[fi], valueAt(index, field));
+    return fieldcodec::toText(decl_.fields[fi], valueAt(index, field));
 }
 
 QString Cursor::displayTextAt(int index, const QString& field) const {
-    const FieldDecl& f = decl_.fields[d_->index(field)];
-    if (f.kind == FieldKind::Float && !f.displayFormat.isEmpty()) {
-        const QVariant v = valueAt(index, field);
-        return v.isNull() ? QString() : Regional::formatFloat(v.toDouble(), f.displayFormat);
-    }
-    return textAt(index, field);
+    const int fi = d_->index(field);
+    return fieldcodec::toDisplayText(decl_.fields[fi], valueAt(index, field));
 }
 
 }  // namespace rp

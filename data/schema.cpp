@@ -38,6 +38,30 @@ QString sqlType(FieldKind kind) {
     return QStringLiteral("TEXT");
 }
 
+bool storedTypeFits(FieldKind kind, const QString& storedType) {
+    const QString t = storedType.toUpper();
+    if (t.isEmpty()) return true;  // no declared type: SQLite stores anything
+    const bool isInt = t.contains(QLatin1String("INT"));
+    const bool isText = t.contains(QLatin1String("CHAR")) || t.contains(QLatin1String("CLOB")) ||
+                        t.contains(QLatin1String("TEXT"));
+    const bool isBlob = t.contains(QLatin1String("BLOB"));
+    const bool isReal = !isInt && !isText && !isBlob;  // REAL, FLOAT, DOUBLE, NUMERIC, DECIMAL
+    switch (kind) {
+        case FieldKind::Text:
+        case FieldKind::Memo:
+        case FieldKind::Date:
+            return isText;
+        case FieldKind::Float:
+            return isReal || isInt;
+        case FieldKind::Integer:
+        case FieldKind::Boolean:
+            return isInt || isReal;
+        case FieldKind::Graphic:
+            return isBlob;
+    }
+    return false;
+}
+
 QString createTableSql(const TableDecl& table) {
     QStringList columns;
     for (const FieldDecl& f : table.fields) columns << quoted(f.name) + QLatin1Char(' ') + sqlType(f.kind);
