@@ -12,14 +12,12 @@
 #include "data/errors.h"
 #include "data/fieldcodec.h"
 #include "data/schema.h"
-#include "data/sqltext.h"
 #include "data/statement.h"
+#include "data/tablesql.h"
 
 namespace rp {
 
 namespace {
-
-QString quoted(const QString& identifier) { return quoteIdentifier(identifier); }
 
 // SQLite's order of values: no value, numbers, text, blobs.
 int rank(const QVariant& v) {
@@ -111,11 +109,7 @@ struct Cursor::Impl {
     QString filterValue;
     bool filterOn = false;
 
-    // SQL pieces built at open
-    QString table;             // quoted stored table name
-    QStringList columns;       // quoted stored column names, declared order
-    QVector<int> orderFields;  // declared indexes of the order fields
-    QVector<int> linkFields;   // declared indexes of the detail link fields
+    std::optional<TableSql> sql;                                 // made at open
     using Statements = std::unordered_map<QString, Statement*>;  // owned by the connection
     Statement* selectRow = nullptr;
     Statements inserts, updates;  // by the set of fields written
@@ -124,7 +118,6 @@ struct Cursor::Impl {
     static constexpr int kReadAhead = 64;
     mutable QHash<qint64, QVector<QVariant>> ahead;
     bool walking = false;  // the cursor got here by first/next: read the following rows along
-    mutable QHash<int, QString> locateSql;  // by field and the shape of the WHERE clause
 
     int index(const QString& name) const {
         auto it = fieldByName.constFind(name);
@@ -168,53 +161,36 @@ struct Cursor::Impl {
         return values;
     }
 
-    // WHERE clause and its parameters for the visible rows.
-    bool visibleWhere(QString* where, QVariantList* params) const {
-        QStringList conds;
+    // Which rows are visible and the parameters that say so; false when none
+    // can be (a detail whose master has no row).
+    bool visibleWhere(TableSql::Where* where, QVariantList* params) const {
         if (filterOn && filterField >= 0) {
-            conds << columns[filterField] + QStringLiteral(" = ?");
+            where->filterField = filterField;
             *params << filterValue;
         }
         if (self->master_) {
             const auto values = linkValues();
-            if (!values) return false;  // no master row: nothing is visible
-            for (int i = 0; i < linkFields.size(); ++i) {
-                conds << columns[linkFields[i]] + QStringLiteral(" IS ?");
-                *params << values->value(i);
-            }
+            if (!values) return false;
+            where->linked = true;
+            for (int i = 0; i < sql->linkFields().size(); ++i) *params << values->value(i);
         }
-        *where = conds.isEmpty() ? QString() : QStringLiteral(" WHERE ") + conds.join(QStringLiteral(" AND "));
         return true;
-    }
-
-    QString orderBy() const {
-        QStringList parts;
-        for (int i : orderFields) parts << columns[i];
-        parts << QStringLiteral("rowid");
-        return QStringLiteral(" ORDER BY ") + parts.join(QStringLiteral(", "));
-    }
-
-    QString keyColumns() const {
-        QString s = QStringLiteral("rowid");
-        for (int i : orderFields) s += QStringLiteral(", ") + columns[i];
-        return s;
     }
 
     Entry entryFrom(const Statement& q) const {
         Entry e;
         e.rowid = q.columnInt64(0);
-        for (int i = 0; i < orderFields.size(); ++i) e.keys << q.column(i + 1);
+        for (int i = 0; i < sql->orderFields().size(); ++i) e.keys << q.column(i + 1);
         return e;
     }
 
     void load() {
         rows.clear();
         stale = false;
-        QString where;
+        TableSql::Where where;
         QVariantList params;
         if (!visibleWhere(&where, &params)) return;
-        Statement& q = cached(QStringLiteral("SELECT ") + keyColumns() + QStringLiteral(" FROM ") + table + where +
-                              orderBy());
+        Statement& q = cached(sql->rowids(where));
         for (int i = 0; i < params.size(); ++i) q.bind(i, params[i]);
         while (step(q)) rows.push_back(entryFrom(q));
         q.reset();
@@ -246,11 +222,7 @@ struct Cursor::Impl {
         const int n = walking ? std::min<int>(kReadAhead, int(rows.size()) - index) : 1;
         if (n <= 1) return fetch(rowid);
         if (!ahead.isEmpty()) ahead.clear();
-        QString marks = QStringLiteral("?");
-        for (int i = 1; i < n; ++i) marks += QStringLiteral(",?");
-        Statement& q = cached(QStringLiteral("SELECT rowid, ") + columns.join(QStringLiteral(", ")) +
-                              QStringLiteral(" FROM ") + table + QStringLiteral(" WHERE rowid IN (") + marks +
-                              QLatin1Char(')'));
+        Statement& q = cached(sql->selectRows(n));
         for (int i = 0; i < n; ++i) q.bind(i, rows[index + i].rowid);
         while (step(q)) {
             QVector<QVariant> values(decl->fields.size());
@@ -303,6 +275,7 @@ struct Cursor::Impl {
         if (self->master_) {
             const auto link = linkValues();
             if (!link) return false;
+            const QVector<int>& linkFields = sql->linkFields();
             for (int i = 0; i < linkFields.size(); ++i)
                 if (!sameValue(fieldcodec::toStored(decl->fields[linkFields[i]].kind, values[linkFields[i]]),
                                link->value(i)))
@@ -314,32 +287,18 @@ struct Cursor::Impl {
     Entry entryOf(qint64 rowid, const QVector<QVariant>& values) const {
         Entry e;
         e.rowid = rowid;
-        for (int i : orderFields) e.keys << fieldcodec::toStored(decl->fields[i].kind, values[i]);
+        for (int i : sql->orderFields()) e.keys << fieldcodec::toStored(decl->fields[i].kind, values[i]);
         return e;
     }
 
+    // Prepared once per set of fields written: an import writes the same few sets thousands of times.
     Statement& statementFor(Statements& cache, bool insert) {
         QString key(modified.size(), QLatin1Char('0'));
         for (int i = 0; i < modified.size(); ++i)
             if (modified[i]) key[i] = QLatin1Char('1');
         auto it = cache.find(key);
         if (it != cache.end()) return *it->second;
-        QStringList cols, marks;
-        for (int i = 0; i < modified.size(); ++i)
-            if (modified[i]) {
-                cols << columns[i];
-                marks << QStringLiteral("?");
-            }
-        QString sql;
-        if (insert)
-            sql = cols.isEmpty() ? QStringLiteral("INSERT INTO ") + table + QStringLiteral(" DEFAULT VALUES")
-                                 : QStringLiteral("INSERT INTO ") + table + QStringLiteral(" (") +
-                                       cols.join(QStringLiteral(", ")) + QStringLiteral(") VALUES (") +
-                                       marks.join(QStringLiteral(", ")) + QStringLiteral(")");
-        else
-            sql = QStringLiteral("UPDATE ") + table + QStringLiteral(" SET ") +
-                  cols.join(QStringLiteral(" = ?, ")) + QStringLiteral(" = ? WHERE rowid = ?");
-        Statement& st = conn->cached(sql);
+        Statement& st = conn->cached(insert ? sql->insert(modified) : sql->update(modified));
         cache.emplace(key, &st);
         return st;
     }
@@ -396,7 +355,6 @@ void Cursor::open() {
     if (stored.isEmpty())
         throw DatabaseError(QStringLiteral("Tabela %1 não encontrada em %2").arg(decl_.tableFile, d.databaseName));
     const QMap<QString, QString> storedColumns = conn.storedColumns(stored);
-    d.columns.clear();
     for (const FieldDecl& f : decl_.fields) {
         const auto it = storedColumns.constFind(f.name.toUpper());
         if (it == storedColumns.cend())
@@ -405,23 +363,16 @@ void Cursor::open() {
         if (!schema::storedTypeFits(f.kind, it.value()))
             throw DatabaseError(QStringLiteral("Campo %1 da tabela %2 (%3) é de um tipo incompatível: %4")
                                     .arg(f.name, decl_.tableFile, d.databaseName, it.value()));
-        d.columns << quoted(f.name);
     }
     if (!decl_.indexName.isEmpty() && !conn.hasIndex(stored, decl_.indexName))
         throw DatabaseError(
             QStringLiteral("Índice %1 não encontrado na tabela %2").arg(decl_.indexName, decl_.tableFile));
-    d.orderFields.clear();
-    for (const QString& f : decl_.orderFields) d.orderFields << d.index(f);
-    d.linkFields.clear();
-    for (const QString& f : decl_.detailFields) d.linkFields << d.index(f);
-    d.table = quoted(stored);
+    d.sql.emplace(decl_, stored);
     d.conn = &conn;
     d.inserts.clear();
     d.updates.clear();
-    d.locateSql.clear();
     d.ahead.clear();
-    d.selectRow = &d.cached(QStringLiteral("SELECT ") + d.columns.join(QStringLiteral(", ")) +
-                            QStringLiteral(" FROM ") + d.table + QStringLiteral(" WHERE rowid = ?"));
+    d.selectRow = &d.cached(d.sql->selectRow());
     d.state = State::Browse;
     d.modified = QVector<bool>(decl_.fields.size(), false);
     d.anyModified = false;
@@ -442,8 +393,8 @@ void Cursor::close() {
     d.selectRow = nullptr;
     d.inserts.clear();
     d.updates.clear();
-    d.locateSql.clear();
     d.ahead.clear();
+    d.sql.reset();
     d.conn = nullptr;
     d.state = State::Inactive;
     d.rows.clear();
@@ -644,7 +595,7 @@ void Cursor::remove() {
     if (d.state == State::Edit) d.dropPending();
     d.ensureFresh();
     if (d.pos < 0) return;
-    Statement& q = d.cached(QStringLiteral("DELETE FROM ") + d.table + QStringLiteral(" WHERE rowid = ?"));
+    Statement& q = d.cached(d.sql->deleteRow());
     q.bind(0, d.rows[d.pos].rowid);
     d.step(q);
     q.reset();
@@ -676,19 +627,11 @@ bool Cursor::locate(const QString& field, const QString& value) {
             }
         return false;
     }
-    QString where;
+    TableSql::Where where;
     QVariantList params;
     if (!d.visibleWhere(&where, &params)) return false;
     params << value;
-    const int shape = fi * 4 + (d.filterOn ? 2 : 0) + (master_ ? 1 : 0);
-    auto sql = d.locateSql.find(shape);
-    if (sql == d.locateSql.end()) {
-        where += (where.isEmpty() ? QStringLiteral(" WHERE ") : QStringLiteral(" AND ")) + d.columns[fi] +
-                 QStringLiteral(" = ?");
-        sql = d.locateSql.insert(shape, QStringLiteral("SELECT ") + d.keyColumns() + QStringLiteral(" FROM ") +
-                                            d.table + where + d.orderBy() + QStringLiteral(" LIMIT 1"));
-    }
-    Statement& q = d.cached(sql.value());
+    Statement& q = d.cached(d.sql->locate(fi, where));
     for (int i = 0; i < params.size(); ++i) q.bind(i, params[i]);
     if (!d.step(q)) {
         q.reset();
@@ -748,7 +691,7 @@ void Cursor::emptyTable() {
     d_->requireActive();
     Impl& d = *d_;
     if (d.state == State::Insert || d.state == State::Edit) d.dropPending();
-    Statement& q = d.cached(QStringLiteral("DELETE FROM ") + d.table);
+    Statement& q = d.cached(d.sql->deleteAll());
     d.step(q);
     q.reset();
     d.rows.clear();

@@ -97,6 +97,32 @@ TEST(Cursor, FilterIsExactAndCaseSensitive) {
     EXPECT_THROW(imp.setFilter("TIPO LIKE 'P%'"), DatabaseError);
 }
 
+TEST(Cursor, LocateSeesOnlyTheRowsOfTheCurrentFilter) {
+    test::TestInstall inst;
+    Cursor& imp = inst.tabelas().Importa;
+    const char* rows[][2] = {{"PED", "x"}, {"ITE", "x"}, {"ITE", "y"}};
+    for (int i = 0; i < 3; ++i) {
+        imp.append();
+        imp.setInteger("LINHA", i);
+        imp.setText("TIPO", rows[i][0]);
+        imp.setText("TEXTO", rows[i][1]);
+        imp.post();
+    }
+    imp.setFilter("TIPO='ITE'");
+    imp.setFiltered(true);
+    ASSERT_TRUE(imp.locate("TEXTO", "x"));
+    EXPECT_EQ(imp.text("LINHA"), "1");
+    // the same locate under a filter on another field sees that filter's rows
+    imp.setFilter("TEXTO='x'");
+    ASSERT_TRUE(imp.locate("TEXTO", "x"));
+    EXPECT_EQ(imp.text("LINHA"), "0");
+    imp.setFilter("TIPO='PED'");
+    EXPECT_FALSE(imp.locate("TEXTO", "y"));
+    imp.setFiltered(false);
+    ASSERT_TRUE(imp.locate("TEXTO", "y"));
+    EXPECT_EQ(imp.text("LINHA"), "2");
+}
+
 TEST(Cursor, LocateMissLeavesTheCursorWhereItWas) {
     test::TestInstall inst;
     Cursor& p = inst.tabelas().Pedidos;
