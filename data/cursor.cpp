@@ -364,9 +364,10 @@ void Cursor::open() {
             throw DatabaseError(QStringLiteral("Campo %1 da tabela %2 (%3) é de um tipo incompatível: %4")
                                     .arg(f.name, decl_.tableFile, d.databaseName, it.value()));
     }
-    if (!decl_.indexName.isEmpty() && !conn.hasIndex(stored, decl_.indexName))
-        throw DatabaseError(
-            QStringLiteral("Índice %1 não encontrado na tabela %2").arg(decl_.indexName, decl_.tableFile));
+    for (const IndexDecl& index : decl_.indexes)
+        if (index.mustExist && !conn.hasIndex(stored, index.name))
+            throw DatabaseError(
+                QStringLiteral("Índice %1 não encontrado na tabela %2").arg(index.name, decl_.tableFile));
     d.sql.emplace(decl_, stored);
     d.conn = &conn;
     d.inserts.clear();
