@@ -5,22 +5,19 @@
 #include <QSqlError>
 #include <QSqlRecord>
 #include <algorithm>
-#include <cmath>
-#include <limits>
 #include <optional>
 #include <unordered_map>
 
 #include "data/databases.h"
 #include "data/errors.h"
-#include "data/regional.h"
-#include "data/sqltext.h"
+#include "data/fieldcodec.h"
+#include "data/schema.h"
 #include "data/statement.h"
+#include "data/tablesql.h"
 
 namespace rp {
 
 namespace {
-
-QString quoted(const QString& identifier) { return quoteIdentifier(identifier); }
 
 // SQLite's order of values: no value, numbers, text, blobs.
 int rank(const QVariant& v) {
@@ -64,86 +61,6 @@ int compareValues(const QVariant& a, const QVariant& b) {
 
 // Equality as SQLite's "IS" sees it (the link and the filter compare stored values).
 bool sameValue(const QVariant& a, const QVariant& b) { return compareValues(a, b) == 0; }
-
-bool compatible(FieldKind kind, const QString& storedType) {
-    const QString t = storedType.toUpper();
-    if (t.isEmpty()) return true;  // no declared type: SQLite stores anything
-    const bool isInt = t.contains(QLatin1String("INT"));
-    const bool isText =
-        t.contains(QLatin1String("CHAR")) || t.contains(QLatin1String("CLOB")) || t.contains(QLatin1String("TEXT"));
-    const bool isBlob = t.contains(QLatin1String("BLOB"));
-    const bool isReal = !isInt && !isText && !isBlob;  // REAL, FLOAT, DOUBLE, NUMERIC, DECIMAL
-    switch (kind) {
-        case FieldKind::Text:
-        case FieldKind::Memo:
-        case FieldKind::Date:
-            return isText;
-        case FieldKind::Float:
-            return isReal || isInt;
-        case FieldKind::Integer:
-        case FieldKind::Boolean:
-            return isInt || isReal;
-        case FieldKind::Graphic:
-            return isBlob;
-    }
-    return false;
-}
-
-// Logical value (QString, double, qint64, QDate, bool, QByteArray) -> stored form.
-QVariant toStored(FieldKind kind, const QVariant& v) {
-    if (v.isNull()) return QVariant();
-    switch (kind) {
-        case FieldKind::Date:
-            return v.toDate().toString(Qt::ISODate);
-        case FieldKind::Boolean:
-            return qlonglong(v.toBool() ? 1 : 0);
-        default:
-            return v;
-    }
-}
-
-// Stored value -> logical value of the declared kind.
-QVariant fromStored(FieldKind kind, const QVariant& v) {
-    if (v.isNull()) return QVariant();
-    switch (kind) {
-        case FieldKind::Text:
-        case FieldKind::Memo:
-            return v.toString();
-        case FieldKind::Float:
-            return v.toDouble();
-        case FieldKind::Integer:
-            return v.toLongLong();
-        case FieldKind::Date: {
-            const QDate d = QDate::fromString(v.toString().left(10), Qt::ISODate);
-            return d.isValid() ? QVariant(d) : QVariant();
-        }
-        case FieldKind::Boolean:
-            return v.toLongLong() != 0;
-        case FieldKind::Graphic:
-            return v.toByteArray();
-    }
-    return v;
-}
-
-QString textOf(const FieldDecl& f, const QVariant& v) {
-    if (v.isNull()) return {};
-    switch (f.kind) {
-        case FieldKind::Text:
-        case FieldKind::Memo:
-            return v.toString();
-        case FieldKind::Float:
-            return Regional::floatToText(v.toDouble());
-        case FieldKind::Integer:
-            return QString::number(v.toLongLong());
-        case FieldKind::Date:
-            return Regional::dateToText(v.toDate());
-        case FieldKind::Boolean:
-            return v.toBool() ? QStringLiteral("Verdadeiro") : QStringLiteral("Falso");
-        case FieldKind::Graphic:
-            return QString::fromLatin1(v.toByteArray());
-    }
-    return {};
-}
 
 struct Entry {
     QVariantList keys;  // order fields, stored form
@@ -192,11 +109,7 @@ struct Cursor::Impl {
     QString filterValue;
     bool filterOn = false;
 
-    // SQL pieces built at open
-    QString table;             // quoted stored table name
-    QStringList columns;       // quoted stored column names, declared order
-    QVector<int> orderFields;  // declared indexes of the order fields
-    QVector<int> linkFields;   // declared indexes of the detail link fields
+    std::optional<TableSql> sql;                                 // made at open
     using Statements = std::unordered_map<QString, Statement*>;  // owned by the connection
     Statement* selectRow = nullptr;
     Statements inserts, updates;  // by the set of fields written
@@ -205,7 +118,6 @@ struct Cursor::Impl {
     static constexpr int kReadAhead = 64;
     mutable QHash<qint64, QVector<QVariant>> ahead;
     bool walking = false;  // the cursor got here by first/next: read the following rows along
-    mutable QHash<int, QString> locateSql;  // by field and the shape of the WHERE clause
 
     int index(const QString& name) const {
         auto it = fieldByName.constFind(name);
@@ -244,58 +156,41 @@ struct Cursor::Impl {
         QVariantList values;
         for (const QString& f : decl->masterFields) {
             const int i = md.index(f);
-            values << toStored(md.decl->fields[i].kind, md.currentValue(i));
+            values << fieldcodec::toStored(md.decl->fields[i].kind, md.currentValue(i));
         }
         return values;
     }
 
-    // WHERE clause and its parameters for the visible rows.
-    bool visibleWhere(QString* where, QVariantList* params) const {
-        QStringList conds;
+    // Which rows are visible and the parameters that say so; false when none
+    // can be (a detail whose master has no row).
+    bool visibleWhere(TableSql::Where* where, QVariantList* params) const {
         if (filterOn && filterField >= 0) {
-            conds << columns[filterField] + QStringLiteral(" = ?");
+            where->filterField = filterField;
             *params << filterValue;
         }
         if (self->master_) {
             const auto values = linkValues();
-            if (!values) return false;  // no master row: nothing is visible
-            for (int i = 0; i < linkFields.size(); ++i) {
-                conds << columns[linkFields[i]] + QStringLiteral(" IS ?");
-                *params << values->value(i);
-            }
+            if (!values) return false;
+            where->linked = true;
+            for (int i = 0; i < sql->linkFields().size(); ++i) *params << values->value(i);
         }
-        *where = conds.isEmpty() ? QString() : QStringLiteral(" WHERE ") + conds.join(QStringLiteral(" AND "));
         return true;
-    }
-
-    QString orderBy() const {
-        QStringList parts;
-        for (int i : orderFields) parts << columns[i];
-        parts << QStringLiteral("rowid");
-        return QStringLiteral(" ORDER BY ") + parts.join(QStringLiteral(", "));
-    }
-
-    QString keyColumns() const {
-        QString s = QStringLiteral("rowid");
-        for (int i : orderFields) s += QStringLiteral(", ") + columns[i];
-        return s;
     }
 
     Entry entryFrom(const Statement& q) const {
         Entry e;
         e.rowid = q.columnInt64(0);
-        for (int i = 0; i < orderFields.size(); ++i) e.keys << q.column(i + 1);
+        for (int i = 0; i < sql->orderFields().size(); ++i) e.keys << q.column(i + 1);
         return e;
     }
 
     void load() {
         rows.clear();
         stale = false;
-        QString where;
+        TableSql::Where where;
         QVariantList params;
         if (!visibleWhere(&where, &params)) return;
-        Statement& q = cached(QStringLiteral("SELECT ") + keyColumns() + QStringLiteral(" FROM ") + table + where +
-                              orderBy());
+        Statement& q = cached(sql->rowids(where));
         for (int i = 0; i < params.size(); ++i) q.bind(i, params[i]);
         while (step(q)) rows.push_back(entryFrom(q));
         q.reset();
@@ -327,15 +222,12 @@ struct Cursor::Impl {
         const int n = walking ? std::min<int>(kReadAhead, int(rows.size()) - index) : 1;
         if (n <= 1) return fetch(rowid);
         if (!ahead.isEmpty()) ahead.clear();
-        QString marks = QStringLiteral("?");
-        for (int i = 1; i < n; ++i) marks += QStringLiteral(",?");
-        Statement& q = cached(QStringLiteral("SELECT rowid, ") + columns.join(QStringLiteral(", ")) +
-                              QStringLiteral(" FROM ") + table + QStringLiteral(" WHERE rowid IN (") + marks +
-                              QLatin1Char(')'));
+        Statement& q = cached(sql->selectRows(n));
         for (int i = 0; i < n; ++i) q.bind(i, rows[index + i].rowid);
         while (step(q)) {
             QVector<QVariant> values(decl->fields.size());
-            for (int i = 0; i < values.size(); ++i) values[i] = fromStored(decl->fields[i].kind, q.column(i + 1));
+            for (int i = 0; i < values.size(); ++i)
+                values[i] = fieldcodec::fromStored(decl->fields[i].kind, q.column(i + 1));
             ahead.insert(q.columnInt64(0), values);
         }
         q.reset();
@@ -348,7 +240,8 @@ struct Cursor::Impl {
         Statement& q = *selectRow;
         q.bind(0, rowid);
         if (step(q))
-            for (int i = 0; i < values.size(); ++i) values[i] = fromStored(decl->fields[i].kind, q.column(i));
+            for (int i = 0; i < values.size(); ++i)
+                values[i] = fieldcodec::fromStored(decl->fields[i].kind, q.column(i));
         q.reset();
         return values;
     }
@@ -376,14 +269,16 @@ struct Cursor::Impl {
 
     bool visible(const QVector<QVariant>& values) const {
         if (filterOn && filterField >= 0) {
-            const QVariant v = toStored(decl->fields[filterField].kind, values[filterField]);
+            const QVariant v = fieldcodec::toStored(decl->fields[filterField].kind, values[filterField]);
             if (v.isNull() || rank(v) != 2 || v.toString() != filterValue) return false;
         }
         if (self->master_) {
             const auto link = linkValues();
             if (!link) return false;
+            const QVector<int>& linkFields = sql->linkFields();
             for (int i = 0; i < linkFields.size(); ++i)
-                if (!sameValue(toStored(decl->fields[linkFields[i]].kind, values[linkFields[i]]), link->value(i)))
+                if (!sameValue(fieldcodec::toStored(decl->fields[linkFields[i]].kind, values[linkFields[i]]),
+                               link->value(i)))
                     return false;
         }
         return true;
@@ -392,32 +287,18 @@ struct Cursor::Impl {
     Entry entryOf(qint64 rowid, const QVector<QVariant>& values) const {
         Entry e;
         e.rowid = rowid;
-        for (int i : orderFields) e.keys << toStored(decl->fields[i].kind, values[i]);
+        for (int i : sql->orderFields()) e.keys << fieldcodec::toStored(decl->fields[i].kind, values[i]);
         return e;
     }
 
+    // Prepared once per set of fields written: an import writes the same few sets thousands of times.
     Statement& statementFor(Statements& cache, bool insert) {
         QString key(modified.size(), QLatin1Char('0'));
         for (int i = 0; i < modified.size(); ++i)
             if (modified[i]) key[i] = QLatin1Char('1');
         auto it = cache.find(key);
         if (it != cache.end()) return *it->second;
-        QStringList cols, marks;
-        for (int i = 0; i < modified.size(); ++i)
-            if (modified[i]) {
-                cols << columns[i];
-                marks << QStringLiteral("?");
-            }
-        QString sql;
-        if (insert)
-            sql = cols.isEmpty() ? QStringLiteral("INSERT INTO ") + table + QStringLiteral(" DEFAULT VALUES")
-                                 : QStringLiteral("INSERT INTO ") + table + QStringLiteral(" (") +
-                                       cols.join(QStringLiteral(", ")) + QStringLiteral(") VALUES (") +
-                                       marks.join(QStringLiteral(", ")) + QStringLiteral(")");
-        else
-            sql = QStringLiteral("UPDATE ") + table + QStringLiteral(" SET ") +
-                  cols.join(QStringLiteral(" = ?, ")) + QStringLiteral(" = ? WHERE rowid = ?");
-        Statement& st = conn->cached(sql);
+        Statement& st = conn->cached(insert ? sql->insert(modified) : sql->update(modified));
         cache.emplace(key, &st);
         return st;
     }
@@ -474,32 +355,25 @@ void Cursor::open() {
     if (stored.isEmpty())
         throw DatabaseError(QStringLiteral("Tabela %1 não encontrada em %2").arg(decl_.tableFile, d.databaseName));
     const QMap<QString, QString> storedColumns = conn.storedColumns(stored);
-    d.columns.clear();
     for (const FieldDecl& f : decl_.fields) {
         const auto it = storedColumns.constFind(f.name.toUpper());
         if (it == storedColumns.cend())
             throw DatabaseError(QStringLiteral("Campo %1 não encontrado na tabela %2 (%3)")
                                     .arg(f.name, decl_.tableFile, d.databaseName));
-        if (!compatible(f.kind, it.value()))
+        if (!schema::storedTypeFits(f.kind, it.value()))
             throw DatabaseError(QStringLiteral("Campo %1 da tabela %2 (%3) é de um tipo incompatível: %4")
                                     .arg(f.name, decl_.tableFile, d.databaseName, it.value()));
-        d.columns << quoted(f.name);
     }
-    if (!decl_.indexName.isEmpty() && !conn.hasIndex(stored, decl_.indexName))
-        throw DatabaseError(
-            QStringLiteral("Índice %1 não encontrado na tabela %2").arg(decl_.indexName, decl_.tableFile));
-    d.orderFields.clear();
-    for (const QString& f : decl_.orderFields) d.orderFields << d.index(f);
-    d.linkFields.clear();
-    for (const QString& f : decl_.detailFields) d.linkFields << d.index(f);
-    d.table = quoted(stored);
+    for (const IndexDecl& index : decl_.indexes)
+        if (index.mustExist && !conn.hasIndex(stored, index.name))
+            throw DatabaseError(
+                QStringLiteral("Índice %1 não encontrado na tabela %2").arg(index.name, decl_.tableFile));
+    d.sql.emplace(decl_, stored);
     d.conn = &conn;
     d.inserts.clear();
     d.updates.clear();
-    d.locateSql.clear();
     d.ahead.clear();
-    d.selectRow = &d.cached(QStringLiteral("SELECT ") + d.columns.join(QStringLiteral(", ")) +
-                            QStringLiteral(" FROM ") + d.table + QStringLiteral(" WHERE rowid = ?"));
+    d.selectRow = &d.cached(d.sql->selectRow());
     d.state = State::Browse;
     d.modified = QVector<bool>(decl_.fields.size(), false);
     d.anyModified = false;
@@ -520,8 +394,8 @@ void Cursor::close() {
     d.selectRow = nullptr;
     d.inserts.clear();
     d.updates.clear();
-    d.locateSql.clear();
     d.ahead.clear();
+    d.sql.reset();
     d.conn = nullptr;
     d.state = State::Inactive;
     d.rows.clear();
@@ -673,7 +547,7 @@ void Cursor::post() {
     Statement& q = d.statementFor(insert ? d.inserts : d.updates, insert);
     int p = 0;
     for (int i = 0; i < d.modified.size(); ++i)
-        if (d.modified[i]) q.bind(p++, toStored(decl_.fields[i].kind, d.buffer[i]));
+        if (d.modified[i]) q.bind(p++, fieldcodec::toStored(decl_.fields[i].kind, d.buffer[i]));
     qint64 rowid = d.bufferRowid;
     if (!insert) q.bind(p++, rowid);
     d.step(q);
@@ -722,7 +596,7 @@ void Cursor::remove() {
     if (d.state == State::Edit) d.dropPending();
     d.ensureFresh();
     if (d.pos < 0) return;
-    Statement& q = d.cached(QStringLiteral("DELETE FROM ") + d.table + QStringLiteral(" WHERE rowid = ?"));
+    Statement& q = d.cached(d.sql->deleteRow());
     q.bind(0, d.rows[d.pos].rowid);
     d.step(q);
     q.reset();
@@ -754,19 +628,11 @@ bool Cursor::locate(const QString& field, const QString& value) {
             }
         return false;
     }
-    QString where;
+    TableSql::Where where;
     QVariantList params;
     if (!d.visibleWhere(&where, &params)) return false;
     params << value;
-    const int shape = fi * 4 + (d.filterOn ? 2 : 0) + (master_ ? 1 : 0);
-    auto sql = d.locateSql.find(shape);
-    if (sql == d.locateSql.end()) {
-        where += (where.isEmpty() ? QStringLiteral(" WHERE ") : QStringLiteral(" AND ")) + d.columns[fi] +
-                 QStringLiteral(" = ?");
-        sql = d.locateSql.insert(shape, QStringLiteral("SELECT ") + d.keyColumns() + QStringLiteral(" FROM ") +
-                                            d.table + where + d.orderBy() + QStringLiteral(" LIMIT 1"));
-    }
-    Statement& q = d.cached(sql.value());
+    Statement& q = d.cached(d.sql->locate(fi, where));
     for (int i = 0; i < params.size(); ++i) q.bind(i, params[i]);
     if (!d.step(q)) {
         q.reset();
@@ -826,7 +692,7 @@ void Cursor::emptyTable() {
     d_->requireActive();
     Impl& d = *d_;
     if (d.state == State::Insert || d.state == State::Edit) d.dropPending();
-    Statement& q = d.cached(QStringLiteral("DELETE FROM ") + d.table);
+    Statement& q = d.cached(d.sql->deleteAll());
     d.step(q);
     q.reset();
     d.rows.clear();
@@ -863,37 +729,17 @@ void Cursor::refresh() {
 
 QString Cursor::text(const QString& field) const {
     const int i = d_->index(field);
-    return textOf(decl_.fields[i], d_->currentValue(i));
+    return fieldcodec::toText(decl_.fields[i], d_->currentValue(i));
 }
 
 double Cursor::number(const QString& field) const {
     const int i = d_->index(field);
-    const QVariant v = d_->currentValue(i);
-    if (v.isNull()) return 0;
-    const FieldKind kind = decl_.fields[i].kind;
-    if (kind == FieldKind::Text || kind == FieldKind::Memo) {
-        const auto parsed = Regional::parseFloat(v.toString());
-        if (!parsed) throw ConversionError(QStringLiteral("'%1' is not a valid floating point value").arg(v.toString()));
-        return *parsed;
-    }
-    if (kind == FieldKind::Date) return double(QDate(1899, 12, 30).daysTo(v.toDate()));
-    return v.toDouble();
+    return fieldcodec::toNumber(decl_.fields[i].kind, d_->currentValue(i));
 }
 
 qint32 Cursor::integer(const QString& field) const {
     const int i = d_->index(field);
-    const QVariant v = d_->currentValue(i);
-    const FieldKind kind = decl_.fields[i].kind;
-    if (kind == FieldKind::Text || kind == FieldKind::Memo) {
-        const QString s = v.toString();
-        bool ok = false;
-        const qint32 n = s.trimmed().toInt(&ok);
-        if (!ok) throw ConversionError(QStringLiteral("'%1' is not a valid integer value").arg(s));
-        return n;
-    }
-    if (v.isNull()) return 0;
-    if (kind == FieldKind::Float) return qint32(std::llround(v.toDouble()));
-    return qint32(v.toLongLong());
+    return fieldcodec::toInteger(decl_.fields[i].kind, d_->currentValue(i));
 }
 
 bool Cursor::isNull(const QString& field) const {
@@ -907,91 +753,25 @@ QVariant Cursor::value(const QString& field) const {
 }
 
 void Cursor::setText(const QString& field, const QString& text) {
-    Impl& d = *d_;
-    const int i = d.index(field);
-    const FieldDecl& f = decl_.fields[i];
-    switch (f.kind) {
-        case FieldKind::Text:
-            d.setLogical(i, f.width > 0 && text.size() > f.width ? text.left(f.width) : text);
-            return;
-        case FieldKind::Memo:
-            d.setLogical(i, text);
-            return;
-        case FieldKind::Float: {
-            if (text.isEmpty()) return d.setLogical(i, QVariant());
-            const auto v = Regional::parseFloat(text);
-            if (!v)
-                throw ConversionError(
-                    QStringLiteral("'%1' não é um valor de ponto flutuante válido para o campo '%2'").arg(text, f.name));
-            return d.setLogical(i, *v);
-        }
-        case FieldKind::Integer: {
-            if (text.isEmpty()) return d.setLogical(i, QVariant());
-            bool ok = false;
-            const qint32 v = text.trimmed().toInt(&ok);
-            if (!ok)
-                throw ConversionError(
-                    QStringLiteral("'%1' não é um inteiro válido para o campo '%2'").arg(text, f.name));
-            return d.setLogical(i, qlonglong(v));
-        }
-        case FieldKind::Date: {
-            if (text.isEmpty()) return d.setLogical(i, QVariant());
-            const auto v = Regional::parseDate(text);
-            if (!v) throw ConversionError(QStringLiteral("'%1' is not a valid date").arg(text));
-            return d.setLogical(i, *v);
-        }
-        case FieldKind::Boolean: {
-            if (text.isEmpty()) return d.setLogical(i, QVariant());
-            if (text.compare(QLatin1String("Verdadeiro"), Qt::CaseInsensitive) == 0 ||
-                text.compare(QLatin1String("True"), Qt::CaseInsensitive) == 0)
-                return d.setLogical(i, true);
-            if (text.compare(QLatin1String("Falso"), Qt::CaseInsensitive) == 0 ||
-                text.compare(QLatin1String("False"), Qt::CaseInsensitive) == 0)
-                return d.setLogical(i, false);
-            throw ConversionError(QStringLiteral("'%1' não é um valor lógico válido para o campo '%2'").arg(text, f.name));
-        }
-        case FieldKind::Graphic:
-            return d.setLogical(i, text.isEmpty() ? QVariant() : QVariant(text.toLatin1()));
-    }
+    const int i = d_->index(field);
+    d_->setLogical(i, fieldcodec::fromText(decl_.fields[i], text));
 }
 
 void Cursor::setNumber(const QString& field, double value) {
-    Impl& d = *d_;
-    const int i = d.index(field);
-    const FieldDecl& f = decl_.fields[i];
-    switch (f.kind) {
-        case FieldKind::Float:
-            return d.setLogical(i, value);
-        case FieldKind::Integer:
-            return d.setLogical(i, qlonglong(std::llround(value)));
-        default:
-            return setText(field, Regional::floatToText(value));
-    }
+    const int i = d_->index(field);
+    d_->setLogical(i, fieldcodec::fromNumber(decl_.fields[i], value));
 }
 
 void Cursor::setInteger(const QString& field, qint64 value) {
-    Impl& d = *d_;
-    const int i = d.index(field);
-    const FieldDecl& f = decl_.fields[i];
-    switch (f.kind) {
-        case FieldKind::Float:
-            return d.setLogical(i, double(value));
-        case FieldKind::Integer:
-            return d.setLogical(i, qlonglong(value));
-        default:
-            return setText(field, QString::number(value));
-    }
+    const int i = d_->index(field);
+    d_->setLogical(i, fieldcodec::fromInteger(decl_.fields[i], value));
 }
 
 void Cursor::setNull(const QString& field) { d_->setLogical(d_->index(field), QVariant()); }
 
 void Cursor::setValue(const QString& field, const QVariant& value) {
-    Impl& d = *d_;
-    const int i = d.index(field);
-    const FieldDecl& f = decl_.fields[i];
-    if (value.isNull()) return d.setLogical(i, QVariant());
-    if (f.kind == FieldKind::Text) return setText(field, value.toString());
-    d.setLogical(i, fromStored(f.kind, toStored(f.kind, value)));
+    const int i = d_->index(field);
+    d_->setLogical(i, fieldcodec::fromValue(decl_.fields[i], value));
 }
 
 QVariant Cursor::valueAt(int index, const QString& field) const {
@@ -1012,16 +792,12 @@ QVariant Cursor::valueAt(int index, const QString& field) const {
 
 QString Cursor::textAt(int index, const QString& field) const {
     const int fi = d_->index(field);
-    return textOf(decl_.fields[fi], valueAt(index, field));
+    return fieldcodec::toText(decl_.fields[fi], valueAt(index, field));
 }
 
 QString Cursor::displayTextAt(int index, const QString& field) const {
-    const FieldDecl& f = decl_.fields[d_->index(field)];
-    if (f.kind == FieldKind::Float && !f.displayFormat.isEmpty()) {
-        const QVariant v = valueAt(index, field);
-        return v.isNull() ? QString() : Regional::formatFloat(v.toDouble(), f.displayFormat);
-    }
-    return textAt(index, field);
+    const int fi = d_->index(field);
+    return fieldcodec::toDisplayText(decl_.fields[fi], valueAt(index, field));
 }
 
 }  // namespace rp

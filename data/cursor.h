@@ -35,7 +35,7 @@ public:
     QString name() const { return decl_.name; }
 
     // Opening checks that the stored table has every declared field with a
-    // compatible kind (and the named index); throws DatabaseError naming them.
+    // compatible kind (and the indexes declared as required); throws DatabaseError naming them.
     void open();  // no effect when already open
     void close();
     bool active() const;

@@ -29,9 +29,6 @@ const TableDecl& ItensSist();
 const TableDecl& DadosSeletor();
 const TableDecl& WwtblClientes();
 
-// Every declaration above, once each.
-QVector<const TableDecl*> all();
-
 // The tables stored under one alias, for `iniciar`; a company directory holds Clientes' table.
 QVector<const TableDecl*> tablesOfDatabase(const QString& alias);
 

@@ -38,6 +38,30 @@ QString sqlType(FieldKind kind) {
     return QStringLiteral("TEXT");
 }
 
+bool storedTypeFits(FieldKind kind, const QString& storedType) {
+    const QString t = storedType.toUpper();
+    if (t.isEmpty()) return true;  // no declared type: SQLite stores anything
+    const bool isInt = t.contains(QLatin1String("INT"));
+    const bool isText = t.contains(QLatin1String("CHAR")) || t.contains(QLatin1String("CLOB")) ||
+                        t.contains(QLatin1String("TEXT"));
+    const bool isBlob = t.contains(QLatin1String("BLOB"));
+    const bool isReal = !isInt && !isText && !isBlob;  // REAL, FLOAT, DOUBLE, NUMERIC, DECIMAL
+    switch (kind) {
+        case FieldKind::Text:
+        case FieldKind::Memo:
+        case FieldKind::Date:
+            return isText;
+        case FieldKind::Float:
+            return isReal || isInt;
+        case FieldKind::Integer:
+        case FieldKind::Boolean:
+            return isInt || isReal;
+        case FieldKind::Graphic:
+            return isBlob;
+    }
+    return false;
+}
+
 QString createTableSql(const TableDecl& table) {
     QStringList columns;
     for (const FieldDecl& f : table.fields) columns << quoted(f.name) + QLatin1Char(' ') + sqlType(f.kind);
@@ -45,28 +69,16 @@ QString createTableSql(const TableDecl& table) {
            columns.join(QStringLiteral(", ")) + QLatin1Char(')');
 }
 
-// Indexes for the cursor orders, the named index, and the locates the commands make.
+// The declared indexes: the cursor orders, the named back-office index, and the locates the commands make.
 static QStringList indexSql(const TableDecl& t) {
     QStringList sql;
     const QString table = quoted(t.tableName());
-    auto columnsOf = [](const QStringList& fields) {
-        QStringList q;
-        for (const QString& f : fields) q << quoted(f);
-        return q.join(QStringLiteral(", "));
-    };
-    if (!t.indexName.isEmpty())
+    for (const IndexDecl& index : t.indexes) {
+        QStringList columns;
+        for (const QString& f : index.fields) columns << quoted(f);
         sql << QStringLiteral("CREATE INDEX IF NOT EXISTS %1 ON %2 (%3)")
-                   .arg(quoted(t.indexName), table, columnsOf(t.orderFields));
-    else if (!t.orderFields.isEmpty())
-        sql << QStringLiteral("CREATE INDEX IF NOT EXISTS %1 ON %2 (%3)")
-                   .arg(quoted(QStringLiteral("ix_%1_ordem").arg(t.tableName())), table, columnsOf(t.orderFields));
-    QString locateField;
-    if (t.name == QLatin1String("Pedidos")) locateField = QStringLiteral("NUMERO");
-    else if (t.field(QStringLiteral("CODIGO")) && t.orderFields.value(0) != QLatin1String("CODIGO"))
-        locateField = QStringLiteral("CODIGO");
-    if (!locateField.isEmpty())
-        sql << QStringLiteral("CREATE INDEX IF NOT EXISTS %1 ON %2 (%3)")
-                   .arg(quoted(QStringLiteral("ix_%1_%2").arg(t.tableName(), locateField)), table, quoted(locateField));
+                   .arg(quoted(index.name), table, columns.join(QStringLiteral(", ")));
+    }
     return sql;
 }
 

@@ -10,6 +10,9 @@ namespace rp::schema {
 
 // SQL type of a declared field kind (TEXT, REAL, INTEGER, BLOB).
 QString sqlType(FieldKind kind);
+// Whether a stored column's declared type holds a field of this kind: the
+// open-time check, which also accepts what other programs made of the tables.
+bool storedTypeFits(FieldKind kind, const QString& storedType);
 QString createTableSql(const TableDecl& table);
 
 // Creates dir/banco.sqlite (and dir) when missing, with every table that is

@@ -22,13 +22,28 @@ Tabelas::Tabelas(DatabaseRegistry& databases)
       wwtbl_clientes(decl::WwtblClientes(), databases),
       Tipos(decl::Tipos(), databases),
       Precos(decl::Precos(), databases) {
-    Itens.setMaster(&Pedidos);
-    Precos.setMaster(&Itens);
+    // The links are the declarations' own: a detail names its master cursor.
+    for (Cursor* detail : cursors()) {
+        const QString& masterName = detail->decl().masterName;
+        if (masterName.isEmpty()) continue;
+        Cursor* master = nullptr;
+        for (Cursor* c : cursors())
+            if (c != detail && c->name() == masterName) master = c;
+        if (!master)
+            throw DatabaseError(
+                QStringLiteral("Tabela mestre %1 de %2 não declarada").arg(masterName, detail->name()));
+        detail->setMaster(master);
+    }
+}
+
+std::array<Cursor*, 14> Tabelas::cursors() {
+    return {&Pedidos,    &Itens,  &Importa,        &PedidosSist,  &ItensSist,      &Clientes, &Produtos,
+            &Vendedores, &Formas, &ParametrosSist, &DadosSeletor, &wwtbl_clientes, &Tipos,    &Precos};
 }
 
 void Tabelas::openAtStart() {
-    for (Cursor* c : {&Pedidos, &Itens, &Importa, &PedidosSist, &ItensSist, &Clientes, &Produtos, &Vendedores,
-                      &Formas, &ParametrosSist, &Tipos, &Precos}) {
+    for (Cursor* c : cursors()) {
+        if (!c->decl().openAtStart) continue;
         try {
             c->open();
         } catch (const DatabaseError& e) {
@@ -43,9 +58,7 @@ void Tabelas::openAtStart() {
 }
 
 void Tabelas::cancelPending() {
-    for (Cursor* c : {&Pedidos, &Itens, &Importa, &PedidosSist, &ItensSist, &Clientes, &Produtos, &Vendedores,
-                      &Formas, &ParametrosSist, &DadosSeletor, &wwtbl_clientes, &Tipos, &Precos})
-        c->cancel();
+    for (Cursor* c : cursors()) c->cancel();
 }
 
 }  // namespace rp

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <array>
+
 #include "cursor.h"
 
 namespace rp {
@@ -15,14 +17,18 @@ public:
 
     DatabaseRegistry& databases() { return databases_; }
 
-    // Opens, in this order, every table the main window declares open, then
-    // those of the received-orders window. Throws DatabaseError naming the
-    // table that failed. DadosSeletor and wwtbl_clientes stay closed.
+    // Opens, in the order of the members below, every table declared open at
+    // start (the main window's, then the received-orders window's). Throws
+    // DatabaseError naming the table that failed. DadosSeletor and
+    // wwtbl_clientes stay closed.
     void openAtStart();
 
     // Drops every row left half-filled by a command that failed, so that no
     // later move of a cursor stores it.
     void cancelPending();
+
+    // Every cursor below, in declaration order.
+    std::array<Cursor*, 14> cursors();
 
     DatabaseRegistry& databases_;
 

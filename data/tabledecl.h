@@ -15,18 +15,24 @@ struct FieldDecl {
     QString displayFormat;  // "###,##0.00" and the like; empty for none
 };
 
+// A stored index: the cursor orders and the locates the commands make use them.
+struct IndexDecl {
+    QString name;  // as stored; existing installations have these names
+    QStringList fields;
+    bool mustExist = false;  // a back-office index the open-time check insists on (Precos: "PRODUTO")
+};
+
 // One table cursor as the program declares it. The schema that `iniciar`
 // creates and the check made when a cursor opens both come from here.
 struct TableDecl {
     QString name;          // cursor name: "Pedidos", "wwtbl_clientes"
-    QString owner;         // the window that declares it: "Form1", "FResultadoImportacao", ...
     QString database;      // alias (RECEBER, RETAGUARDA, PEDIDOS, SELETOR) or a directory
     QString tableFile;     // "Pedidos.db", "PEDDITEM.DB"
     QStringList orderFields;  // cursor order by index fields ("SEQ;ORDEM"); empty: insertion order
-    QString indexName;        // a stored index that must exist and gives the order (Precos: "PRODUTO")
     QString masterName;       // name of the master cursor ("Pedidos" for Itens); empty: no link
     QStringList masterFields;  // fields read from the master's current row
     QStringList detailFields;  // fields of this table compared with them
+    QVector<IndexDecl> indexes;  // created with the table, in this order
     bool openAtStart = true;
     QVector<FieldDecl> fields;
 

@@ -97,6 +97,32 @@ TEST(Cursor, FilterIsExactAndCaseSensitive) {
     EXPECT_THROW(imp.setFilter("TIPO LIKE 'P%'"), DatabaseError);
 }
 
+TEST(Cursor, LocateSeesOnlyTheRowsOfTheCurrentFilter) {
+    test::TestInstall inst;
+    Cursor& imp = inst.tabelas().Importa;
+    const char* rows[][2] = {{"PED", "x"}, {"ITE", "x"}, {"ITE", "y"}};
+    for (int i = 0; i < 3; ++i) {
+        imp.append();
+        imp.setInteger("LINHA", i);
+        imp.setText("TIPO", rows[i][0]);
+        imp.setText("TEXTO", rows[i][1]);
+        imp.post();
+    }
+    imp.setFilter("TIPO='ITE'");
+    imp.setFiltered(true);
+    ASSERT_TRUE(imp.locate("TEXTO", "x"));
+    EXPECT_EQ(imp.text("LINHA"), "1");
+    // the same locate under a filter on another field sees that filter's rows
+    imp.setFilter("TEXTO='x'");
+    ASSERT_TRUE(imp.locate("TEXTO", "x"));
+    EXPECT_EQ(imp.text("LINHA"), "0");
+    imp.setFilter("TIPO='PED'");
+    EXPECT_FALSE(imp.locate("TEXTO", "y"));
+    imp.setFiltered(false);
+    ASSERT_TRUE(imp.locate("TEXTO", "y"));
+    EXPECT_EQ(imp.text("LINHA"), "2");
+}
+
 TEST(Cursor, LocateMissLeavesTheCursorWhereItWas) {
     test::TestInstall inst;
     Cursor& p = inst.tabelas().Pedidos;
@@ -273,6 +299,51 @@ TEST(Cursor, OpenChecksTablesFieldsKindsAndIndex) {
                          " VL_UNITARIO REAL, PERC_DESC REAL, VL_DESC REAL, VL_BRUTO REAL, VL_TOTAL REAL, ESTOQUE TEXT,"
                          " PRECO TEXT, TRANSMISSAO REAL)");
     EXPECT_THROW(inst.tabelas(), DatabaseError) << "SEQ stored as text is not a floating number";
+}
+
+// Installations made by earlier versions have these indexes: a new name
+// would add a second index beside the old one, a missing one slows the locates.
+TEST(Schema, CreatesTheIndexesExistingInstallationsHave) {
+    struct Case {
+        const char* database;
+        const char* sql;
+    };
+    const Case cases[] = {
+        {"RECEBER", R"(CREATE INDEX "ix_Pedidos_ordem" ON "Pedidos" ("SEQ", "ORDEM"))"},
+        {"RECEBER", R"(CREATE INDEX "ix_Pedidos_NUMERO" ON "Pedidos" ("NUMERO"))"},
+        {"RECEBER", R"(CREATE INDEX "ix_Itens_ordem" ON "Itens" ("NUMERO", "SEQ"))"},
+        {"RETAGUARDA", R"(CREATE INDEX "ix_Acadclie_CODIGO" ON "Acadclie" ("CODIGO"))"},
+        {"RETAGUARDA", R"(CREATE INDEX "ix_Acadprod_CODIGO" ON "Acadprod" ("CODIGO"))"},
+        {"RETAGUARDA", R"(CREATE INDEX "ix_Acadvend_CODIGO" ON "Acadvend" ("CODIGO"))"},
+        {"RETAGUARDA", R"(CREATE INDEX "ix_Acadfpgt_CODIGO" ON "Acadfpgt" ("CODIGO"))"},
+        {"RETAGUARDA", R"(CREATE INDEX "ix_AcadTPagto_CODIGO" ON "AcadTPagto" ("CODIGO"))"},
+        {"RETAGUARDA", R"(CREATE INDEX "PRODUTO" ON "Precotbl" ("COD_PRODUTO"))"},
+        {"RETAGUARDA", R"(CREATE INDEX "ix_Precotbl_CODIGO" ON "Precotbl" ("CODIGO"))"},
+        {"PEDIDOS", R"(CREATE INDEX "ix_Acadpedd_ordem" ON "Acadpedd" ("CODIGO", "CARGA"))"},
+        {"empresas/e1", R"(CREATE INDEX "ix_Acadclie_CODIGO" ON "Acadclie" ("CODIGO"))"},
+    };
+    test::TestInstall inst;
+    inst.addCompany("empresas/e1");
+    for (const char* db : {"RECEBER", "RETAGUARDA", "PEDIDOS", "SELETOR", "empresas/e1"}) {
+        const QString name = QString::fromUtf8(db).contains('/') ? inst.path(db) : QString::fromUtf8(db);
+        int wanted = 0;
+        for (const Case& c : cases) {
+            if (qstrcmp(c.database, db) != 0) continue;
+            ++wanted;
+            EXPECT_EQ(inst.scalar(name, "SELECT COUNT(*) FROM sqlite_master WHERE type = 'index' AND sql = ?",
+                                  {QString::fromUtf8(c.sql)})
+                          .toInt(),
+                      1)
+                << c.sql;
+        }
+        // the program's own tables (RP_...) keep indexes of their own
+        EXPECT_EQ(inst.scalar(name,
+                              "SELECT COUNT(*) FROM sqlite_master WHERE type = 'index' AND sql IS NOT NULL"
+                              " AND substr(tbl_name, 1, 3) <> 'RP_'")
+                      .toInt(),
+                  wanted)
+            << db << ": no other index";
+    }
 }
 
 TEST(Cursor, TableNamesMatchWithoutRegardToCase) {
