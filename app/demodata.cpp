@@ -3,14 +3,15 @@
 #include <QDate>
 #include <QDir>
 #include <QFile>
-#include <QSqlError>
-#include <QSqlQuery>
 #include <cmath>
 
 #include "data/databases.h"
 #include "data/declarations.h"
 #include "data/errors.h"
+#include "data/fieldcodec.h"
 #include "data/installation.h"
+#include "data/sqltext.h"
+#include "data/statement.h"
 #include "data/transaction.h"
 #include "import/salesfilewriter.h"
 #include "receive/connectionsettings.h"
@@ -273,41 +274,36 @@ void DemoData::insert(const QString& database, const TableDecl& table, const QVa
     for (auto it = row.cbegin(); it != row.cend(); ++it) {
         const FieldDecl* field = table.field(it.key());
         if (!field) throw Error(QStringLiteral("%1 não tem o campo %2").arg(table.name, it.key()));
-        QVariant v = it.value();
-        switch (field->kind) {
-            case FieldKind::Text:
-                // Our own sample rows must fit; a cut would only hide a typing slip here.
-                if (v.toString().size() > field->width)
-                    throw Error(QStringLiteral("%1.%2: '%3' passa de %4 caracteres")
-                                    .arg(table.name, field->name, v.toString())
-                                    .arg(field->width));
-                break;
-            case FieldKind::Date:
-                v = v.toDate().toString(Qt::ISODate);
-                break;
-            case FieldKind::Boolean:
-                v = v.toBool() ? 1 : 0;
-                break;
-            default:
-                break;
-        }
-        columns << QLatin1Char('"') + field->name + QLatin1Char('"');
-        values << v;
+        // Our own sample rows must fit; a cut would only hide a typing slip here.
+        if (field->kind == FieldKind::Text && it.value().toString().size() > field->width)
+            throw Error(QStringLiteral("%1.%2: '%3' passa de %4 caracteres")
+                            .arg(table.name, field->name, it.value().toString())
+                            .arg(field->width));
+        columns << quoteIdentifier(field->name);
+        // Stored as the cursors store it (dates as text, booleans as 0/1).
+        const bool none = it.value().isNull() ||
+                          (it.value().typeId() == QMetaType::QString && it.value().toString().isNull());
+        values << (none ? QVariant()
+                        : fieldcodec::toStored(field->kind, fieldcodec::fromValue(*field, it.value())));
     }
-    QSqlQuery q(connection.database());
-    q.prepare(QStringLiteral("INSERT INTO \"%1\" (%2) VALUES (%3)")
-                  .arg(stored, columns.join(QLatin1Char(',')),
-                       QStringList(values.size(), QStringLiteral("?")).join(QLatin1Char(','))));
-    for (const QVariant& v : values) q.addBindValue(v);
-    if (!q.exec())
-        throw DatabaseError(
-            QStringLiteral("Não foi possível gravar em %1: %2").arg(table.name, q.lastError().text()));
+    Statement& q =
+        connection.cached(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                              .arg(quoteIdentifier(stored), columns.join(QLatin1Char(',')),
+                                   QStringList(values.size(), QStringLiteral("?")).join(QLatin1Char(','))));
+    q.reset();
+    for (int i = 0; i < values.size(); ++i) q.bind(i, values[i]);
+    q.execute();
 }
 
 void DemoData::fill(const StatusFn& status) {
-    QSqlQuery q(databases_->connection(QStringLiteral("RETAGUARDA")).database());
-    if (q.exec(QStringLiteral("SELECT COUNT(*) FROM \"%1\"").arg(decl::Clientes().tableName())) && q.next() &&
-        q.value(0).toInt() > 0)
+    Statement& count =
+        databases_->connection(QStringLiteral("RETAGUARDA"))
+            .cached(
+                QStringLiteral("SELECT COUNT(*) FROM %1").arg(quoteIdentifier(decl::Clientes().tableName())));
+    count.reset();
+    int clients = 0;
+    count.forEachRow([&](const Statement& row) { clients = int(row.columnInt64(0)); });
+    if (clients > 0)
         throw Error(
             QStringLiteral("Os bancos de %1 já têm dados: os dados de demonstração vão numa pasta nova")
                 .arg(folder_));

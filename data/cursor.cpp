@@ -544,6 +544,12 @@ void Cursor::post() {
     Impl& d = *d_;
     if (d.state != State::Insert && d.state != State::Edit) return;
     const bool insert = d.state == State::Insert;
+    // An edit that changed nothing (a value that did not convert, say) has
+    // nothing to store: there is no UPDATE without a column to set.
+    if (!insert && !d.anyModified) {
+        d.state = State::Browse;
+        return;
+    }
     Statement& q = d.statementFor(insert ? d.inserts : d.updates, insert);
     int p = 0;
     for (int i = 0; i < d.modified.size(); ++i)

@@ -10,6 +10,7 @@
 #include <QUrl>
 #include <algorithm>
 
+#include "data/cursor.h"
 #include "data/errors.h"
 #include "data/sqliteerror.h"
 #include "data/statement.h"
@@ -170,13 +171,9 @@ Connection& DatabaseRegistry::connection(const QString& databaseName) {
     return *connections_.back();
 }
 
-}  // namespace rp
-
-#include "data/cursor.h"
-
-namespace rp {
 void Connection::refreshCursors() {
     const auto cursors = cursors_;  // refresh() may not change the list, but keep the walk safe
     for (Cursor* c : cursors) c->refresh();
 }
+
 }  // namespace rp

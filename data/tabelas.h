@@ -30,8 +30,10 @@ public:
     // Every cursor below, in declaration order.
     std::array<Cursor*, 14> cursors();
 
-    DatabaseRegistry& databases_;
+private:
+    DatabaseRegistry& databases_;  // before the cursors, which are made from it
 
+public:
     // main window (Form1)
     Cursor Pedidos;
     Cursor Itens;

@@ -172,6 +172,15 @@ TEST(Cursor, PendingRowIsStoredWhenSetAndDroppedWhenNot) {
     p.setText("NUMERO", "000003");
     p.close();  // closing drops it
     EXPECT_EQ(inst.scalar("RECEBER", "SELECT COUNT(*) FROM Pedidos").toInt(), 1);
+
+    // An edit whose only value did not convert changed nothing: posting it stores nothing and fails nothing.
+    p.open();
+    p.first();
+    p.edit();
+    EXPECT_THROW(p.setText("DATA", "31/02/2026"), ConversionError);
+    EXPECT_NO_THROW(p.post());
+    EXPECT_EQ(p.state(), Cursor::State::Browse);
+    EXPECT_EQ(inst.scalar("RECEBER", "SELECT NUMERO FROM Pedidos").toString(), "000002");
 }
 
 TEST(Cursor, TextIsCutAndEmptyTextStoresNoValue) {
