@@ -60,7 +60,9 @@ int compareValues(const QVariant& a, const QVariant& b) {
 }
 
 // Equality as SQLite's "IS" sees it (the link and the filter compare stored values).
-bool sameValue(const QVariant& a, const QVariant& b) { return compareValues(a, b) == 0; }
+bool sameValue(const QVariant& a, const QVariant& b) {
+    return compareValues(a, b) == 0;
+}
 
 struct Entry {
     QVariantList keys;  // order fields, stored form
@@ -123,18 +125,19 @@ struct Cursor::Impl {
         auto it = fieldByName.constFind(name);
         if (it != fieldByName.cend()) return it.value();
         const int i = decl->fieldIndex(name);
-        if (i < 0) throw DatabaseError(QStringLiteral("Campo '%1' não encontrado em %2").arg(name, decl->name));
+        if (i < 0)
+            throw DatabaseError(QStringLiteral("Campo '%1' não encontrado em %2").arg(name, decl->name));
         return i;
     }
 
     void requireActive() const {
         if (state == State::Inactive)
-            throw DatabaseError(QStringLiteral("Operação não permitida em uma tabela fechada: %1").arg(decl->name));
+            throw DatabaseError(
+                QStringLiteral("Operação não permitida em uma tabela fechada: %1").arg(decl->name));
     }
 
     // Prepared once per cursor and SQL text: locates and reloads run thousands of times in an import.
     Statement& cached(const QString& sql) const { return conn->cached(sql); }
-
 
     // One step of a statement; errors name the table.
     bool step(Statement& q) const {
@@ -353,7 +356,8 @@ void Cursor::open() {
     Connection& conn = databases_.connection(d.databaseName);
     const QString stored = conn.storedTableName(decl_.tableName());
     if (stored.isEmpty())
-        throw DatabaseError(QStringLiteral("Tabela %1 não encontrada em %2").arg(decl_.tableFile, d.databaseName));
+        throw DatabaseError(
+            QStringLiteral("Tabela %1 não encontrada em %2").arg(decl_.tableFile, d.databaseName));
     const QMap<QString, QString> storedColumns = conn.storedColumns(stored);
     for (const FieldDecl& f : decl_.fields) {
         const auto it = storedColumns.constFind(f.name.toUpper());
@@ -408,9 +412,13 @@ void Cursor::close() {
     emit moved();
 }
 
-bool Cursor::active() const { return d_->state != State::Inactive; }
+bool Cursor::active() const {
+    return d_->state != State::Inactive;
+}
 
-Cursor::State Cursor::state() const { return d_->state; }
+Cursor::State Cursor::state() const {
+    return d_->state;
+}
 
 void Cursor::setDatabaseName(const QString& name) {
     if (active())
@@ -419,7 +427,9 @@ void Cursor::setDatabaseName(const QString& name) {
     d_->databaseName = name;
 }
 
-QString Cursor::databaseName() const { return d_->databaseName; }
+QString Cursor::databaseName() const {
+    return d_->databaseName;
+}
 
 Connection& Cursor::connection() const {
     d_->requireActive();
@@ -679,7 +689,9 @@ void Cursor::setFilter(const QString& expression) {
     }
 }
 
-QString Cursor::filter() const { return d_->filterExpr; }
+QString Cursor::filter() const {
+    return d_->filterExpr;
+}
 
 void Cursor::setFiltered(bool on) {
     if (active()) d_->settle();
@@ -692,7 +704,9 @@ void Cursor::setFiltered(bool on) {
     }
 }
 
-bool Cursor::filtered() const { return d_->filterOn; }
+bool Cursor::filtered() const {
+    return d_->filterOn;
+}
 
 void Cursor::emptyTable() {
     d_->requireActive();
@@ -773,7 +787,9 @@ void Cursor::setInteger(const QString& field, qint64 value) {
     d_->setLogical(i, fieldcodec::fromInteger(decl_.fields[i], value));
 }
 
-void Cursor::setNull(const QString& field) { d_->setLogical(d_->index(field), QVariant()); }
+void Cursor::setNull(const QString& field) {
+    d_->setLogical(d_->index(field), QVariant());
+}
 
 void Cursor::setValue(const QString& field, const QVariant& value) {
     const int i = d_->index(field);

@@ -63,7 +63,8 @@ public:
     void edit();
     void post();
     void cancel();
-    void remove();  // delete the current row; moves to the following row, or the previous when it was the last
+    void
+    remove();  // delete the current row; moves to the following row, or the previous when it was the last
 
     // First visible row, in cursor order, whose field equals the text exactly.
     // Returns false and stays where it was when there is none.
@@ -80,13 +81,16 @@ public:
     void refresh();
 
     // Current row (the pending one while appending or editing), by field name.
-    QString text(const QString& field) const;     // regional text form; "" for no value
-    double number(const QString& field) const;    // no value gives 0
-    qint32 integer(const QString& field) const;   // text fields are parsed ("'%s' is not a valid integer value")
+    QString text(const QString& field) const;   // regional text form; "" for no value
+    double number(const QString& field) const;  // no value gives 0
+    qint32 integer(
+        const QString& field) const;  // text fields are parsed ("'%s' is not a valid integer value")
     bool isNull(const QString& field) const;
-    QVariant value(const QString& field) const;   // as stored (QString, double, qint64, QDate, bool, QByteArray) or null
+    QVariant value(
+        const QString& field) const;  // as stored (QString, double, qint64, QDate, bool, QByteArray) or null
 
-    void setText(const QString& field, const QString& text);  // cut to width; "" into number/date stores no value
+    void setText(const QString& field,
+                 const QString& text);  // cut to width; "" into number/date stores no value
     void setNumber(const QString& field, double value);
     void setInteger(const QString& field, qint64 value);
     void setNull(const QString& field);

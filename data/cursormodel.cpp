@@ -36,7 +36,9 @@ int CursorModel::rowCount(const QModelIndex& parent) const {
     return cursor_.recordCount();
 }
 
-int CursorModel::columnCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : int(columns_.size()); }
+int CursorModel::columnCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : int(columns_.size());
+}
 
 QVariant CursorModel::data(const QModelIndex& index, int role) const {
     if (!index.isValid() || index.column() >= columns_.size()) return {};

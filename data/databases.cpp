@@ -53,7 +53,8 @@ Connection::Connection(const QString& filePath, const QString& connectionName)
     // Commits in WAL mode need no sync of their own: a posted row costs
     // microseconds, and a crash can lose at most the last commits, never corrupt.
     const QVariant h = db.driver()->handle();
-    if (h.isValid() && qstrcmp(h.typeName(), "sqlite3*") == 0) handle_ = *static_cast<sqlite3* const*>(h.constData());
+    if (h.isValid() && qstrcmp(h.typeName(), "sqlite3*") == 0)
+        handle_ = *static_cast<sqlite3* const*>(h.constData());
     if (!handle_) fail(QStringLiteral("Banco de dados %1 sem acesso direto ao SQLite").arg(filePath_));
     // SQLite reads the file only at the first statement. Read it now, so that
     // a damaged or unreadable file is reported as such, naming the file,
@@ -80,11 +81,14 @@ Connection::~Connection() {
     QSqlDatabase::removeDatabase(connectionName_);
 }
 
-QSqlDatabase Connection::database() const { return QSqlDatabase::database(connectionName_, false); }
+QSqlDatabase Connection::database() const {
+    return QSqlDatabase::database(connectionName_, false);
+}
 
 Statement& Connection::cached(const QString& sql) {
     auto it = statements_.find(sql);
-    if (it == statements_.end()) it = statements_.emplace(sql, std::make_unique<Statement>(handle_, sql)).first;
+    if (it == statements_.end())
+        it = statements_.emplace(sql, std::make_unique<Statement>(handle_, sql)).first;
     return *it->second;
 }
 
@@ -125,7 +129,9 @@ bool Connection::hasIndex(const QString& table, const QString& indexName) const 
     return q.next();
 }
 
-void Connection::attach(Cursor* cursor) { cursors_.push_back(cursor); }
+void Connection::attach(Cursor* cursor) {
+    cursors_.push_back(cursor);
+}
 
 void Connection::detach(Cursor* cursor) {
     cursors_.erase(std::remove(cursors_.begin(), cursors_.end(), cursor), cursors_.end());
@@ -166,8 +172,8 @@ Connection& DatabaseRegistry::connection(const QString& databaseName) {
     const QString canonical = info.canonicalFilePath();
     for (const auto& c : connections_)
         if (c->filePath() == canonical) return *c;
-    connections_.push_back(
-        std::make_unique<Connection>(canonical, QStringLiteral("rp-%1-%2").arg(quintptr(this)).arg(++serial_)));
+    connections_.push_back(std::make_unique<Connection>(
+        canonical, QStringLiteral("rp-%1-%2").arg(quintptr(this)).arg(++serial_)));
     return *connections_.back();
 }
 

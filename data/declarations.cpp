@@ -3,15 +3,27 @@
 namespace rp::decl {
 namespace {
 
-FieldDecl T(const char* name, int width) { return {QString::fromLatin1(name), FieldKind::Text, width, {}}; }
+FieldDecl T(const char* name, int width) {
+    return {QString::fromLatin1(name), FieldKind::Text, width, {}};
+}
 FieldDecl F(const char* name, const char* format = "") {
     return {QString::fromLatin1(name), FieldKind::Float, 0, QString::fromLatin1(format)};
 }
-FieldDecl I(const char* name) { return {QString::fromLatin1(name), FieldKind::Integer, 0, {}}; }
-FieldDecl D(const char* name) { return {QString::fromLatin1(name), FieldKind::Date, 0, {}}; }
-FieldDecl M(const char* name) { return {QString::fromLatin1(name), FieldKind::Memo, 0, {}}; }
-FieldDecl B(const char* name) { return {QString::fromLatin1(name), FieldKind::Boolean, 0, {}}; }
-FieldDecl G(const char* name) { return {QString::fromLatin1(name), FieldKind::Graphic, 0, {}}; }
+FieldDecl I(const char* name) {
+    return {QString::fromLatin1(name), FieldKind::Integer, 0, {}};
+}
+FieldDecl D(const char* name) {
+    return {QString::fromLatin1(name), FieldKind::Date, 0, {}};
+}
+FieldDecl M(const char* name) {
+    return {QString::fromLatin1(name), FieldKind::Memo, 0, {}};
+}
+FieldDecl B(const char* name) {
+    return {QString::fromLatin1(name), FieldKind::Boolean, 0, {}};
+}
+FieldDecl G(const char* name) {
+    return {QString::fromLatin1(name), FieldKind::Graphic, 0, {}};
+}
 
 QStringList list(const char* semicolonSeparated) {
     return QString::fromLatin1(semicolonSeparated).split(QLatin1Char(';'), Qt::SkipEmptyParts);
@@ -34,6 +46,10 @@ TableDecl withIndexes(TableDecl t, QVector<IndexDecl> indexes) {
     t.indexes = std::move(indexes);
     return t;
 }
+
+// The field lists below are laid out as tables, several fields to a line in
+// aligned columns; the formatter would put one field on each line.
+// clang-format off
 
 // The back-office client table. The per-company copy lacks TABELA, TROCA and
 // VENDA and orders its last columns differently.
@@ -352,6 +368,8 @@ const TableDecl& DadosSeletor() {
     }();
     return t;
 }
+
+// clang-format on
 
 QVector<const TableDecl*> tablesOfDatabase(const QString& alias) {
     const QString a = alias.toUpper();

@@ -16,7 +16,9 @@ QMap<QString, QString> defaultLocations() {
             {QStringLiteral("SELETOR"), QStringLiteral("dados/seletor")}};
 }
 
-QString defaultWorkFolder() { return QStringLiteral("trabalho"); }
+QString defaultWorkFolder() {
+    return QStringLiteral("trabalho");
+}
 
 void createDatabases(const QString& folder) {
     const QMap<QString, QString> locations = defaultLocations();
@@ -33,6 +35,8 @@ QStringList migrate(DatabaseRegistry& databases) {
     return created;
 }
 
-void createCompanyDatabase(const QString& dir) { schema::createDatabase(dir, {&decl::Clientes()}); }
+void createCompanyDatabase(const QString& dir) {
+    schema::createDatabase(dir, {&decl::Clientes()});
+}
 
 }  // namespace rp::installation

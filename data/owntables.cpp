@@ -35,13 +35,15 @@ QStringList createSql(const QString& alias) {
                            "COMANDO TEXT NOT NULL, VENDEDOR TEXT NOT NULL, USUARIO TEXT NOT NULL, "
                            "MAQUINA TEXT NOT NULL, RESULTADO TEXT NOT NULL, MENSAGEM TEXT NOT NULL, "
                            "DETALHES TEXT NOT NULL)"),
-            QStringLiteral("CREATE INDEX IF NOT EXISTS RP_HISTORICO_VENDEDOR ON RP_HISTORICO (VENDEDOR, INICIO)"),
+            QStringLiteral(
+                "CREATE INDEX IF NOT EXISTS RP_HISTORICO_VENDEDOR ON RP_HISTORICO (VENDEDOR, INICIO)"),
             QStringLiteral("CREATE INDEX IF NOT EXISTS RP_HISTORICO_INICIO ON RP_HISTORICO (INICIO)"),
         };
     if (a == QLatin1String("RECEBER"))
-        return {QStringLiteral("CREATE TABLE IF NOT EXISTS RP_LOTE ("
-                               "VENDEDOR TEXT NOT NULL, IMPORTADO_EM TEXT NOT NULL, "
-                               "USUARIO TEXT NOT NULL, MAQUINA TEXT NOT NULL, LOTE TEXT NOT NULL)")};
+        return {
+            QStringLiteral("CREATE TABLE IF NOT EXISTS RP_LOTE ("
+                           "VENDEDOR TEXT NOT NULL, IMPORTADO_EM TEXT NOT NULL, "
+                           "USUARIO TEXT NOT NULL, MAQUINA TEXT NOT NULL, LOTE TEXT NOT NULL)")};
     return {};
 }
 

@@ -23,14 +23,16 @@ QHash<QString, PostingJournal::Entry> PostingJournal::postedOf(const QString& ve
     s.bind(0, vendedor);
     s.forEachRow([&](const Statement& row) {
         const Key key{vendedor, row.column(0).toString(), row.column(1).toString(), row.column(2).toString()};
-        posted.insert(keyText(key), Entry{row.column(3).toString(), journaltime::fromStored(row.column(4).toString()),
-                                          int(row.columnInt64(5))});
+        posted.insert(keyText(key),
+                      Entry{row.column(3).toString(), journaltime::fromStored(row.column(4).toString()),
+                            int(row.columnInt64(5))});
     });
     return posted;
 }
 
 int PostingJournal::nextRun() {
-    Statement& s = connection_.cached(QStringLiteral("SELECT COALESCE(MAX(EXECUCAO), 0) + 1 FROM RP_PEDIDOS_ATUALIZADOS"));
+    Statement& s = connection_.cached(
+        QStringLiteral("SELECT COALESCE(MAX(EXECUCAO), 0) + 1 FROM RP_PEDIDOS_ATUALIZADOS"));
     s.reset();
     int next = 1;
     s.forEachRow([&](const Statement& row) { next = int(row.columnInt64(0)); });
@@ -38,9 +40,10 @@ int PostingJournal::nextRun() {
 }
 
 void PostingJournal::record(const Key& key, const QString& codigo, const QDateTime& when, int execucao) {
-    Statement& s = connection_.cached(QStringLiteral(
-        "INSERT INTO RP_PEDIDOS_ATUALIZADOS (EXECUCAO, VENDEDOR, NUMERO, DATA, CLIENTE, CODIGO, ATUALIZADO_EM) "
-        "VALUES (?, ?, ?, ?, ?, ?, ?)"));
+    Statement& s =
+        connection_.cached(QStringLiteral("INSERT INTO RP_PEDIDOS_ATUALIZADOS (EXECUCAO, VENDEDOR, NUMERO, "
+                                          "DATA, CLIENTE, CODIGO, ATUALIZADO_EM) "
+                                          "VALUES (?, ?, ?, ?, ?, ?, ?)"));
     s.reset();
     s.bind(0, qint64(execucao));
     s.bind(1, key.vendedor);

@@ -23,7 +23,7 @@ public:
         bool operator==(const Key&) const = default;
     };
     struct Entry {
-        QString codigo;         // the back-office code it was posted under
+        QString codigo;          // the back-office code it was posted under
         QDateTime atualizadoEm;  // when (local time)
         int execucao = 0;
     };

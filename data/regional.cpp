@@ -36,9 +36,12 @@ DateOrder dateOrder() {
     for (int i = 0; i < fmt.size(); ++i) {
         const QChar c = fmt[i];
         if (c == last) continue;
-        if (c == QLatin1Char('d')) order.day = pos++;
-        else if (c == QLatin1Char('M')) order.month = pos++;
-        else if (c == QLatin1Char('y')) order.year = pos++;
+        if (c == QLatin1Char('d'))
+            order.day = pos++;
+        else if (c == QLatin1Char('M'))
+            order.month = pos++;
+        else if (c == QLatin1Char('y'))
+            order.year = pos++;
         else if (!c.isLetter() && pos == 1 && order.separator == QLatin1Char('/'))
             order.separator = c;
         last = c;
@@ -60,7 +63,9 @@ void Regional::setLocale(const QLocale& locale) {
     decimalChar() = locale.decimalPoint().at(0);
 }
 
-const QLocale& Regional::locale() { return current(); }
+const QLocale& Regional::locale() {
+    return current();
+}
 
 QString Regional::shortDateFormat() {
     QString fmt = current().dateFormat(QLocale::ShortFormat);

@@ -18,22 +18,28 @@ const QString kDone = QStringLiteral("concluído");
 const QString kFailed = QStringLiteral("erro");
 }  // namespace
 
-QString RunRecord::resultado() const { return concluido ? kDone : kFailed; }
+QString RunRecord::resultado() const {
+    return concluido ? kDone : kFailed;
+}
 
 RunJournal::RunJournal(Connection& connection) : connection_(connection) {}
 
 QString RunJournal::currentUser() {
-    if (const passwd* pw = ::getpwuid(::getuid()); pw && pw->pw_name) return QString::fromLocal8Bit(pw->pw_name);
+    if (const passwd* pw = ::getpwuid(::getuid()); pw && pw->pw_name)
+        return QString::fromLocal8Bit(pw->pw_name);
     const QString user = qEnvironmentVariable("USER");
     return user.isEmpty() ? QString::number(::getuid()) : user;
 }
 
-QString RunJournal::currentMachine() { return QSysInfo::machineHostName(); }
+QString RunJournal::currentMachine() {
+    return QSysInfo::machineHostName();
+}
 
 qint64 RunJournal::record(const RunRecord& run) {
-    Statement& s = connection_.cached(QStringLiteral(
-        "INSERT INTO RP_HISTORICO (INICIO, FIM, COMANDO, VENDEDOR, USUARIO, MAQUINA, RESULTADO, MENSAGEM, DETALHES) "
-        "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)"));
+    Statement& s =
+        connection_.cached(QStringLiteral("INSERT INTO RP_HISTORICO (INICIO, FIM, COMANDO, VENDEDOR, "
+                                          "USUARIO, MAQUINA, RESULTADO, MENSAGEM, DETALHES) "
+                                          "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)"));
     s.reset();
     s.bind(0, journaltime::toStored(run.inicio));
     s.bind(1, journaltime::toStored(run.fim));
@@ -100,7 +106,8 @@ void RunRecorder::finish(bool done, const QString& message) {
         owntables::check(connection, QStringLiteral("PEDIDOS"));
         RunJournal(connection).record(run_);
     } catch (const std::exception& e) {
-        const QString why = QStringLiteral("Histórico não gravado: %1").arg(errorMessage(std::current_exception()));
+        const QString why =
+            QStringLiteral("Histórico não gravado: %1").arg(errorMessage(std::current_exception()));
         if (warn_) {
             try {
                 warn_(why);

@@ -13,7 +13,9 @@
 namespace rp::schema {
 
 namespace {
-QString quoted(const QString& identifier) { return quoteIdentifier(identifier); }
+QString quoted(const QString& identifier) {
+    return quoteIdentifier(identifier);
+}
 
 void run(QSqlDatabase& db, const QString& sql) {
     QSqlQuery q(db);
@@ -82,8 +84,10 @@ static QStringList indexSql(const TableDecl& t) {
     return sql;
 }
 
-void createDatabase(const QString& dir, const QVector<const TableDecl*>& tables, const QStringList& extraSql) {
-    if (!QDir().mkpath(dir)) throw DatabaseError(QStringLiteral("Não foi possível criar a pasta %1").arg(dir));
+void createDatabase(const QString& dir, const QVector<const TableDecl*>& tables,
+                    const QStringList& extraSql) {
+    if (!QDir().mkpath(dir))
+        throw DatabaseError(QStringLiteral("Não foi possível criar a pasta %1").arg(dir));
     const QString name = QStringLiteral("rp-create-") + QUuid::createUuid().toString(QUuid::WithoutBraces);
     {
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
@@ -92,7 +96,8 @@ void createDatabase(const QString& dir, const QVector<const TableDecl*>& tables,
             const QString text = db.lastError().text();
             db = QSqlDatabase();
             QSqlDatabase::removeDatabase(name);
-            throw DatabaseError(QStringLiteral("Não foi possível criar o banco de dados em %1: %2").arg(dir, text));
+            throw DatabaseError(
+                QStringLiteral("Não foi possível criar o banco de dados em %1: %2").arg(dir, text));
         }
         try {
             // Readers never wait for the writer, and commits stay cheap (see Connection).

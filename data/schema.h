@@ -19,6 +19,7 @@ QString createTableSql(const TableDecl& table);
 // not there yet, plus the indexes the cursors' orders and locates use.
 // Only installation code (`iniciar`, test fixtures) calls this.
 // extraSql: further statements run in the same transaction (the program's own tables).
-void createDatabase(const QString& dir, const QVector<const TableDecl*>& tables, const QStringList& extraSql = {});
+void createDatabase(const QString& dir, const QVector<const TableDecl*>& tables,
+                    const QStringList& extraSql = {});
 
 }  // namespace rp::schema

@@ -67,7 +67,8 @@ void Statement::bind(int index, const QVariant& value) {
                 // The database keeps UTF-8: convert here (fast) rather than inside SQLite.
                 if (held_.size() <= size_t(index)) held_.resize(index + 1);
                 held_[index] = value.toString().toUtf8();
-                rc = sqlite3_bind_text(stmt_, i, held_[index].constData(), int(held_[index].size()), SQLITE_STATIC);
+                rc = sqlite3_bind_text(stmt_, i, held_[index].constData(), int(held_[index].size()),
+                                       SQLITE_STATIC);
                 break;
             }
         }
@@ -84,7 +85,8 @@ bool Statement::step() {
     sqlite3_reset(stmt_);
     if (rc == SQLITE_BUSY || rc == SQLITE_LOCKED)
         throw DatabaseError(
-            QStringLiteral("Registro ou tabela bloqueado por outro programa; tente de novo em instantes (%1)").arg(text));
+            QStringLiteral("Registro ou tabela bloqueado por outro programa; tente de novo em instantes (%1)")
+                .arg(text));
     throw DatabaseError(described.isEmpty() ? text : described);
 }
 
@@ -128,10 +130,16 @@ QVariant Statement::column(int index) const {
     }
 }
 
-qint64 Statement::columnInt64(int index) const { return sqlite3_column_int64(stmt_, index); }
+qint64 Statement::columnInt64(int index) const {
+    return sqlite3_column_int64(stmt_, index);
+}
 
-qint64 Statement::lastInsertRowid() const { return sqlite3_last_insert_rowid(db_); }
+qint64 Statement::lastInsertRowid() const {
+    return sqlite3_last_insert_rowid(db_);
+}
 
-QString Statement::errorText() const { return QString::fromUtf8(sqlite3_errmsg(db_)); }
+QString Statement::errorText() const {
+    return QString::fromUtf8(sqlite3_errmsg(db_));
+}
 
 }  // namespace rp

@@ -25,13 +25,13 @@ struct IndexDecl {
 // One table cursor as the program declares it. The schema that `iniciar`
 // creates and the check made when a cursor opens both come from here.
 struct TableDecl {
-    QString name;          // cursor name: "Pedidos", "wwtbl_clientes"
-    QString database;      // alias (RECEBER, RETAGUARDA, PEDIDOS, SELETOR) or a directory
-    QString tableFile;     // "Pedidos.db", "PEDDITEM.DB"
-    QStringList orderFields;  // cursor order by index fields ("SEQ;ORDEM"); empty: insertion order
-    QString masterName;       // name of the master cursor ("Pedidos" for Itens); empty: no link
-    QStringList masterFields;  // fields read from the master's current row
-    QStringList detailFields;  // fields of this table compared with them
+    QString name;                // cursor name: "Pedidos", "wwtbl_clientes"
+    QString database;            // alias (RECEBER, RETAGUARDA, PEDIDOS, SELETOR) or a directory
+    QString tableFile;           // "Pedidos.db", "PEDDITEM.DB"
+    QStringList orderFields;     // cursor order by index fields ("SEQ;ORDEM"); empty: insertion order
+    QString masterName;          // name of the master cursor ("Pedidos" for Itens); empty: no link
+    QStringList masterFields;    // fields read from the master's current row
+    QStringList detailFields;    // fields of this table compared with them
     QVector<IndexDecl> indexes;  // created with the table, in this order
     bool openAtStart = true;
     QVector<FieldDecl> fields;

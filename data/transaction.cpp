@@ -17,7 +17,8 @@ void run(Connection& c, const QString& sql) {
         if (text.contains(QLatin1String("locked"), Qt::CaseInsensitive) ||
             text.contains(QLatin1String("busy"), Qt::CaseInsensitive))
             throw DatabaseError(
-                QStringLiteral("O banco de dados %1 está em uso por outro programa; tente de novo em instantes (%2)")
+                QStringLiteral(
+                    "O banco de dados %1 está em uso por outro programa; tente de novo em instantes (%2)")
                     .arg(c.filePath(), text));
         const QString described = sqliteerror::describe(q.lastError().nativeErrorCode().toInt(), c.filePath(),
                                                         q.lastError().databaseText());
@@ -27,7 +28,8 @@ void run(Connection& c, const QString& sql) {
 }  // namespace
 
 Transaction::Transaction(Connection& connection, Mode mode) : connection_(connection) {
-    if (connection_.transactionDepth_ > 0) throw DatabaseError(QStringLiteral("Transação já iniciada em %1").arg(connection_.filePath()));
+    if (connection_.transactionDepth_ > 0)
+        throw DatabaseError(QStringLiteral("Transação já iniciada em %1").arg(connection_.filePath()));
     run(connection_, mode == Mode::Immediate ? QStringLiteral("BEGIN IMMEDIATE") : QStringLiteral("BEGIN"));
     connection_.transactionDepth_ = 1;
     open_ = true;

@@ -9,9 +9,9 @@ struct ConnectionSettings {
     // Where the devices leave the sales files on the server, unless DIRETORIO says otherwise.
     static inline const QString kDiretorioPadrao = QStringLiteral("/httpdocs/MobileQuorlen");
 
-    QString ftp;        // host name or address
+    QString ftp;  // host name or address
     QString usuario;
-    QString senha;      // plain text in memory only; stored encrypted, never shown
+    QString senha;  // plain text in memory only; stored encrypted, never shown
     QString diretorio = kDiretorioPadrao;
     int porta = 21;
     int connectTimeoutSec = 30;  // [Conexao] TIMEOUT: seconds to connect

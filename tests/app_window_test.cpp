@@ -21,13 +21,13 @@
 #include "app/configurar.h"
 #include "app/demodata.h"
 #include "app/installationsettings.h"
-#include "ui/messagebox.h"
 #include "app/principal.h"
 #include "app/settings.h"
 #include "data/cursor.h"
 #include "data/databases.h"
 #include "data/tabelas.h"
 #include "review/resultadoimportacao.h"
+#include "ui/messagebox.h"
 
 namespace {
 

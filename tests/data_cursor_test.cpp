@@ -227,7 +227,9 @@ TEST(Cursor, ConversionsFollowTheRegionalSettings) {
             p.setText("VLTOTAL", c.bad);
             ADD_FAILURE() << "accepted " << c.bad.toStdString();
         } catch (const ConversionError& e) {
-            EXPECT_EQ(e.text(), QString("'%1' não é um valor de ponto flutuante válido para o campo 'VLTOTAL'").arg(c.bad));
+            EXPECT_EQ(
+                e.text(),
+                QString("'%1' não é um valor de ponto flutuante válido para o campo 'VLTOTAL'").arg(c.bad));
         }
         p.cancel();
     }
@@ -304,9 +306,10 @@ TEST(Cursor, OpenChecksTablesFieldsKindsAndIndex) {
     }
     test::TestInstall inst;
     inst.exec("RECEBER", "DROP TABLE Itens");
-    inst.exec("RECEBER", "CREATE TABLE Itens (NUMERO TEXT, SEQ TEXT, PRODUTO TEXT, DESCRICAO TEXT, QUANTIDADE REAL,"
-                         " VL_UNITARIO REAL, PERC_DESC REAL, VL_DESC REAL, VL_BRUTO REAL, VL_TOTAL REAL, ESTOQUE TEXT,"
-                         " PRECO TEXT, TRANSMISSAO REAL)");
+    inst.exec("RECEBER",
+              "CREATE TABLE Itens (NUMERO TEXT, SEQ TEXT, PRODUTO TEXT, DESCRICAO TEXT, QUANTIDADE REAL,"
+              " VL_UNITARIO REAL, PERC_DESC REAL, VL_DESC REAL, VL_BRUTO REAL, VL_TOTAL REAL, ESTOQUE TEXT,"
+              " PRECO TEXT, TRANSMISSAO REAL)");
     EXPECT_THROW(inst.tabelas(), DatabaseError) << "SEQ stored as text is not a floating number";
 }
 

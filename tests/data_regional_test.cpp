@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
+#include "data/errors.h"
 #include "data/regional.h"
 #include "data/repcode.h"
-#include "data/errors.h"
 #include "support/localeguard.h"
 
 using namespace rp;
@@ -21,10 +21,14 @@ TEST(Regional, DisplayFormats) {
         const char* expected;
     };
     const Case cases[] = {
-        {ptBR, 1234.5, "###,###,##0.00", "1.234,50"},  {enUS, 1234.5, "###,###,##0.00", "1,234.50"},
-        {ptBR, 1234.5, "###,###0.00", "1.234,50"},     {ptBR, 2, "###,##0.000", "2,000"},
-        {ptBR, 12.25, "###,##0.0", "12,3"},            {ptBR, 0.5, "###,##0.00", "0,50"},
-        {ptBR, 1234567.891, "###,##0.00", "1.234.567,89"}, {ptBR, -3.5, "###,##0.00", "-3,50"},
+        {ptBR, 1234.5, "###,###,##0.00", "1.234,50"},
+        {enUS, 1234.5, "###,###,##0.00", "1,234.50"},
+        {ptBR, 1234.5, "###,###0.00", "1.234,50"},
+        {ptBR, 2, "###,##0.000", "2,000"},
+        {ptBR, 12.25, "###,##0.0", "12,3"},
+        {ptBR, 0.5, "###,##0.00", "0,50"},
+        {ptBR, 1234567.891, "###,##0.00", "1.234.567,89"},
+        {ptBR, -3.5, "###,##0.00", "-3,50"},
     };
     for (const Case& c : cases) {
         LocaleGuard g(c.locale);
@@ -56,9 +60,9 @@ TEST(Regional, FallsBackToBrazilianSettingsWithoutRegionalSettings) {
 }
 
 TEST(RepCode, NormalizeAndNumberText) {
-    const std::pair<const char*, const char*> pads[] = {
-        {"12", "000012"}, {"000123", "000123"}, {"1234567", "1234567"}, {"A1", "0000A1"}, {" 12", "000 12"},
-        {"   ", "000   "}};
+    const std::pair<const char*, const char*> pads[] = {{"12", "000012"},       {"000123", "000123"},
+                                                        {"1234567", "1234567"}, {"A1", "0000A1"},
+                                                        {" 12", "000 12"},      {"   ", "000   "}};
     for (const auto& [in, out] : pads) EXPECT_EQ(repcode::normalize(in), out) << in;
     EXPECT_EQ(repcode::asNumberText("12345"), "012345");
     EXPECT_EQ(repcode::asNumberText("000123"), "000123");

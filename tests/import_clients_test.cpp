@@ -158,7 +158,8 @@ TEST_F(ClientImportTest, CopiedIntoEveryCompanyMarkedS) {
                     EXPECT_EQ(copy.toString(), original.toString())
                         << dir.toStdString() << " " << code << " " << name.toStdString();
                 else
-                    EXPECT_EQ(copy, original) << dir.toStdString() << " " << code << " " << name.toStdString();
+                    EXPECT_EQ(copy, original)
+                        << dir.toStdString() << " " << code << " " << name.toStdString();
             }
         }
     }

@@ -20,9 +20,13 @@ TestInstall::~TestInstall() {
     databases_.reset();
 }
 
-QString TestInstall::path(const QString& relative) const { return QDir(dir_.path()).filePath(relative); }
+QString TestInstall::path(const QString& relative) const {
+    return QDir(dir_.path()).filePath(relative);
+}
 
-QString TestInstall::workFolder() const { return path(installation::defaultWorkFolder()); }
+QString TestInstall::workFolder() const {
+    return path(installation::defaultWorkFolder());
+}
 
 DatabaseRegistry& TestInstall::databases() {
     if (!databases_)
@@ -47,7 +51,8 @@ QString TestInstall::addCompany(const QString& relativeDir) {
 static QSqlQuery run(DatabaseRegistry& dbs, const QString& databaseName, const QString& sql,
                      const QVariantList& params) {
     QSqlQuery q(dbs.connection(databaseName).database());
-    if (!q.prepare(sql)) throw std::runtime_error(q.lastError().text().toStdString() + ": " + sql.toStdString());
+    if (!q.prepare(sql))
+        throw std::runtime_error(q.lastError().text().toStdString() + ": " + sql.toStdString());
     for (const auto& p : params) q.addBindValue(p);
     if (!q.exec()) throw std::runtime_error(q.lastError().text().toStdString() + ": " + sql.toStdString());
     return q;
