@@ -128,6 +128,20 @@ struct TFResultadoImportacao::Impl {
             if (c->active() && (c->state() == Cursor::State::Edit || c->state() == Cursor::State::Insert))
                 c->post();
     }
+    // A report's preview over what the grids show; the window stays open under it.
+    template <typename Report>
+    void preview(QWidget* window, Report*& report, std::unique_ptr<Report>& own) {
+        const QString error = errorOf([&] {
+            storeEdits();
+            if (!report) {
+                if (!own) own = std::make_unique<Report>(t);
+                report = own.get();
+            }
+            report->preview(representante(), window);
+        });
+        if (!error.isEmpty()) showError(window, error);
+        resync();
+    }
     void dropEdits() {
         DBGrid1->discardEdit();
         DBGrid2->discardEdit();
@@ -292,29 +306,11 @@ void TFResultadoImportacao::SpeedButton1Click() {
 }
 
 void TFResultadoImportacao::SpeedButton2Click() {
-    const QString error = errorOf([this] {
-        d_->storeEdits();
-        if (!d_->sintetico) {
-            if (!d_->ownSintetico) d_->ownSintetico = std::make_unique<TRelSintetico>(d_->t);
-            d_->sintetico = d_->ownSintetico.get();
-        }
-        d_->sintetico->preview(d_->representante(), this);
-    });
-    if (!error.isEmpty()) showError(this, error);
-    d_->resync();
+    d_->preview(this, d_->sintetico, d_->ownSintetico);
 }
 
 void TFResultadoImportacao::SpeedButton4Click() {
-    const QString error = errorOf([this] {
-        d_->storeEdits();
-        if (!d_->analitico) {
-            if (!d_->ownAnalitico) d_->ownAnalitico = std::make_unique<TRelAnalitico>(d_->t);
-            d_->analitico = d_->ownAnalitico.get();
-        }
-        d_->analitico->preview(d_->representante(), this);
-    });
-    if (!error.isEmpty()) showError(this, error);
-    d_->resync();
+    d_->preview(this, d_->analitico, d_->ownAnalitico);
 }
 
 void TFResultadoImportacao::SpeedButton3Click() {
