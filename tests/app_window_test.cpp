@@ -334,6 +334,7 @@ TEST_F(DemoWindowTest, TheReviewWindowMarksProblemsAndF3ShowsTheHistory) {
     });
     QTest::keyClick(form().Representante, Qt::Key_F3);
     EXPECT_EQ(history.seen(), 1);
+    if (!shots.isEmpty()) form().grab().save(QDir(shots).filePath(QStringLiteral("principal.png")));
     EXPECT_EQ(command, QStringLiteral("gerar"));
     EXPECT_TRUE(details.contains(QStringLiteral("VENDAS000123_0001.txt: 17 linhas, SHA-256 ")))
         << details.toStdString();
