@@ -158,6 +158,15 @@ QString DatabaseRegistry::directoryOf(const QString& databaseName) const {
 }
 
 Connection& DatabaseRegistry::connection(const QString& databaseName) {
+    // A name already resolved is not looked up on disk again: the client
+    // copy asks for every company's database once per client.
+    if (const auto known = byName_.find(databaseName); known != byName_.end()) return *known->second;
+    Connection& c = resolve(databaseName);
+    byName_.emplace(databaseName, &c);
+    return c;
+}
+
+Connection& DatabaseRegistry::resolve(const QString& databaseName) {
     const QString name = databaseName.trimmed();
     if (name.isEmpty()) throw DatabaseError(QStringLiteral("Nenhum banco de dados informado"));
     // An upper-case word that is no path and no known alias is an alias that is missing from [Bancos].

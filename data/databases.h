@@ -78,7 +78,10 @@ public:
     const QString& baseDir() const { return baseDir_; }
 
 private:
-    QMap<QString, QString> aliases_;  // upper-case alias -> location
+    Connection& resolve(const QString& databaseName);
+
+    QMap<QString, QString> aliases_;                   // upper-case alias -> location
+    std::unordered_map<QString, Connection*> byName_;  // names as asked for, once resolved
     QString baseDir_;
     std::vector<std::unique_ptr<Connection>> connections_;
     int serial_ = 0;
