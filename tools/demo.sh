@@ -66,6 +66,9 @@ fi
 if [ ! -f "$DEMO/receber-pedidos.ini" ]; then
     echo "== Criando a instalação de demonstração em $DEMO"
     "$PROGRAM" iniciar "$DEMO" --demo
+else
+    # A demo made by an earlier version gets the tables the program keeps for itself.
+    "$PROGRAM" --config "$DEMO/receber-pedidos.ini" migrar
 fi
 
 echo "== Servidor FTP de demonstração em 127.0.0.1:$FTP_PORT (pasta $DEMO/ftp)"
