@@ -85,7 +85,7 @@ int gerar(Context& ctx, const QStringList& args) {
                       << pedidos.text(QStringLiteral("DATA")) << '\t'
                       << pedidos.text(QStringLiteral("NOMECLIENTE")).trimmed() << '\t'
                       << pedidos.displayTextAt(pedidos.recNo(), QStringLiteral("VLTOTAL")) << '\t'
-                      << pedidos.text(QStringLiteral("CIDADE")).trimmed() << Qt::endl;
+                      << pedidos.text(QStringLiteral("CIDADE")).trimmed() << '\n';  // flushed once, below
             ++orders;
             items += t.Itens.recordCount();  // the order's items, through the link
         }
