@@ -301,9 +301,7 @@ void DemoData::fill(const StatusFn& status) {
             .cached(
                 QStringLiteral("SELECT COUNT(*) FROM %1").arg(quoteIdentifier(decl::Clientes().tableName())));
     count.reset();
-    int clients = 0;
-    count.forEachRow([&](const Statement& row) { clients = int(row.columnInt64(0)); });
-    if (clients > 0)
+    if (count.scalar().toInt() > 0)
         throw Error(
             QStringLiteral("Os bancos de %1 já têm dados: os dados de demonstração vão numa pasta nova")
                 .arg(folder_));

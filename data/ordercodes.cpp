@@ -14,11 +14,8 @@ qint64 greatestNumericCode(Connection& connection, const QString& table, const Q
                                                     "WHERE TRIM(%1) <> '' AND TRIM(%1) NOT GLOB '*[^0-9]*'")
                                          .arg(c, quoteIdentifier(stored)));
     s.reset();
-    qint64 greatest = 0;
-    s.forEachRow([&](const Statement& row) {
-        if (!row.column(0).isNull()) greatest = row.columnInt64(0);
-    });
-    return greatest;
+    const QVariant greatest = s.scalar();  // null when no code is a number
+    return greatest.isNull() ? 0 : greatest.toLongLong();
 }
 
 }  // namespace rp

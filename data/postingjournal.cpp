@@ -34,9 +34,7 @@ int PostingJournal::nextRun() {
     Statement& s = connection_.cached(
         QStringLiteral("SELECT COALESCE(MAX(EXECUCAO), 0) + 1 FROM RP_PEDIDOS_ATUALIZADOS"));
     s.reset();
-    int next = 1;
-    s.forEachRow([&](const Statement& row) { next = int(row.columnInt64(0)); });
-    return next;
+    return s.scalar().toInt();
 }
 
 void PostingJournal::record(const Key& key, const QString& codigo, const QDateTime& when, int execucao) {

@@ -13,17 +13,13 @@ namespace rp::stagedset {
 QString owner(Connection& staging) {
     Statement& s = staging.cached(QStringLiteral("SELECT VENDEDOR FROM RP_LOTE LIMIT 1"));
     s.reset();
-    QString code;
-    s.forEachRow([&](const Statement& row) { code = row.column(0).toString(); });
-    return code;
+    return s.scalar().toString();
 }
 
 QString batch(Connection& staging) {
     Statement& s = staging.cached(QStringLiteral("SELECT LOTE FROM RP_LOTE LIMIT 1"));
     s.reset();
-    QString id;
-    s.forEachRow([&](const Statement& row) { id = row.column(0).toString(); });
-    return id;
+    return s.scalar().toString();
 }
 
 void setOwner(Connection& staging, const QString& code, const QString& batch) {

@@ -94,6 +94,16 @@ void Statement::execute() {
     forEachRow([](const Statement&) {});
 }
 
+QVariant Statement::scalar() {
+    QVariant value;
+    bool first = true;
+    forEachRow([&](const Statement& row) {
+        if (first) value = row.column(0);
+        first = false;
+    });
+    return value;
+}
+
 void Statement::forEachRow(const std::function<void(const Statement&)>& row) {
     try {
         while (step()) row(*this);

@@ -33,6 +33,8 @@ public:
 
     // Runs a statement that returns no rows, then resets it, also on error.
     void execute();
+    // The first column of the first row (null when there is none), then resets.
+    QVariant scalar();
     // Calls row for each row, then resets the statement, also on error.
     void forEachRow(const std::function<void(const Statement&)>& row);
 

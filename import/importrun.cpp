@@ -39,9 +39,7 @@ bool ImportRun::run(const QString& code) {
         if (status_) status_(QStringLiteral("Arquivos do Vendedor Não Encontrados"));
         return false;
     }
-    QVector<Source> sources;
-    for (const QString& name : files)
-        sources.append({QDir(workFolder_).filePath(name), name, Origin::WorkFolder});
+    const QVector<Source> sources = inWorkFolder(files);
     stage(sources, code);
     return true;
 }
@@ -57,6 +55,13 @@ void ImportRun::runFile(const QString& code, const QString& path) {
     else if (folder == QFileInfo(QDir(workFolder_).filePath(kImportedFolder)).canonicalFilePath())
         origin = Origin::Imported;
     stage({Source{info.absoluteFilePath(), info.fileName(), origin}}, code);
+}
+
+QVector<ImportRun::Source> ImportRun::inWorkFolder(const QStringList& names) const {
+    QVector<Source> sources;
+    for (const QString& name : names)
+        sources.append({QDir(workFolder_).filePath(name), name, Origin::WorkFolder});
+    return sources;
 }
 
 bool ImportRun::isSalesFileName(const QString& name, const QString& code) {
@@ -206,9 +211,7 @@ QStringList ImportRun::selectFiles(const QString& code) const {
 }
 
 void ImportRun::GeraTXT(const QStringList& files, const QString& code) {
-    QVector<Source> sources;
-    for (const QString& name : files)
-        sources.append({QDir(workFolder_).filePath(name), name, Origin::WorkFolder});
+    const QVector<Source> sources = inWorkFolder(files);
     reports_.clear();
     importSources(sources, code);
 }

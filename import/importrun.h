@@ -75,6 +75,7 @@ private:
         QString name;
         Origin origin = Origin::WorkFolder;
     };
+    QVector<Source> inWorkFolder(const QStringList& names) const;
     void stage(const QVector<Source>& sources, const QString& code);
     void importSources(const QVector<Source>& sources, const QString& code);
     void importFile(const Source& source, int seq, const QString& code);
