@@ -27,6 +27,11 @@ const QString kNumero = QStringLiteral("NUMERO");
 const QString kCodigo = QStringLiteral("CODIGO");
 const QString kSeq = QStringLiteral("SEQ");
 
+// A hundred steps a bar is smooth enough, and keeps a window's repaints out of the run's time.
+bool due(qint64 done, qint64 total) {
+    return done == total || done % std::max<qint64>(1, total / 100) == 0;
+}
+
 }  // namespace
 
 ImportRun::ImportRun(Tabelas& tabelas, QString workFolder, StatusFn status)
@@ -242,39 +247,53 @@ void ImportRun::importFile(const Source& source, int seq, const QString& code) {
     loadLines(source.path);
     report.lines = tabelas_.Importa.recordCount();
     orderPass(source.name, seq);
-    itemPass(seq);
-    remarksPass();
-    clientPass(code);
+    itemPass(source.name, seq);
+    remarksPass(source.name);
+    clientPass(source.name, code);
+}
+
+void ImportRun::report(const QString& step, qint64 done, qint64 total) const {
+    if (progress_) progress_(Progress{step, done, total});
 }
 
 void ImportRun::loadLines(const QString& path) {
     Cursor& importa = tabelas_.Importa;
     importa.setFiltered(false);
     importa.emptyTable();
+    typeCounts_.clear();
     SalesFileReader reader(path);
     if (!reports_.isEmpty()) reports_.last().utf8 = reader.isUtf8();
+    const QString step = QStringLiteral("Lendo %1").arg(QFileInfo(path).fileName());
+    const qint64 size = reader.size();
+    report(step, 0, size);
     SalesLine line;
     while (reader.next(line)) {
         currentLine_ = line.index;
+        ++typeCounts_[line.type];
+        if (line.index % 1000 == 999) report(step, reader.position(), size);
         importa.append();
         importa.setNumber(QStringLiteral("LINHA"), line.index);
         importa.setText(QStringLiteral("TIPO"), line.type);
         importa.setText(QStringLiteral("TEXTO"), line.body);
         importa.post();
     }
+    report(step, size, size);
     currentLine_ = -1;
 }
 
 template <typename Fn>
-void ImportRun::forEachRecord(const QString& type, Fn&& fn) {
+void ImportRun::forEachRecord(const QString& type, const QString& step, Fn&& fn) {
     Cursor& importa = tabelas_.Importa;
     importa.setFiltered(false);
     importa.setFilter(QStringLiteral("TIPO='%1'").arg(type));
     importa.setFiltered(true);
     importa.first();
+    const qint64 total = typeCounts_.value(type);
+    qint64 done = 0;
     while (!importa.eof()) {
         currentLine_ = int(importa.number(QStringLiteral("LINHA")));
         fn(importa.text(QStringLiteral("TEXTO")));
+        if (due(++done, total)) report(step, done, total);
         importa.next();
     }
     currentLine_ = -1;
@@ -282,71 +301,78 @@ void ImportRun::forEachRecord(const QString& type, Fn&& fn) {
 
 void ImportRun::orderPass(const QString& name, int seq) {
     Cursor& pedidos = tabelas_.Pedidos;
-    forEachRecord(RecordLayout::kPedido, [&](const QString& body) {
-        const QString numero = RecordLayout::take(body, RecordLayout::kKeyPosition, RecordLayout::kKeyLength);
-        if (status_) status_(name + QStringLiteral(" - ") + numero);
-        // The first header read wins, from an earlier file or an earlier line.
-        if (pedidos.locate(kNumero, numero)) return;
-        pedidos.append();
-        for (const LayoutField& f : RecordLayout::pedido()) {
-            pedidos.setText(f.column, RecordLayout::take(body, f));
-            if (f.column == kNumero) {
-                pedidos.setNumber(kSeq, seq);
-            } else if (f.column == QLatin1String("FORMAPAGO")) {
-                Cursor& formas = tabelas_.Formas;
-                const QString forma =
-                    RecordLayout::take(body, RecordLayout::kPedidoFormaPosition, RecordLayout::kCodeLength);
-                if (formas.locate(kCodigo, forma))
-                    pedidos.setText(QStringLiteral("NOMEFORMA"), formas.text(QStringLiteral("NOME")));
-            } else if (f.column == QLatin1String("VLTOTAL")) {
-                // A client first registered by this very file is not there yet:
-                // the client pass comes after the orders.
-                Cursor& clientes = tabelas_.Clientes;
-                const QString cliente =
-                    RecordLayout::take(body, RecordLayout::kPedidoClientePosition, RecordLayout::kCodeLength);
-                if (clientes.locate(kCodigo, cliente))
-                    pedidos.setText(QStringLiteral("CIDADE"), clientes.text(QStringLiteral("CIDADE")));
+    forEachRecord(
+        RecordLayout::kPedido, QStringLiteral("Gravando os pedidos de %1").arg(name),
+        [&](const QString& body) {
+            const QString numero =
+                RecordLayout::take(body, RecordLayout::kKeyPosition, RecordLayout::kKeyLength);
+            if (status_) status_(name + QStringLiteral(" - ") + numero);
+            // The first header read wins, from an earlier file or an earlier line.
+            if (pedidos.locate(kNumero, numero)) return;
+            pedidos.append();
+            for (const LayoutField& f : RecordLayout::pedido()) {
+                pedidos.setText(f.column, RecordLayout::take(body, f));
+                if (f.column == kNumero) {
+                    pedidos.setNumber(kSeq, seq);
+                } else if (f.column == QLatin1String("FORMAPAGO")) {
+                    Cursor& formas = tabelas_.Formas;
+                    const QString forma = RecordLayout::take(body, RecordLayout::kPedidoFormaPosition,
+                                                             RecordLayout::kCodeLength);
+                    if (formas.locate(kCodigo, forma))
+                        pedidos.setText(QStringLiteral("NOMEFORMA"), formas.text(QStringLiteral("NOME")));
+                } else if (f.column == QLatin1String("VLTOTAL")) {
+                    // A client first registered by this very file is not there yet:
+                    // the client pass comes after the orders.
+                    Cursor& clientes = tabelas_.Clientes;
+                    const QString cliente = RecordLayout::take(body, RecordLayout::kPedidoClientePosition,
+                                                               RecordLayout::kCodeLength);
+                    if (clientes.locate(kCodigo, cliente))
+                        pedidos.setText(QStringLiteral("CIDADE"), clientes.text(QStringLiteral("CIDADE")));
+                }
             }
-        }
-        pedidos.post();
-        ++reports_.last().orders;
-    });
+            pedidos.post();
+            ++reports_.last().orders;
+        });
 }
 
-void ImportRun::itemPass(int seq) {
+void ImportRun::itemPass(const QString& name, int seq) {
     // Every item is stored, whether or not an order with its number is
     // staged: the master link simply never shows an orphan.
     Cursor& itens = tabelas_.Itens;
-    forEachRecord(RecordLayout::kItem, [&](const QString& body) {
-        itens.append();
-        for (const LayoutField& f : RecordLayout::item())
-            itens.setText(f.column, RecordLayout::take(body, f));
-        itens.setNumber(kSeq, seq);
-        itens.post();
-        ++reports_.last().items;
-    });
+    forEachRecord(RecordLayout::kItem, QStringLiteral("Gravando os itens de %1").arg(name),
+                  [&](const QString& body) {
+                      itens.append();
+                      for (const LayoutField& f : RecordLayout::item())
+                          itens.setText(f.column, RecordLayout::take(body, f));
+                      itens.setNumber(kSeq, seq);
+                      itens.post();
+                      ++reports_.last().items;
+                  });
 }
 
-void ImportRun::remarksPass() {
+void ImportRun::remarksPass(const QString& name) {
     Cursor& pedidos = tabelas_.Pedidos;
-    forEachRecord(RecordLayout::kObservacao, [&](const QString& body) {
-        const QString numero = RecordLayout::take(body, RecordLayout::kKeyPosition, RecordLayout::kKeyLength);
-        if (!pedidos.locate(kNumero, numero)) return;
-        pedidos.edit();
-        // All six are replaced, an empty one included: the last record read wins whole.
-        for (const LayoutField& f : RecordLayout::observacao())
-            pedidos.setText(f.column, RecordLayout::take(body, f));
-        pedidos.post();
-    });
+    forEachRecord(RecordLayout::kObservacao, QStringLiteral("Gravando as observações de %1").arg(name),
+                  [&](const QString& body) {
+                      const QString numero =
+                          RecordLayout::take(body, RecordLayout::kKeyPosition, RecordLayout::kKeyLength);
+                      if (!pedidos.locate(kNumero, numero)) return;
+                      pedidos.edit();
+                      // All six are replaced, an empty one included: the last record read wins whole.
+                      for (const LayoutField& f : RecordLayout::observacao())
+                          pedidos.setText(f.column, RecordLayout::take(body, f));
+                      pedidos.post();
+                  });
 }
 
-void ImportRun::clientPass(const QString& code) {
+void ImportRun::clientPass(const QString& name, const QString& code) {
     ClientPass pass(tabelas_);
     FileReport& report = reports_.last();
-    forEachRecord(RecordLayout::kCliente, [&](const QString& body) {
-        report.copies += pass.apply(body, code);
-        ++report.clients;
-    });
+    forEachRecord(RecordLayout::kCliente, QStringLiteral("Gravando os clientes de %1").arg(name),
+                  [&](const QString& body) {
+                      report.copies += pass.apply(body, code);
+                      ++report.clients;
+                  });
 }
 
 void ImportRun::dropPendingRows() {

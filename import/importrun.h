@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QHash>
 #include <QString>
 #include <QStringList>
 #include <QVector>
@@ -20,6 +21,10 @@ public:
     static inline const QString kMarkerName = QStringLiteral(".importando");
 
     ImportRun(Tabelas& tabelas, QString workFolder, StatusFn status);
+
+    // Told how far the run has got: the bytes of each file read, then its
+    // orders, items and client records stored; a few hundred calls a file at most.
+    void setProgress(ProgressFn progress) { progress_ = std::move(progress); }
 
     // For an already normalised code. Returns false, after the status message
     // "Arquivos do Vendedor Não Encontrados", when no file matches; true once
@@ -81,11 +86,11 @@ private:
     void importFile(const Source& source, int seq, const QString& code);
     void loadLines(const QString& path);
     template <typename Fn>
-    void forEachRecord(const QString& type, Fn&& fn);
+    void forEachRecord(const QString& type, const QString& step, Fn&& fn);
     void orderPass(const QString& name, int seq);
-    void itemPass(int seq);
-    void remarksPass();
-    void clientPass(const QString& code);
+    void itemPass(const QString& name, int seq);
+    void remarksPass(const QString& name);
+    void clientPass(const QString& name, const QString& code);
     void dropPendingRows();
     void archive(const QVector<Source>& sources);
     // The files a run is about to stage, written beside them before its
@@ -100,8 +105,11 @@ private:
     Tabelas& tabelas_;
     QString workFolder_;
     StatusFn status_;
+    ProgressFn progress_;
+    void report(const QString& step, qint64 done, qint64 total) const;
     int currentLine_ = -1;  // LINHA of the record at hand, for the error text
     QVector<FileReport> reports_;
+    QHash<QString, qint64> typeCounts_;  // records of each type in the file at hand
 };
 
 }  // namespace rp

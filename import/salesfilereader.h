@@ -37,6 +37,10 @@ public:
     // reader is built.
     bool isUtf8() const { return utf8_; }
 
+    // Bytes of the file consumed so far, and its size (progress displays).
+    qint64 position() const { return file_.pos() - (buffer_.size() - pos_); }
+    qint64 size() const { return file_.size(); }
+
     // The split alone, for a line already decoded.
     static SalesLine split(const QString& line, int index = -1);
 

@@ -109,7 +109,9 @@ PostingRun::Result PostingRun::post(const QString& representante) {
             const QDateTime now = QDateTime::currentDateTime();
 
             qint64 next = greatest + 1;
+            const QString step = QStringLiteral("Atualizando os pedidos");
             for (int index = 0; !pedidos.eof(); ++index, pedidos.next()) {
+                if (progress_ && index % 50 == 0) progress_(Progress{step, index, staged});
                 const QString numero = pedidos.value(QStringLiteral("NUMERO")).toString();
                 const PostingJournal::Key key =
                     postingKey(vendedor, numero, pedidos.value(QStringLiteral("DATA")),
@@ -136,6 +138,7 @@ PostingRun::Result PostingRun::post(const QString& representante) {
                 ++result.orders;
                 ++next;
             }
+            if (progress_) progress_(Progress{step, staged, staged});
             if (result.orders > 0) result.execucao = execucao;
         }
         transaction.commit();

@@ -6,6 +6,8 @@
 #include <QVector>
 #include <optional>
 
+#include "data/status.h"
+
 namespace rp {
 
 class Tabelas;
@@ -15,6 +17,9 @@ class Tabelas;
 class PostingRun {
 public:
     explicit PostingRun(Tabelas& tabelas);
+
+    // Told how many of the staged orders have been gone through, every few dozen orders.
+    void setProgress(ProgressFn progress) { progress_ = std::move(progress); }
 
     struct Posted {
         QString numero;  // the device's order number
@@ -58,6 +63,7 @@ private:
     std::optional<Weights> product(const QString& codigo);
 
     Tabelas& tabelas_;
+    ProgressFn progress_;
     // Each product is looked up once per run: a run posts thousands of items
     // of a few hundred products.
     QHash<QString, std::optional<Weights>> products_;
