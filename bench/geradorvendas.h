@@ -90,6 +90,8 @@ private:
         };
         return QStringLiteral("%1 %2").arg(nomes[i % nomes.size()]).arg(i);
     }
+public:
+    // The product's description, as the generated items carry it.
     static QString descricao(int produto) {
         static const QStringList nomes = {
             QStringLiteral("Açúcar cristal 5 kg"),  QStringLiteral("Café torrado e moído 500 g"),
@@ -100,6 +102,7 @@ private:
         return QStringLiteral("%1 nº %2").arg(nomes[produto % nomes.size()]).arg(produto);
     }
 
+private:
     static QString pedido(int p, int ordem, double total, const Opcoes& o) {
         const int cliente = p % (o.clientesExistentes + o.clientes);
         rp::SalesFileWriter::Pedido r;
