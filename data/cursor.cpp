@@ -354,24 +354,7 @@ void Cursor::open() {
     if (active()) return;
     Impl& d = *d_;
     Connection& conn = databases_.connection(d.databaseName);
-    const QString stored = conn.storedTableName(decl_.tableName());
-    if (stored.isEmpty())
-        throw DatabaseError(
-            QStringLiteral("Tabela %1 não encontrada em %2").arg(decl_.tableFile, d.databaseName));
-    const QMap<QString, QString> storedColumns = conn.storedColumns(stored);
-    for (const FieldDecl& f : decl_.fields) {
-        const auto it = storedColumns.constFind(f.name.toUpper());
-        if (it == storedColumns.cend())
-            throw DatabaseError(QStringLiteral("Campo %1 não encontrado na tabela %2 (%3)")
-                                    .arg(f.name, decl_.tableFile, d.databaseName));
-        if (!schema::storedTypeFits(f.kind, it.value()))
-            throw DatabaseError(QStringLiteral("Campo %1 da tabela %2 (%3) é de um tipo incompatível: %4")
-                                    .arg(f.name, decl_.tableFile, d.databaseName, it.value()));
-    }
-    for (const IndexDecl& index : decl_.indexes)
-        if (index.mustExist && !conn.hasIndex(stored, index.name))
-            throw DatabaseError(
-                QStringLiteral("Índice %1 não encontrado na tabela %2").arg(index.name, decl_.tableFile));
+    const QString stored = schema::checkStoredTable(conn, decl_, d.databaseName);
     d.sql.emplace(decl_, stored);
     d.conn = &conn;
     d.inserts.clear();
@@ -683,6 +666,11 @@ void Cursor::setFilter(const QString& expression) {
     d_->filterField = fi;
     d_->filterValue = m.captured(2).replace(QLatin1String("''"), QLatin1String("'"));
     if (d_->filterOn && active()) {
+        // Rows to be read again anyway are read once, with the new filter, when next used.
+        if (d_->stale) {
+            emit rowsChanged();
+            return;
+        }
         d_->load();
         first();
         emit rowsChanged();
@@ -698,6 +686,10 @@ void Cursor::setFiltered(bool on) {
     if (d_->filterOn == on) return;
     d_->filterOn = on;
     if (active()) {
+        if (d_->stale) {
+            emit rowsChanged();
+            return;
+        }
         d_->load();
         first();
         emit rowsChanged();
@@ -741,6 +733,21 @@ void Cursor::refresh() {
         }
     if (d.pos < 0 && !d.rows.isEmpty()) d.pos = std::clamp(oldPos, 0, int(d.rows.size()) - 1);
     d.eof = d.rows.isEmpty();
+    d.bufferValid = false;
+    d.cacheRowid = -1;
+    emit rowsChanged();
+    emit moved();
+}
+
+void Cursor::reloadLater() {
+    if (!active()) return;
+    Impl& d = *d_;
+    if (d.state == State::Insert || d.state == State::Edit) d.dropPending();
+    d.rows.clear();
+    d.ahead.clear();
+    d.stale = true;
+    d.pos = -1;
+    d.eof = true;
     d.bufferValid = false;
     d.cacheRowid = -1;
     emit rowsChanged();

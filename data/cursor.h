@@ -79,6 +79,10 @@ public:
     void emptyTable();
     // Re-reads the visible rows (another writer, a rollback); stays on the same row when it is still there.
     void refresh();
+    // The table was written past the cursor (a run storing thousands of rows
+    // straight through statements): drops what it holds and reads the visible
+    // rows again, from the first, when next used. A pending row is dropped.
+    void reloadLater();
 
     // Current row (the pending one while appending or editing), by field name.
     QString text(const QString& field) const;   // regional text form; "" for no value

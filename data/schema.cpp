@@ -122,4 +122,26 @@ void createDatabase(const QString& dir, const QVector<const TableDecl*>& tables,
     QSqlDatabase::removeDatabase(name);
 }
 
+QString checkStoredTable(Connection& conn, const TableDecl& decl, const QString& databaseName) {
+    const QString stored = conn.storedTableName(decl.tableName());
+    if (stored.isEmpty())
+        throw DatabaseError(
+            QStringLiteral("Tabela %1 não encontrada em %2").arg(decl.tableFile, databaseName));
+    const QMap<QString, QString> storedColumns = conn.storedColumns(stored);
+    for (const FieldDecl& f : decl.fields) {
+        const auto it = storedColumns.constFind(f.name.toUpper());
+        if (it == storedColumns.cend())
+            throw DatabaseError(QStringLiteral("Campo %1 não encontrado na tabela %2 (%3)")
+                                    .arg(f.name, decl.tableFile, databaseName));
+        if (!storedTypeFits(f.kind, it.value()))
+            throw DatabaseError(QStringLiteral("Campo %1 da tabela %2 (%3) é de um tipo incompatível: %4")
+                                    .arg(f.name, decl.tableFile, databaseName, it.value()));
+    }
+    for (const IndexDecl& index : decl.indexes)
+        if (index.mustExist && !conn.hasIndex(stored, index.name))
+            throw DatabaseError(
+                QStringLiteral("Índice %1 não encontrado na tabela %2").arg(index.name, decl.tableFile));
+    return stored;
+}
+
 }  // namespace rp::schema

@@ -6,6 +6,10 @@
 
 #include "tabledecl.h"
 
+namespace rp {
+class Connection;
+}
+
 namespace rp::schema {
 
 // SQL type of a declared field kind (TEXT, REAL, INTEGER, BLOB).
@@ -14,6 +18,12 @@ QString sqlType(FieldKind kind);
 // open-time check, which also accepts what other programs made of the tables.
 bool storedTypeFits(FieldKind kind, const QString& storedType);
 QString createTableSql(const TableDecl& table);
+
+// The check made before a table is used: the stored table is there with every
+// declared field in a compatible kind (and the indexes declared as required).
+// Returns the stored table's name; throws DatabaseError naming what is
+// missing. databaseName: the alias or folder, for the message.
+QString checkStoredTable(Connection& connection, const TableDecl& decl, const QString& databaseName);
 
 // Creates dir/banco.sqlite (and dir) when missing, with every table that is
 // not there yet, plus the indexes the cursors' orders and locates use.

@@ -31,6 +31,11 @@ public:
     // Throws DatabaseError when an order or link field is not declared.
     TableSql(const TableDecl& decl, const QString& storedTable);
 
+    // The stored table's name and a field's column, quoted; the order clause (" ORDER BY …, rowid").
+    const QString& table() const { return table_; }
+    const QString& column(int field) const { return columns_[field]; }
+    const QString& orderBy() const { return orderBy_; }
+
     // Declared indexes of the order fields and of this table's link fields.
     const QVector<int>& orderFields() const { return orderFields_; }
     const QVector<int>& linkFields() const { return linkFields_; }

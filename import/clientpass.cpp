@@ -1,8 +1,11 @@
 #include "import/clientpass.h"
 
+#include "data/databases.h"
 #include "data/declarations.h"
 #include "data/errors.h"
+#include "data/statement.h"
 #include "data/tabelas.h"
+#include "data/tablewriter.h"
 #include "import/recordlayout.h"
 
 namespace rp {
@@ -47,44 +50,86 @@ int ClientPass::apply(const QString& body, const QString& vendedor) {
     return replicate();
 }
 
-int ClientPass::replicate() {
+struct ClientPass::Company {
+    QString directory;
+    std::unique_ptr<TableWriter> writer;  // made at its first copy
+    QString failed;                       // why it could not be opened
+    Statement* locate = nullptr;
+};
+
+ClientPass::~ClientPass() = default;
+
+void ClientPass::readCompanies() {
+    companiesRead_ = true;
     Cursor& dados = t_.DadosSeletor;
-    Cursor& empresa = t_.wwtbl_clientes;
+    dados.setFiltered(false);
+    dados.open();
+    dados.setFiltered(false);
+    dados.setFilter(QStringLiteral("RECEBE='S'"));
+    dados.setFiltered(true);
+    for (dados.first(); !dados.eof(); dados.next()) {
+        auto company = std::make_unique<Company>();
+        company->directory = dados.text(QStringLiteral("DIRETORIO1"));
+        companies_.push_back(std::move(company));
+    }
+}
+
+int ClientPass::replicate() {
     int copies = 0;
     try {
-        dados.setFiltered(false);
-        dados.open();
-        dados.setFiltered(false);
-        dados.setFilter(QStringLiteral("RECEBE='S'"));
-        dados.setFiltered(true);
-        dados.first();
+        if (!companiesRead_) readCompanies();
         const QString codigo = t_.Clientes.text(kCodigo);
-        while (!dados.eof()) {
-            // Closing drops whatever an earlier failed copy left pending there.
-            empresa.close();
-            empresa.setDatabaseName(dados.text(QStringLiteral("DIRETORIO1")));
-            empresa.open();
-            if (empresa.locate(kCodigo, codigo)) {
-                empresa.edit();
-            } else {
-                empresa.append();
-                empresa.setText(kCodigo, codigo);
+        for (const std::unique_ptr<Company>& company : companies_) {
+            lastCompany_ = company->directory;
+            if (!company->failed.isEmpty()) throw Error(company->failed);
+            if (!company->writer) {
+                try {
+                    const TableDecl& decl = decl::WwtblClientes();
+                    Connection& c = t_.databases().connection(company->directory);
+                    company->writer = std::make_unique<TableWriter>(c, decl, company->directory);
+                    const TableWriter& w = *company->writer;
+                    company->locate = &c.cached(QStringLiteral("SELECT rowid FROM %1 WHERE %2 = ?%3 LIMIT 1")
+                                                    .arg(w.table(), w.column(w.field(kCodigo)), w.orderBy()));
+                } catch (const std::exception& e) {
+                    company->writer.reset();
+                    company->failed = QString::fromUtf8(e.what());
+                    throw;
+                }
             }
-            for (const QString& column : copiedColumns()) empresa.setText(column, t_.Clientes.text(column));
-            empresa.post();
+            TableWriter& empresa = *company->writer;
+            company->locate->bind(0, codigo);
+            const QVariant existing = company->locate->scalar();
+            for (const QString& column : copiedColumns())
+                empresa.setText(empresa.field(column), t_.Clientes.text(column));
+            try {
+                if (existing.isNull()) {
+                    empresa.setText(empresa.field(kCodigo), codigo);
+                    empresa.insert();
+                } else {
+                    empresa.update(existing.toLongLong());
+                }
+            } catch (...) {
+                empresa.clear();
+                throw;
+            }
             ++copies;
-            dados.next();
         }
     } catch (const std::exception&) {
         // A company that cannot take the client must not stop the import: the
-        // client is already in the back-office table. The half-filled company
-        // row goes now, so that no later move of the cursor can store it.
-        try {
-            if (empresa.active()) empresa.cancel();
-        } catch (const std::exception&) {
-        }
+        // client is already in the back-office table.
     }
     return copies;
+}
+
+void ClientPass::finish() {
+    if (lastCompany_.isEmpty()) return;
+    Cursor& empresa = t_.wwtbl_clientes;
+    try {
+        empresa.close();
+        empresa.setDatabaseName(lastCompany_);
+        empresa.open();
+    } catch (const std::exception&) {
+    }
 }
 
 }  // namespace rp

@@ -2,10 +2,14 @@
 
 #include <QString>
 #include <QStringList>
+#include <memory>
+#include <vector>
 
 namespace rp {
 
 class Tabelas;
+class TableWriter;
+class Statement;
 
 // The client registrations of a sales file: each CLI record creates or
 // updates its client in the back-office client table, and the posted row is
@@ -13,6 +17,7 @@ class Tabelas;
 class ClientPass {
 public:
     explicit ClientPass(Tabelas& tabelas);
+    ~ClientPass();
 
     // One CLI record body. vendedor is the normalised sales-rep code, written
     // into a new client only. An error while writing the back-office row is
@@ -24,14 +29,27 @@ public:
     // exactly "S", in the selector table's order. Any failure ends this
     // client's copy where it stands, without a word: the companies before it
     // keep their copy, those after it get none. Returns how many received it.
+    //
+    // The selector is read at the first copy and the companies' tables are
+    // opened once each, for all the clients of the pass.
     int replicate();
+
+    // Leaves the selector open behind its filter and the company table on the
+    // last company a copy went to (closed when that one could not be opened).
+    void finish();
 
     // The 60 columns the copy writes: every declared column of the
     // per-company client table but CODIGO, in declaration order.
     static const QStringList& copiedColumns();
 
 private:
+    struct Company;
+    void readCompanies();
+
     Tabelas& t_;
+    bool companiesRead_ = false;
+    std::vector<std::unique_ptr<Company>> companies_;
+    QString lastCompany_;  // the last company a copy went to, for finish()
 };
 
 }  // namespace rp

@@ -10,10 +10,14 @@
 #include <QUuid>
 #include <algorithm>
 
+#include "data/databases.h"
 #include "data/errors.h"
+#include "data/fieldcodec.h"
 #include "data/filedigest.h"
 #include "data/stagedset.h"
+#include "data/statement.h"
 #include "data/tabelas.h"
+#include "data/tablewriter.h"
 #include "data/transaction.h"
 #include "import/clientpass.h"
 #include "import/recordlayout.h"
@@ -36,6 +40,8 @@ bool due(qint64 done, qint64 total) {
 
 ImportRun::ImportRun(Tabelas& tabelas, QString workFolder, StatusFn status)
     : tabelas_(tabelas), workFolder_(std::move(workFolder)), status_(std::move(status)) {}
+
+ImportRun::~ImportRun() = default;
 
 bool ImportRun::run(const QString& code) {
     finishInterruptedRun();
@@ -222,6 +228,43 @@ void ImportRun::GeraTXT(const QStringList& files, const QString& code) {
 }
 
 void ImportRun::importSources(const QVector<Source>& sources, const QString& code) {
+    Cursor& pedidos = tabelas_.Pedidos;
+    writers_ = std::make_unique<Writers>();
+    writers_->importa = std::make_unique<TableWriter>(tabelas_.Importa.connection(), tabelas_.Importa.decl(),
+                                                      tabelas_.Importa.databaseName());
+    writers_->pedidos =
+        std::make_unique<TableWriter>(pedidos.connection(), pedidos.decl(), pedidos.databaseName());
+    writers_->itens = std::make_unique<TableWriter>(tabelas_.Itens.connection(), tabelas_.Itens.decl(),
+                                                    tabelas_.Itens.databaseName());
+    formas_.clear();
+    clientCities_.clear();
+    // The orders staged already (none after the run empties the staging):
+    // each number's first row in the staging's order, which a repeated header
+    // leaves alone and the remarks go to.
+    staged_.clear();
+    {
+        TableWriter& w = *writers_->pedidos;
+        pedidos.connection()
+            .cached(QStringLiteral("SELECT %1, rowid FROM %2%3")
+                        .arg(w.column(w.field(kNumero)), w.table(), w.orderBy()))
+            .forEachRow([this](const Statement& row) {
+                const QString numero = row.column(0).toString();
+                if (!staged_.contains(numero)) staged_.insert(numero, row.columnInt64(1));
+            });
+    }
+    struct Done {
+        ImportRun* run;
+        ~Done() {
+            run->staged_.clear();
+            // Written past the cursors: they read their tables again when next used.
+            try {
+                run->tabelas_.Pedidos.reloadLater();
+                run->tabelas_.Itens.reloadLater();
+            } catch (const std::exception&) {
+            }
+            run->writers_.reset();
+        }
+    } done{this};
     for (int seq = 0; seq < sources.size(); ++seq) {
         currentLine_ = -1;
         try {
@@ -257,122 +300,171 @@ void ImportRun::report(const QString& step, qint64 done, qint64 total) const {
 }
 
 void ImportRun::loadLines(const QString& path) {
-    Cursor& importa = tabelas_.Importa;
-    importa.setFiltered(false);
-    importa.emptyTable();
+    tabelas_.Importa.setFiltered(false);
+    tabelas_.Importa.emptyTable();
     typeCounts_.clear();
     SalesFileReader reader(path);
     if (!reports_.isEmpty()) reports_.last().utf8 = reader.isUtf8();
     const QString step = QStringLiteral("Lendo %1").arg(QFileInfo(path).fileName());
     const qint64 size = reader.size();
     report(step, 0, size);
+    TableWriter& importa = *writers_->importa;
+    const int linha = importa.field(QStringLiteral("LINHA"));
+    const int tipo = importa.field(QStringLiteral("TIPO"));
+    const int texto = importa.field(QStringLiteral("TEXTO"));
     SalesLine line;
     while (reader.next(line)) {
         currentLine_ = line.index;
         ++typeCounts_[line.type];
         if (line.index % 1000 == 999) report(step, reader.position(), size);
-        importa.append();
-        importa.setNumber(QStringLiteral("LINHA"), line.index);
-        importa.setText(QStringLiteral("TIPO"), line.type);
-        importa.setText(QStringLiteral("TEXTO"), line.body);
-        importa.post();
+        importa.setNumber(linha, line.index);
+        importa.setText(tipo, line.type);
+        importa.setText(texto, line.body);
+        importa.insert();
     }
+    // Written past the cursor: it reads the table again when next used.
+    tabelas_.Importa.reloadLater();
     report(step, size, size);
     currentLine_ = -1;
 }
 
 template <typename Fn>
 void ImportRun::forEachRecord(const QString& type, const QString& step, Fn&& fn) {
-    Cursor& importa = tabelas_.Importa;
-    importa.setFiltered(false);
-    importa.setFilter(QStringLiteral("TIPO='%1'").arg(type));
-    importa.setFiltered(true);
-    importa.first();
+    // The lines of one type in the order they were stored, which is the order
+    // of the file: one statement for the whole pass.
+    TableWriter& importa = *writers_->importa;
+    const FieldDecl& texto = importa.decl().fields[importa.field(QStringLiteral("TEXTO"))];
+    Statement& q = tabelas_.Importa.connection().cached(
+        QStringLiteral("SELECT %1, %2 FROM %3 WHERE %4 = ?%5")
+            .arg(importa.column(importa.field(QStringLiteral("LINHA"))),
+                 importa.column(importa.field(texto.name)), importa.table(),
+                 importa.column(importa.field(QStringLiteral("TIPO"))), importa.orderBy()));
+    q.bind(0, type);
     const qint64 total = typeCounts_.value(type);
     qint64 done = 0;
-    while (!importa.eof()) {
-        currentLine_ = int(importa.number(QStringLiteral("LINHA")));
-        fn(importa.text(QStringLiteral("TEXTO")));
+    q.forEachRow([&](const Statement& row) {
+        currentLine_ = int(row.column(0).toDouble());
+        fn(fieldcodec::toText(texto, fieldcodec::fromStored(texto.kind, row.column(1))));
         if (due(++done, total)) report(step, done, total);
-        importa.next();
-    }
+    });
     currentLine_ = -1;
+    // The line cursor ends on the pass's lines, as a walk through it would
+    // leave it; it reads them only if something asks.
+    Cursor& cursor = tabelas_.Importa;
+    cursor.setFiltered(false);
+    cursor.setFilter(QStringLiteral("TIPO='%1'").arg(type));
+    cursor.setFiltered(true);
 }
 
 void ImportRun::orderPass(const QString& name, int seq) {
-    Cursor& pedidos = tabelas_.Pedidos;
-    forEachRecord(
-        RecordLayout::kPedido, QStringLiteral("Gravando os pedidos de %1").arg(name),
-        [&](const QString& body) {
-            const QString numero =
-                RecordLayout::take(body, RecordLayout::kKeyPosition, RecordLayout::kKeyLength);
-            if (status_) status_(name + QStringLiteral(" - ") + numero);
-            // The first header read wins, from an earlier file or an earlier line.
-            if (pedidos.locate(kNumero, numero)) return;
-            pedidos.append();
-            for (const LayoutField& f : RecordLayout::pedido()) {
-                pedidos.setText(f.column, RecordLayout::take(body, f));
-                if (f.column == kNumero) {
-                    pedidos.setNumber(kSeq, seq);
-                } else if (f.column == QLatin1String("FORMAPAGO")) {
-                    Cursor& formas = tabelas_.Formas;
-                    const QString forma = RecordLayout::take(body, RecordLayout::kPedidoFormaPosition,
-                                                             RecordLayout::kCodeLength);
-                    if (formas.locate(kCodigo, forma))
-                        pedidos.setText(QStringLiteral("NOMEFORMA"), formas.text(QStringLiteral("NOME")));
-                } else if (f.column == QLatin1String("VLTOTAL")) {
-                    // A client first registered by this very file is not there yet:
-                    // the client pass comes after the orders.
-                    Cursor& clientes = tabelas_.Clientes;
-                    const QString cliente = RecordLayout::take(body, RecordLayout::kPedidoClientePosition,
-                                                               RecordLayout::kCodeLength);
-                    if (clientes.locate(kCodigo, cliente))
-                        pedidos.setText(QStringLiteral("CIDADE"), clientes.text(QStringLiteral("CIDADE")));
-                }
-            }
-            pedidos.post();
-            ++reports_.last().orders;
-        });
+    TableWriter& pedidos = *writers_->pedidos;
+    const int numeroField = pedidos.field(kNumero);
+    const int seqField = pedidos.field(kSeq);
+    const int nomeForma = pedidos.field(QStringLiteral("NOMEFORMA"));
+    const int cidade = pedidos.field(QStringLiteral("CIDADE"));
+    QVector<int> columns;
+    for (const LayoutField& f : RecordLayout::pedido()) columns << pedidos.field(f.column);
+    // A client's city as the back office has it now: the client pass of the
+    // previous file may have changed it.
+    clientCities_.clear();
+    forEachRecord(RecordLayout::kPedido, QStringLiteral("Gravando os pedidos de %1").arg(name),
+                  [&](const QString& body) {
+                      const QString numero =
+                          RecordLayout::take(body, RecordLayout::kKeyPosition, RecordLayout::kKeyLength);
+                      if (status_) status_(name + QStringLiteral(" - ") + numero);
+                      // The first header read wins, from an earlier file or an earlier line.
+                      if (staged_.contains(numero)) return;
+                      const QVector<LayoutField>& layout = RecordLayout::pedido();
+                      for (int i = 0; i < layout.size(); ++i) {
+                          const LayoutField& f = layout[i];
+                          pedidos.setText(columns[i], RecordLayout::take(body, f));
+                          if (columns[i] == numeroField) {
+                              pedidos.setNumber(seqField, seq);
+                          } else if (f.column == QLatin1String("FORMAPAGO")) {
+                              const QString forma = RecordLayout::take(
+                                  body, RecordLayout::kPedidoFormaPosition, RecordLayout::kCodeLength);
+                              if (const std::optional<QString> nome = formaName(forma))
+                                  pedidos.setText(nomeForma, *nome);
+                          } else if (f.column == QLatin1String("VLTOTAL")) {
+                              // A client first registered by this very file is not there yet:
+                              // the client pass comes after the orders.
+                              const QString cliente = RecordLayout::take(
+                                  body, RecordLayout::kPedidoClientePosition, RecordLayout::kCodeLength);
+                              if (const std::optional<QString> c = clientCity(cliente))
+                                  pedidos.setText(cidade, *c);
+                          }
+                      }
+                      const QString stored = pedidos.value(numeroField).toString();
+                      const qint64 rowid = pedidos.insert();
+                      if (!staged_.contains(stored)) staged_.insert(stored, rowid);
+                      ++reports_.last().orders;
+                  });
+}
+
+std::optional<QString> ImportRun::formaName(const QString& codigo) {
+    if (const auto known = formas_.constFind(codigo); known != formas_.cend()) return known.value();
+    Cursor& formas = tabelas_.Formas;
+    std::optional<QString> nome;
+    if (formas.locate(kCodigo, codigo)) nome = formas.text(QStringLiteral("NOME"));
+    formas_.insert(codigo, nome);
+    return nome;
+}
+
+std::optional<QString> ImportRun::clientCity(const QString& codigo) {
+    if (const auto known = clientCities_.constFind(codigo); known != clientCities_.cend())
+        return known.value();
+    Cursor& clientes = tabelas_.Clientes;
+    std::optional<QString> cidade;
+    if (clientes.locate(kCodigo, codigo)) cidade = clientes.text(QStringLiteral("CIDADE"));
+    clientCities_.insert(codigo, cidade);
+    return cidade;
 }
 
 void ImportRun::itemPass(const QString& name, int seq) {
     // Every item is stored, whether or not an order with its number is
     // staged: the master link simply never shows an orphan.
-    Cursor& itens = tabelas_.Itens;
+    TableWriter& itens = *writers_->itens;
+    const int seqField = itens.field(kSeq);
+    QVector<int> columns;
+    for (const LayoutField& f : RecordLayout::item()) columns << itens.field(f.column);
     forEachRecord(RecordLayout::kItem, QStringLiteral("Gravando os itens de %1").arg(name),
                   [&](const QString& body) {
-                      itens.append();
-                      for (const LayoutField& f : RecordLayout::item())
-                          itens.setText(f.column, RecordLayout::take(body, f));
-                      itens.setNumber(kSeq, seq);
-                      itens.post();
+                      const QVector<LayoutField>& layout = RecordLayout::item();
+                      for (int i = 0; i < layout.size(); ++i)
+                          itens.setText(columns[i], RecordLayout::take(body, layout[i]));
+                      itens.setNumber(seqField, seq);
+                      itens.insert();
                       ++reports_.last().items;
                   });
 }
 
 void ImportRun::remarksPass(const QString& name) {
-    Cursor& pedidos = tabelas_.Pedidos;
+    TableWriter& pedidos = *writers_->pedidos;
+    QVector<int> columns;
+    for (const LayoutField& f : RecordLayout::observacao()) columns << pedidos.field(f.column);
     forEachRecord(RecordLayout::kObservacao, QStringLiteral("Gravando as observações de %1").arg(name),
                   [&](const QString& body) {
                       const QString numero =
                           RecordLayout::take(body, RecordLayout::kKeyPosition, RecordLayout::kKeyLength);
-                      if (!pedidos.locate(kNumero, numero)) return;
-                      pedidos.edit();
+                      const auto order = staged_.constFind(numero);
+                      if (order == staged_.cend()) return;
                       // All six are replaced, an empty one included: the last record read wins whole.
-                      for (const LayoutField& f : RecordLayout::observacao())
-                          pedidos.setText(f.column, RecordLayout::take(body, f));
-                      pedidos.post();
+                      const QVector<LayoutField>& layout = RecordLayout::observacao();
+                      for (int i = 0; i < layout.size(); ++i)
+                          pedidos.setText(columns[i], RecordLayout::take(body, layout[i]));
+                      pedidos.update(order.value());
                   });
 }
 
 void ImportRun::clientPass(const QString& name, const QString& code) {
     ClientPass pass(tabelas_);
-    FileReport& report = reports_.last();
+    FileReport& fileReport = reports_.last();
     forEachRecord(RecordLayout::kCliente, QStringLiteral("Gravando os clientes de %1").arg(name),
                   [&](const QString& body) {
-                      report.copies += pass.apply(body, code);
-                      ++report.clients;
+                      fileReport.copies += pass.apply(body, code);
+                      ++fileReport.clients;
                   });
+    pass.finish();
 }
 
 void ImportRun::dropPendingRows() {

@@ -4,12 +4,15 @@
 #include <QString>
 #include <QStringList>
 #include <QVector>
+#include <memory>
+#include <optional>
 
 #include "data/status.h"
 
 namespace rp {
 
 class Tabelas;
+class TableWriter;
 
 // "Gerar Vendas" without its window: selects the rep's sales files in the
 // work folder, empties the staging tables and imports every file (GeraTXT).
@@ -21,6 +24,7 @@ public:
     static inline const QString kMarkerName = QStringLiteral(".importando");
 
     ImportRun(Tabelas& tabelas, QString workFolder, StatusFn status);
+    ~ImportRun();
 
     // Told how far the run has got: the bytes of each file read, then its
     // orders, items and client records stored; a few hundred calls a file at most.
@@ -110,6 +114,19 @@ private:
     int currentLine_ = -1;  // LINHA of the record at hand, for the error text
     QVector<FileReport> reports_;
     QHash<QString, qint64> typeCounts_;  // records of each type in the file at hand
+
+    // What a run writes through, made when it starts.
+    struct Writers {
+        std::unique_ptr<TableWriter> importa, pedidos, itens;
+    };
+    std::unique_ptr<Writers> writers_;
+    QHash<QString, qint64> staged_;  // staged order numbers, with their row
+    // Look-ups into the back office, made once each: a payment form's name
+    // for the run, a client's city for one file's orders.
+    std::optional<QString> formaName(const QString& codigo);
+    std::optional<QString> clientCity(const QString& codigo);
+    QHash<QString, std::optional<QString>> formas_;
+    QHash<QString, std::optional<QString>> clientCities_;
 };
 
 }  // namespace rp

@@ -1,0 +1,69 @@
+#pragma once
+
+#include <QHash>
+#include <QString>
+#include <QVariant>
+#include <QVector>
+#include <optional>
+
+#include "data/tabledecl.h"
+#include "data/tablesql.h"
+
+namespace rp {
+
+class Connection;
+class Statement;
+
+// Writes rows of a declared table straight through prepared statements, for
+// the runs that store thousands of rows and never show them while they do:
+// no row list, no position, field names resolved to positions once. Values
+// go through the same conversions as a cursor's (cut to width, regional
+// numbers and dates, "" into a number or date stores no value), and, as with
+// a cursor, only the fields set are written: the others keep the column's
+// default on insert and their value on update.
+class TableWriter {
+public:
+    // Checks the stored table as a cursor's open does (databaseName, the alias
+    // or folder, names it in the message); throws DatabaseError.
+    TableWriter(Connection& connection, const TableDecl& decl, const QString& databaseName);
+    ~TableWriter();
+    TableWriter(const TableWriter&) = delete;
+    TableWriter& operator=(const TableWriter&) = delete;
+
+    const TableDecl& decl() const { return decl_; }
+    // The field's position, for the setters; throws DatabaseError when it is not declared.
+    int field(const QString& name) const;
+
+    void setText(int field, const QString& text);
+    void setNumber(int field, double value);
+    void setNull(int field);
+    // The value set since the last insert or update, as a cursor holds it.
+    const QVariant& value(int field) const { return values_[field]; }
+    QString text(int field) const;
+
+    // Stores the fields set as a new row and returns its rowid; the next row starts empty.
+    qint64 insert();
+    // Stores the fields set into an existing row; the next row starts empty.
+    void update(qint64 rowid);
+    // Forgets the fields set.
+    void clear();
+
+    // The stored table's name, quoted for SQL, and its order clause (" ORDER BY …, rowid").
+    const QString& table() const { return sql_->table(); }
+    const QString& column(int field) const { return sql_->column(field); }
+    const QString& orderBy() const { return sql_->orderBy(); }
+
+private:
+    Statement& statementFor(bool insert);
+
+    Connection& connection_;
+    const TableDecl& decl_;
+    std::optional<TableSql> sql_;
+    QVector<QVariant> values_;  // logical values, declared order
+    QVector<bool> set_;
+    QByteArray key_;                         // '1' for each field set
+    QHash<QByteArray, Statement*> inserts_;  // owned by the connection
+    QHash<QByteArray, Statement*> updates_;
+};
+
+}  // namespace rp
