@@ -2,9 +2,12 @@
 
 #include "app/cli.h"
 #include "app/settings.h"
+#include "data/databases.h"
 #include "data/errors.h"
 #include "data/repcode.h"
 #include "data/runjournal.h"
+#include "data/sqltext.h"
+#include "data/statement.h"
 #include "data/tabelas.h"
 #include "import/importrun.h"
 
@@ -12,8 +15,26 @@ namespace rp::cli {
 
 namespace {
 
-QString counted(int n, const char* one, const char* many) {
+QString counted(qint64 n, const char* one, const char* many) {
     return QStringLiteral("%1 %2").arg(n).arg(QString::fromUtf8(n == 1 ? one : many));
+}
+
+// The items the staged orders show through the link, counted by one query
+// rather than by moving the item cursor to every order.
+qint64 linkedItems(Tabelas& t) {
+    const TableDecl& d = t.Itens.decl();
+    Connection& c = t.Itens.connection();
+    QStringList on;
+    for (int i = 0; i < d.detailFields.size() && i < d.masterFields.size(); ++i)
+        on << QStringLiteral("i.%1 IS p.%2")
+                  .arg(quoteIdentifier(d.detailFields[i]), quoteIdentifier(d.masterFields[i]));
+    return c
+        .cached(QStringLiteral("SELECT count(*) FROM %1 AS i JOIN %2 AS p ON %3")
+                    .arg(quoteIdentifier(c.storedTableName(d.tableName())),
+                         quoteIdentifier(c.storedTableName(t.Pedidos.decl().tableName())),
+                         on.join(QStringLiteral(" AND "))))
+        .scalar()
+        .toLongLong();
 }
 
 const QString kUsageText =
@@ -60,8 +81,7 @@ int gerar(Context& ctx, const QStringList& args) {
     }
     return reportErrors(ctx, [&] {
         Tabelas& t = ctx.tabelas();
-        ImportRun run(t, ctx.settings().pasta(),
-                      [&ctx](const QString& text) { ctx.out() << text << Qt::endl; });
+        ImportRun run(t, ctx.settings().pasta(), [&ctx](const QString& text) { ctx.out() << text << '\n'; });
         RunRecorder journal(ctx.journalDatabases(), QStringLiteral("gerar"), code,
                             [&ctx](const QString& text) { ctx.err() << text << Qt::endl; });
         const bool staged = journal([&] {
@@ -79,7 +99,8 @@ int gerar(Context& ctx, const QStringList& args) {
 
         Cursor& pedidos = t.Pedidos;
         int orders = 0;
-        int items = 0;
+        qint64 items = 0;
+        const bool together = &t.Itens.connection() == &pedidos.connection();
         for (pedidos.first(); !pedidos.eof(); pedidos.next()) {
             ctx.out() << pedidos.text(QStringLiteral("NUMERO")) << '\t'
                       << pedidos.text(QStringLiteral("DATA")) << '\t'
@@ -87,8 +108,9 @@ int gerar(Context& ctx, const QStringList& args) {
                       << pedidos.displayTextAt(pedidos.recNo(), QStringLiteral("VLTOTAL")) << '\t'
                       << pedidos.text(QStringLiteral("CIDADE")).trimmed() << '\n';  // flushed once, below
             ++orders;
-            items += t.Itens.recordCount();  // the order's items, through the link
+            if (!together) items += t.Itens.recordCount();  // the order's items, through the link
         }
+        if (together) items = linkedItems(t);
         ctx.out() << counted(orders, "pedido recebido", "pedidos recebidos") << ", "
                   << counted(items, "item", "itens") << Qt::endl;
         return kOk;

@@ -288,11 +288,12 @@ void ImportRun::importFile(const Source& source, int seq, const QString& code) {
     report.name = source.name;
     report.sha256 = sha256OfFile(source.path);
     loadLines(source.path);
-    report.lines = tabelas_.Importa.recordCount();
+    for (const qint64 n : std::as_const(typeCounts_)) report.lines += n;
     orderPass(source.name, seq);
     itemPass(source.name, seq);
     remarksPass(source.name);
     clientPass(source.name, code);
+    reader_.reset();
 }
 
 void ImportRun::report(const QString& step, qint64 done, qint64 total) const {
@@ -303,7 +304,8 @@ void ImportRun::loadLines(const QString& path) {
     tabelas_.Importa.setFiltered(false);
     tabelas_.Importa.emptyTable();
     typeCounts_.clear();
-    SalesFileReader reader(path);
+    reader_ = std::make_unique<SalesFileReader>(path);
+    SalesFileReader& reader = *reader_;
     if (!reports_.isEmpty()) reports_.last().utf8 = reader.isUtf8();
     const QString step = QStringLiteral("Lendo %1").arg(QFileInfo(path).fileName());
     const qint64 size = reader.size();
@@ -330,23 +332,20 @@ void ImportRun::loadLines(const QString& path) {
 
 template <typename Fn>
 void ImportRun::forEachRecord(const QString& type, const QString& step, Fn&& fn) {
-    // The lines of one type in the order they were stored, which is the order
-    // of the file: one statement for the whole pass.
-    TableWriter& importa = *writers_->importa;
-    const FieldDecl& texto = importa.decl().fields[importa.field(QStringLiteral("TEXTO"))];
-    Statement& q = tabelas_.Importa.connection().cached(
-        QStringLiteral("SELECT %1, %2 FROM %3 WHERE %4 = ?%5")
-            .arg(importa.column(importa.field(QStringLiteral("LINHA"))),
-                 importa.column(importa.field(texto.name)), importa.table(),
-                 importa.column(importa.field(QStringLiteral("TIPO"))), importa.orderBy()));
-    q.bind(0, type);
+    // The lines of one type, in the order of the file, which is the order
+    // they were stored in the line table: read again from the file still
+    // open, rather than from the table, which the run is filling around them.
+    SalesFileReader& reader = *reader_;
+    reader.rewind();
+    reader.setOnly(type.toLatin1());
     const qint64 total = typeCounts_.value(type);
     qint64 done = 0;
-    q.forEachRow([&](const Statement& row) {
-        currentLine_ = int(row.column(0).toDouble());
-        fn(fieldcodec::toText(texto, fieldcodec::fromStored(texto.kind, row.column(1))));
+    SalesLine line;
+    while (reader.next(line)) {
+        currentLine_ = line.index;
+        fn(line.body);
         if (due(++done, total)) report(step, done, total);
-    });
+    }
     currentLine_ = -1;
     // The line cursor ends on the pass's lines, as a walk through it would
     // leave it; it reads them only if something asks.
@@ -367,6 +366,22 @@ void ImportRun::orderPass(const QString& name, int seq) {
     // A client's city as the back office has it now: the client pass of the
     // previous file may have changed it.
     clientCities_.clear();
+    // The remarks of the file, the last one of each order: an order staged by
+    // this file gets them as it is stored, rather than by going back to its
+    // row (by then long written out) once every order is in.
+    QVector<int> remarkColumns;
+    for (const LayoutField& f : RecordLayout::observacao()) remarkColumns << pedidos.field(f.column);
+    QHash<QString, QString> remarks;
+    remarksHere_.clear();
+    if (typeCounts_.value(RecordLayout::kObservacao) > 0) {
+        reader_->rewind();
+        reader_->setOnly(RecordLayout::kObservacao.toLatin1());
+        SalesLine line;
+        while (reader_->next(line))
+            remarks.insert(
+                RecordLayout::take(line.body, RecordLayout::kKeyPosition, RecordLayout::kKeyLength),
+                line.body);
+    }
     forEachRecord(RecordLayout::kPedido, QStringLiteral("Gravando os pedidos de %1").arg(name),
                   [&](const QString& body) {
                       const QString numero =
@@ -395,6 +410,13 @@ void ImportRun::orderPass(const QString& name, int seq) {
                           }
                       }
                       const QString stored = pedidos.value(numeroField).toString();
+                      const auto remark = remarks.constFind(stored);
+                      if (remark != remarks.cend() && !staged_.contains(stored)) {
+                          const QVector<LayoutField>& obs = RecordLayout::observacao();
+                          for (int i = 0; i < obs.size(); ++i)
+                              pedidos.setText(remarkColumns[i], RecordLayout::take(remark.value(), obs[i]));
+                          remarksHere_.insert(stored);
+                      }
                       const qint64 rowid = pedidos.insert();
                       if (!staged_.contains(stored)) staged_.insert(stored, rowid);
                       ++reports_.last().orders;
@@ -447,7 +469,8 @@ void ImportRun::remarksPass(const QString& name) {
                       const QString numero =
                           RecordLayout::take(body, RecordLayout::kKeyPosition, RecordLayout::kKeyLength);
                       const auto order = staged_.constFind(numero);
-                      if (order == staged_.cend()) return;
+                      // Given with the order already (the file's last remarks for it).
+                      if (order == staged_.cend() || remarksHere_.contains(numero)) return;
                       // All six are replaced, an empty one included: the last record read wins whole.
                       const QVector<LayoutField>& layout = RecordLayout::observacao();
                       for (int i = 0; i < layout.size(); ++i)

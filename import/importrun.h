@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QHash>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <QVector>
@@ -13,6 +14,7 @@ namespace rp {
 
 class Tabelas;
 class TableWriter;
+class SalesFileReader;
 
 // "Gerar Vendas" without its window: selects the rep's sales files in the
 // work folder, empties the staging tables and imports every file (GeraTXT).
@@ -120,7 +122,9 @@ private:
         std::unique_ptr<TableWriter> importa, pedidos, itens;
     };
     std::unique_ptr<Writers> writers_;
-    QHash<QString, qint64> staged_;  // staged order numbers, with their row
+    std::unique_ptr<SalesFileReader> reader_;  // the file at hand, open for all its passes
+    QHash<QString, qint64> staged_;            // staged order numbers, with their row
+    QSet<QString> remarksHere_;                // orders of the file at hand stored with their remarks
     // Look-ups into the back office, made once each: a payment form's name
     // for the run, a client's city for one file's orders.
     std::optional<QString> formaName(const QString& codigo);

@@ -134,7 +134,8 @@ void SalesFileReader::detectUtf8() {
     }
     utf8_ = check.isUtf8();
     // The byte-order mark some editors put first is no part of the first line.
-    if (!file_.seek(utf8_ && head == kUtf8Bom ? 3 : 0))
+    start_ = utf8_ && head == kUtf8Bom ? 3 : 0;
+    if (!file_.seek(start_))
         throw Error(
             QStringLiteral("Erro ao ler o arquivo \"%1\": %2").arg(file_.fileName(), file_.errorString()));
 }
@@ -148,7 +149,35 @@ bool SalesFileReader::fill() {
     return !buffer_.isEmpty();
 }
 
+void SalesFileReader::rewind() {
+    if (!file_.seek(start_))
+        throw Error(
+            QStringLiteral("Erro ao ler o arquivo \"%1\": %2").arg(file_.fileName(), file_.errorString()));
+    buffer_.clear();
+    pos_ = 0;
+    index_ = 0;
+}
+
 bool SalesFileReader::next(SalesLine& line) {
+    for (;;) {
+        if (!nextLine()) return false;
+        // A type of plain ASCII letters decodes to itself in either encoding,
+        // so the bytes tell whether the line is one of those asked for.
+        if (only_.isEmpty() || (kept_.size() >= only_.size() && kept_.startsWith(only_))) break;
+        ++index_;
+    }
+    if (utf8_) {
+        line = split(decodeUtf8(kept_.constData(), kept_.size()), index_++);
+        return true;
+    }
+    line.index = index_++;
+    const qsizetype typeLength = qMin<qsizetype>(kept_.size(), kTypeLength);
+    line.type = Windows1252::decode(kept_.constData(), typeLength);
+    line.body = Windows1252::decode(kept_.constData() + typeLength, kept_.size() - typeLength);
+    return true;
+}
+
+bool SalesFileReader::nextLine() {
     kept_.clear();
     const qsizetype keep = utf8_ ? kUtf8LineKept : kLineKept;
     qsizetype total = 0;  // the whole line's length, beyond what we keep
@@ -179,15 +208,6 @@ bool SalesFileReader::next(SalesLine& line) {
     qsizetype length = total;
     if (ended && total > 0 && last == '\r') --length;
     kept_.truncate(qMin(length, keep));
-
-    if (utf8_) {
-        line = split(decodeUtf8(kept_.constData(), kept_.size()), index_++);
-        return true;
-    }
-    line.index = index_++;
-    const qsizetype typeLength = qMin<qsizetype>(kept_.size(), kTypeLength);
-    line.type = Windows1252::decode(kept_.constData(), typeLength);
-    line.body = Windows1252::decode(kept_.constData() + typeLength, kept_.size() - typeLength);
     return true;
 }
 

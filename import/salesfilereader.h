@@ -31,6 +31,12 @@ public:
     // False once every line was given; throws rp::Error on a read error.
     bool next(SalesLine& line);
 
+    // Only the lines of one record type (three ASCII characters) are given;
+    // the others are counted but not decoded. Empty: every line.
+    void setOnly(const QByteArray& type) { only_ = type; }
+    // Back to the first line, to read the same open file again.
+    void rewind();
+
     // The file is UTF-8 rather than the Windows-1252 of the contract: well
     // formed and holding characters beyond ASCII. Its lines are then decoded
     // as UTF-8 (a byte-order mark at the start is skipped). Known once the
@@ -47,6 +53,7 @@ public:
 private:
     void detectUtf8();
     bool fill();
+    bool nextLine();  // the next line's kept bytes into kept_
 
     QFile file_;
     QByteArray buffer_;
@@ -54,6 +61,8 @@ private:
     int index_ = 0;
     QByteArray kept_;
     bool utf8_ = false;
+    qint64 start_ = 0;  // where the first line begins (after a byte-order mark)
+    QByteArray only_;
 };
 
 }  // namespace rp
