@@ -41,7 +41,7 @@ int atualizar(Context& ctx, const QStringList& args) {
         Tabelas& tabelas = ctx.tabelas();
         const QVector<Problema> problemas = checkedStaging(tabelas, representante);
         for (const Problema& p : problemas)
-            if (p.tipo != Problema::Tipo::JaAtualizado) ctx.out() << p.texto << Qt::endl;
+            if (p.tipo != Problema::Tipo::JaAtualizado) ctx.out() << p.texto << '\n';
 
         RunRecorder journal(ctx.journalDatabases(), QStringLiteral("atualizar"), representante,
                             [&ctx](const QString& text) { ctx.err() << text << Qt::endl; });
@@ -50,7 +50,7 @@ int atualizar(Context& ctx, const QStringList& args) {
             journal.record().detalhes = r.journalLines();
             return r;
         });
-        for (const QString& line : result.skipped) ctx.out() << line << Qt::endl;
+        for (const QString& line : result.skipped) ctx.out() << line << '\n';
         ctx.out() << QStringLiteral("Atualização Concluida!") << Qt::endl;
         if (result.orders == 0 && result.skipped.isEmpty())
             ctx.out() << QStringLiteral("Nenhum pedido recebido para atualizar.") << Qt::endl;
@@ -69,7 +69,7 @@ int verificar(Context& ctx, const QStringList& args) {
     return reportErrors(ctx, [&] {
         Tabelas& tabelas = ctx.tabelas();
         const QVector<Problema> problemas = checkedStaging(tabelas, representante);
-        for (const Problema& p : problemas) ctx.out() << p.texto << Qt::endl;
+        for (const Problema& p : problemas) ctx.out() << p.texto << '\n';
         const int staged = tabelas.Pedidos.recordCount();
         if (problemas.isEmpty()) {
             ctx.out() << QStringLiteral("%1 pedidos recebidos, nenhum problema encontrado.").arg(staged)

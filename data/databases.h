@@ -48,6 +48,7 @@ public:
 
 private:
     friend class Transaction;
+    friend class ReadSnapshot;
     QString filePath_;
     QString connectionName_;
     sqlite3* handle_ = nullptr;

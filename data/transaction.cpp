@@ -2,6 +2,7 @@
 
 #include <QSqlError>
 #include <QSqlQuery>
+#include <algorithm>
 
 #include "data/databases.h"
 #include "data/errors.h"
@@ -58,6 +59,23 @@ void Transaction::rollback() {
     QSqlQuery q(connection_.database());
     q.exec(QStringLiteral("ROLLBACK"));
     connection_.refreshCursors();
+}
+
+ReadSnapshot::ReadSnapshot(std::initializer_list<Connection*> connections) {
+    for (Connection* c : connections) {
+        if (!c || c->inTransaction() || std::find(held_.begin(), held_.end(), c) != held_.end()) continue;
+        run(*c, QStringLiteral("BEGIN"));
+        c->transactionDepth_ = 1;
+        held_.push_back(c);
+    }
+}
+
+ReadSnapshot::~ReadSnapshot() {
+    for (Connection* c : held_) {
+        QSqlQuery q(c->database());
+        q.exec(QStringLiteral("COMMIT"));
+        c->transactionDepth_ = 0;
+    }
 }
 
 }  // namespace rp

@@ -1,5 +1,9 @@
 #pragma once
 
+#include <initializer_list>
+#include <memory>
+#include <vector>
+
 namespace rp {
 
 class Connection;
@@ -21,6 +25,23 @@ public:
 private:
     Connection& connection_;
     bool open_ = false;
+};
+
+// One consistent view of the databases a run only reads: a read transaction
+// on each connection given (once, and none on a connection already inside a
+// transaction, which sees its own), held until the snapshot ends. Every
+// look-up then reads the same state, without taking and dropping SQLite's
+// locks once per statement. Never give it a connection the run writes
+// outside a transaction: those writes would wait for the snapshot's end.
+class ReadSnapshot {
+public:
+    explicit ReadSnapshot(std::initializer_list<Connection*> connections);
+    ~ReadSnapshot();  // ends the reads; nothing was written, so nothing is undone
+    ReadSnapshot(const ReadSnapshot&) = delete;
+    ReadSnapshot& operator=(const ReadSnapshot&) = delete;
+
+private:
+    std::vector<Connection*> held_;
 };
 
 }  // namespace rp

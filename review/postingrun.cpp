@@ -7,11 +7,16 @@
 #include "data/cursor.h"
 #include "data/databases.h"
 #include "data/errors.h"
+#include "data/fieldcodec.h"
 #include "data/ordercodes.h"
 #include "data/postingjournal.h"
 #include "data/repcode.h"
+#include "data/sqltext.h"
 #include "data/stagedset.h"
+#include "data/statement.h"
 #include "data/tabelas.h"
+#include "data/tablesql.h"
+#include "data/tablewriter.h"
 #include "data/transaction.h"
 #include "review/verificacao.h"
 
@@ -26,10 +31,10 @@ QString codeText(qint64 code) {
 // OBS1 as it is, even when empty; then, for each later line that holds
 // something, a bare carriage return (the back-office memo uses no line feed)
 // and the line. Empty lines add nothing, not even the separator.
-QString joinRemarks(const Cursor& pedido) {
-    QString obs = pedido.text(QStringLiteral("OBS1"));
-    for (int i = 2; i <= 6; ++i) {
-        const QString line = pedido.text(QStringLiteral("OBS%1").arg(i));
+QString joinRemarks(const StagedOrders::Row& pedido, const int (&fields)[6]) {
+    QString obs = pedido.text(fields[0]);
+    for (int i = 1; i < 6; ++i) {
+        const QString line = pedido.text(fields[i]);
         if (line.isEmpty()) continue;
         obs += QChar(13);
         obs += line;
@@ -39,7 +44,7 @@ QString joinRemarks(const Cursor& pedido) {
 
 // Numbers go across as the stored double: the regional text form keeps only
 // 15 significant digits, which is not always the whole value. A blank stays blank.
-void copyNumber(Cursor& to, const QString& toField, const Cursor& from, const QString& fromField) {
+void copyNumber(TableWriter& to, int toField, const StagedOrders::Row& from, int fromField) {
     if (from.isNull(fromField))
         to.setNull(toField);
     else
@@ -83,43 +88,57 @@ PostingRun::Result PostingRun::run(const QString& representante) {
 PostingRun::Result PostingRun::post(const QString& representante) {
     Cursor& pedidos = tabelas_.Pedidos;
     Cursor& pedidosSist = tabelas_.PedidosSist;
+    Connection& orders = pedidosSist.connection();
 
     // The write lock comes first: another office machine (or the back-office
     // system) posting at the same time waits here instead of reading the same
     // last code or the same journal. Everything below is one transaction, so
     // an error leaves the order tables and the journal as they were and the
     // staged orders can simply be posted again.
-    Transaction transaction(pedidosSist.connection(), Transaction::Mode::Immediate);
+    Transaction transaction(orders, Transaction::Mode::Immediate);
+    // The products are only read: one snapshot of them for the whole run.
+    const ReadSnapshot snapshot({&tabelas_.Produtos.connection()});
     Result result;
     products_.clear();
     try {
         stagedset::requireOwner(pedidos.connection(), repcode::normalize(representante));
-        // What others stored before we got the locks.
-        pedidos.refresh();
-        pedidosSist.refresh();
         const qint64 greatest = greatestStoredCode();
-
-        pedidos.first();
-        const int staged = pedidos.recordCount();
-        if (staged > 0) {
+        TableWriter sist(orders, pedidosSist.decl(), pedidosSist.databaseName());
+        TableWriter sistItens(tabelas_.ItensSist.connection(), tabelas_.ItensSist.decl(),
+                              tabelas_.ItensSist.databaseName());
+        StagedOrders staged(
+            tabelas_,
+            {QStringLiteral("NUMERO"), QStringLiteral("DATA"), QStringLiteral("CLIENTE"),
+             QStringLiteral("HORA"), QStringLiteral("NOMECLIENTE"), QStringLiteral("VLTOTAL"),
+             QStringLiteral("TIPOPAGTO"), QStringLiteral("FORMAPAGO"), QStringLiteral("OBS1"),
+             QStringLiteral("OBS2"), QStringLiteral("OBS3"), QStringLiteral("OBS4"), QStringLiteral("OBS5"),
+             QStringLiteral("OBS6"), QStringLiteral("EMPRESA")},
+            {QStringLiteral("PRODUTO"), QStringLiteral("DESCRICAO"), QStringLiteral("QUANTIDADE"),
+             QStringLiteral("VL_UNITARIO"), QStringLiteral("PERC_DESC"), QStringLiteral("VL_DESC"),
+             QStringLiteral("VL_TOTAL"), QStringLiteral("ESTOQUE")});
+        const Fields f(staged, sist, sistItens);
+        const int count = stagedCount();
+        if (count > 0) {
             const QString vendedor = repcode::asNumberText(representante);
-            PostingJournal journal(pedidosSist.connection());
+            PostingJournal journal(orders);
             QHash<QString, PostingJournal::Entry> posted = journal.postedOf(vendedor);
             const int execucao = journal.nextRun();
             const QDateTime now = QDateTime::currentDateTime();
+            // Stored as UTC: converted once here rather than for every order.
+            const QDateTime nowUtc = now.toUTC();
+            const QString step = QStringLiteral("Atualizando os pedidos");
 
             qint64 next = greatest + 1;
-            const QString step = QStringLiteral("Atualizando os pedidos");
-            for (int index = 0; !pedidos.eof(); ++index, pedidos.next()) {
-                if (progress_ && index % 50 == 0) progress_(Progress{step, index, staged});
-                const QString numero = pedidos.value(QStringLiteral("NUMERO")).toString();
+            staged.forEach([&](int index, const StagedOrders::Row& pedido,
+                               const QVector<StagedOrders::Row>& itens) {
+                if (progress_ && index % 50 == 0) progress_(Progress{step, index, count});
+                const QString numero = pedido.value(f.numero).toString();
                 const PostingJournal::Key key =
-                    postingKey(vendedor, numero, pedidos.value(QStringLiteral("DATA")),
-                               pedidos.value(QStringLiteral("CLIENTE")).toString());
+                    postingKey(vendedor, numero, pedido.value(f.data), pedido.value(f.cliente).toString());
                 const QString keyText = PostingJournal::keyText(key);
                 if (const auto done = posted.constFind(keyText); done != posted.cend()) {
                     result.skipped << alreadyPostedText(numero, done.value());
-                    continue;
+                    return;
                 }
                 // A seventh digit would not fit CODIGO and PEDIDO: refuse the whole run
                 // rather than post codes the back-office cannot tell apart.
@@ -127,18 +146,18 @@ PostingRun::Result PostingRun::post(const QString& representante) {
                     throw Error(QStringLiteral("Código de pedido acima de %1: nenhum pedido foi atualizado "
                                                "(maior código já gravado %2, %3 pedidos a atualizar).")
                                     .arg(codeText(kMaxCode), codeText(greatest))
-                                    .arg(result.orders + staged - index));
+                                    .arg(result.orders + count - index));
                 const QString code = codeText(next);
-                postOrder(code, vendedor);
-                journal.record(key, code, now, execucao);
+                postOrder(f, sist, sistItens, pedido, itens, code, vendedor);
+                journal.record(key, code, nowUtc, execucao);
                 posted.insert(keyText, PostingJournal::Entry{code, now, execucao});
                 if (result.orders == 0) result.firstCode = code;
                 result.lastCode = code;
                 result.posted.append({numero, code});
                 ++result.orders;
                 ++next;
-            }
-            if (progress_) progress_(Progress{step, staged, staged});
+            });
+            if (progress_) progress_(Progress{step, count, count});
             if (result.orders > 0) result.execucao = execucao;
         }
         transaction.commit();
@@ -148,7 +167,22 @@ PostingRun::Result PostingRun::post(const QString& representante) {
         transaction.rollback();
         throw;
     }
+    // The staged orders' cursor ends past its last order, as a walk through
+    // it leaves it; the order cursors, written past, read their tables again when next used.
+    pedidos.refresh();
+    pedidos.last();
+    pedidos.next();
+    pedidosSist.reloadLater();
+    tabelas_.ItensSist.reloadLater();
     return result;
+}
+
+int PostingRun::stagedCount() {
+    Connection& c = tabelas_.Pedidos.connection();
+    return int(c.cached(QStringLiteral("SELECT count(*) FROM %1")
+                            .arg(quoteIdentifier(c.storedTableName(tabelas_.Pedidos.decl().tableName()))))
+                   .scalar()
+                   .toLongLong());
 }
 
 // One more than this is the next code. The last row in CODIGO;CARGA order
@@ -159,75 +193,131 @@ PostingRun::Result PostingRun::post(const QString& representante) {
 // left out.
 qint64 PostingRun::greatestStoredCode() {
     Cursor& pedidosSist = tabelas_.PedidosSist;
-    pedidosSist.last();
-    if (pedidosSist.recordCount() == 0) return 0;
-    qint64 greatest = pedidosSist.integer(QStringLiteral("CODIGO"));
+    Connection& c = pedidosSist.connection();
+    const TableDecl& decl = pedidosSist.decl();
+    const TableSql sql(decl, c.storedTableName(decl.tableName()));
+    // The row a cursor would show last: its order reversed, first row.
+    QString reversed = sql.orderBy();
+    reversed.replace(QStringLiteral(", "), QStringLiteral(" DESC, "));
+    const int codigo = decl.fieldIndex(QStringLiteral("CODIGO"));
+    Statement& last = c.cached(
+        QStringLiteral("SELECT %1 FROM %2%3 DESC LIMIT 1").arg(sql.column(codigo), sql.table(), reversed));
+    last.reset();
+    bool any = false;
+    QVariant stored;
+    last.forEachRow([&](const Statement& row) {
+        any = true;
+        stored = row.column(0);
+    });
+    if (!any) return 0;
+    const qint64 greatest = fieldcodec::toInteger(decl.fields[codigo].kind,
+                                                  fieldcodec::fromStored(decl.fields[codigo].kind, stored));
+    return std::max(greatest, greatestNumericCode(c, decl.tableName(), QStringLiteral("CODIGO")));
+}
 
-    return std::max(greatest, greatestNumericCode(pedidosSist.connection(), pedidosSist.decl().tableName(),
-                                                  QStringLiteral("CODIGO")));
+PostingRun::Fields::Fields(const StagedOrders& staged, const TableWriter& sist, const TableWriter& itens)
+    : numero(staged.orderField(QStringLiteral("NUMERO"))),
+      data(staged.orderField(QStringLiteral("DATA"))),
+      cliente(staged.orderField(QStringLiteral("CLIENTE"))),
+      hora(staged.orderField(QStringLiteral("HORA"))),
+      nomeCliente(staged.orderField(QStringLiteral("NOMECLIENTE"))),
+      vlTotal(staged.orderField(QStringLiteral("VLTOTAL"))),
+      tipoPagto(staged.orderField(QStringLiteral("TIPOPAGTO"))),
+      formaPago(staged.orderField(QStringLiteral("FORMAPAGO"))),
+      empresa(staged.orderField(QStringLiteral("EMPRESA"))),
+      produto(staged.itemField(QStringLiteral("PRODUTO"))),
+      descricao(staged.itemField(QStringLiteral("DESCRICAO"))),
+      quantidade(staged.itemField(QStringLiteral("QUANTIDADE"))),
+      vlUnitario(staged.itemField(QStringLiteral("VL_UNITARIO"))),
+      percDesc(staged.itemField(QStringLiteral("PERC_DESC"))),
+      vlDesc(staged.itemField(QStringLiteral("VL_DESC"))),
+      vlTotalItem(staged.itemField(QStringLiteral("VL_TOTAL"))),
+      estoque(staged.itemField(QStringLiteral("ESTOQUE"))),
+      sCodigo(sist.field(QStringLiteral("CODIGO"))),
+      sTipo(sist.field(QStringLiteral("TIPO"))),
+      sData(sist.field(QStringLiteral("DATA"))),
+      sCliente(sist.field(QStringLiteral("CLIENTE"))),
+      sCgc(sist.field(QStringLiteral("CGC"))),
+      sNomCli(sist.field(QStringLiteral("NOM_CLI"))),
+      sVendedor(sist.field(QStringLiteral("VENDEDOR"))),
+      sVlrTotal(sist.field(QStringLiteral("VLR_TOTAL"))),
+      sGerado(sist.field(QStringLiteral("GERADO"))),
+      sTpagto(sist.field(QStringLiteral("TPAGTO"))),
+      sFormPagto(sist.field(QStringLiteral("FORM_PAGTO"))),
+      sObs(sist.field(QStringLiteral("OBS"))),
+      sUf(sist.field(QStringLiteral("UF"))),
+      sTelefone(sist.field(QStringLiteral("TELEFONE"))),
+      iPedido(itens.field(QStringLiteral("PEDIDO"))),
+      iProduto(itens.field(QStringLiteral("COD_PRODUTO"))),
+      iSeq(itens.field(QStringLiteral("SEQ"))),
+      iDescricao(itens.field(QStringLiteral("DESCRICAO"))),
+      iQuantidade(itens.field(QStringLiteral("QUANTIDADE"))),
+      iVlUnitario(itens.field(QStringLiteral("VL_UNITARIO"))),
+      iPercDesc(itens.field(QStringLiteral("PERC_DESC"))),
+      iVlDesc(itens.field(QStringLiteral("VL_DESC"))),
+      iVlTotal(itens.field(QStringLiteral("VL_TOTAL"))),
+      iVlProds(itens.field(QStringLiteral("VL_PRODS"))),
+      iTblPreco(itens.field(QStringLiteral("TBL_PRECO"))),
+      iPesoLiq(itens.field(QStringLiteral("PESO_LIQ"))),
+      iPesoBru(itens.field(QStringLiteral("PESO_BRU"))),
+      iEmpresa(itens.field(QStringLiteral("EMPRESA"))) {
+    for (int i = 1; i <= 6; ++i) obs[i - 1] = staged.orderField(QStringLiteral("OBS%1").arg(i));
 }
 
 // The order row, in the order its fields are assigned; its items are posted
 // before it.
-void PostingRun::postOrder(const QString& code, const QString& vendedor) {
-    const Cursor& pedido = tabelas_.Pedidos;
-    Cursor& sist = tabelas_.PedidosSist;
-
-    sist.append();
-    sist.setText(QStringLiteral("CODIGO"), code);
-    sist.setText(QStringLiteral("TIPO"), QStringLiteral("Pedido"));
-    sist.setText(QStringLiteral("DATA"), pedido.text(QStringLiteral("DATA")));
-    sist.setText(QStringLiteral("CLIENTE"), pedido.text(QStringLiteral("CLIENTE")));
+void PostingRun::postOrder(const Fields& f, TableWriter& sist, TableWriter& sistItens,
+                           const StagedOrders::Row& pedido, const QVector<StagedOrders::Row>& itens,
+                           const QString& code, const QString& vendedor) {
+    sist.setText(f.sCodigo, code);
+    sist.setText(f.sTipo, QStringLiteral("Pedido"));
+    sist.setText(f.sData, pedido.text(f.data));
+    sist.setText(f.sCliente, pedido.text(f.cliente));
     // The back-office keeps the order's time of day in CGC.
-    sist.setText(QStringLiteral("CGC"), pedido.text(QStringLiteral("HORA")));
-    sist.setText(QStringLiteral("NOM_CLI"), pedido.text(QStringLiteral("NOMECLIENTE")));
-    sist.setText(QStringLiteral("VENDEDOR"), vendedor);
-    copyNumber(sist, QStringLiteral("VLR_TOTAL"), pedido, QStringLiteral("VLTOTAL"));
-    sist.setText(QStringLiteral("GERADO"), QStringLiteral("Não"));
-    sist.setText(QStringLiteral("TPAGTO"),
-                 pedido.text(QStringLiteral("TIPOPAGTO")));  // cut to 30 by the field
-    sist.setText(QStringLiteral("FORM_PAGTO"), pedido.text(QStringLiteral("FORMAPAGO")));
-    sist.setText(QStringLiteral("OBS"), joinRemarks(pedido));
-    sist.setText(QStringLiteral("UF"), QStringLiteral("1"));
-    sist.setText(QStringLiteral("TELEFONE"), QStringLiteral("Cli"));
+    sist.setText(f.sCgc, pedido.text(f.hora));
+    sist.setText(f.sNomCli, pedido.text(f.nomeCliente));
+    sist.setText(f.sVendedor, vendedor);
+    copyNumber(sist, f.sVlrTotal, pedido, f.vlTotal);
+    sist.setText(f.sGerado, QStringLiteral("Não"));
+    sist.setText(f.sTpagto, pedido.text(f.tipoPagto));  // cut to 30 by the field
+    sist.setText(f.sFormPagto, pedido.text(f.formaPago));
+    sist.setText(f.sObs, joinRemarks(pedido, f.obs));
+    sist.setText(f.sUf, QStringLiteral("1"));
+    sist.setText(f.sTelefone, QStringLiteral("Cli"));
 
-    postItems(code, pedido.text(QStringLiteral("EMPRESA")));
-    sist.post();
+    postItems(f, sistItens, itens, code, pedido.text(f.empresa));
+    sist.insert();
 }
 
-// The items the link shows for the current order, numbered in cursor order.
-// An item whose product the back-office does not know is left out but keeps
+// The items the link shows for the order, numbered in the link's order. An
+// item whose product the back-office does not know is left out but keeps
 // its number, so the posted SEQ can have gaps.
-void PostingRun::postItems(const QString& code, const QString& empresa) {
-    Cursor& itens = tabelas_.Itens;
-    Cursor& sist = tabelas_.ItensSist;
-
-    itens.first();
+void PostingRun::postItems(const Fields& f, TableWriter& sist, const QVector<StagedOrders::Row>& itens,
+                           const QString& code, const QString& empresa) {
     int position = 1;
-    while (!itens.eof()) {
-        const QString produto = itens.text(QStringLiteral("PRODUTO"));
+    for (const StagedOrders::Row& item : itens) {
+        const QString produto = item.text(f.produto);
         if (const std::optional<Weights> pesos = product(produto)) {
-            sist.append();
-            sist.setText(QStringLiteral("PEDIDO"), code);
-            sist.setText(QStringLiteral("COD_PRODUTO"), produto);
-            sist.setNumber(QStringLiteral("SEQ"), position);
-            sist.setText(QStringLiteral("DESCRICAO"), itens.text(QStringLiteral("DESCRICAO")));
-            copyNumber(sist, QStringLiteral("QUANTIDADE"), itens, QStringLiteral("QUANTIDADE"));
-            copyNumber(sist, QStringLiteral("VL_UNITARIO"), itens, QStringLiteral("VL_UNITARIO"));
-            sist.setNumber(QStringLiteral("PERC_DESC"), itens.number(QStringLiteral("PERC_DESC")));
-            sist.setNumber(QStringLiteral("VL_DESC"), itens.number(QStringLiteral("VL_DESC")));
-            sist.setNumber(QStringLiteral("VL_TOTAL"), itens.number(QStringLiteral("VL_TOTAL")));
-            sist.setNumber(QStringLiteral("VL_PRODS"), itens.number(QStringLiteral("VL_TOTAL")));
-            sist.setText(QStringLiteral("TBL_PRECO"), itens.text(QStringLiteral("ESTOQUE")));
+            sist.setText(f.iPedido, code);
+            sist.setText(f.iProduto, produto);
+            sist.setNumber(f.iSeq, position);
+            sist.setText(f.iDescricao, item.text(f.descricao));
+            copyNumber(sist, f.iQuantidade, item, f.quantidade);
+            copyNumber(sist, f.iVlUnitario, item, f.vlUnitario);
+            sist.setNumber(f.iPercDesc, item.number(f.percDesc));
+            sist.setNumber(f.iVlDesc, item.number(f.vlDesc));
+            sist.setNumber(f.iVlTotal, item.number(f.vlTotalItem));
+            sist.setNumber(f.iVlProds, item.number(f.vlTotalItem));
+            sist.setText(f.iTblPreco, item.text(f.estoque));
             // The weights use the quantity as this row holds it (a blank counts 0).
-            const double quantidade = sist.number(QStringLiteral("QUANTIDADE"));
-            sist.setNumber(QStringLiteral("PESO_LIQ"), quantidade * pesos->liquido);
-            sist.setNumber(QStringLiteral("PESO_BRU"), quantidade * pesos->bruto);
-            sist.setText(QStringLiteral("EMPRESA"), empresa);
-            sist.post();
+            const double quantidade =
+                fieldcodec::toNumber(sist.decl().fields[f.iQuantidade].kind, sist.value(f.iQuantidade));
+            sist.setNumber(f.iPesoLiq, quantidade * pesos->liquido);
+            sist.setNumber(f.iPesoBru, quantidade * pesos->bruto);
+            sist.setText(f.iEmpresa, empresa);
+            sist.insert();
         }
         ++position;
-        itens.next();
     }
 }
 

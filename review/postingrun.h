@@ -7,10 +7,12 @@
 #include <optional>
 
 #include "data/status.h"
+#include "review/stagedorders.h"
 
 namespace rp {
 
 class Tabelas;
+class TableWriter;
 
 // "Atualizar": posts every staged order with its known items into the
 // back-office order tables under new sequential codes, all or nothing.
@@ -50,10 +52,26 @@ public:
     static constexpr qint64 kMaxCode = 999999;
 
 private:
+    // Field positions, resolved once per run.
+    struct Fields {
+        Fields(const StagedOrders& staged, const TableWriter& sist, const TableWriter& itens);
+        int numero, data, cliente, hora, nomeCliente, vlTotal, tipoPagto, formaPago, empresa;
+        int obs[6];
+        int produto, descricao, quantidade, vlUnitario, percDesc, vlDesc, vlTotalItem, estoque;
+        int sCodigo, sTipo, sData, sCliente, sCgc, sNomCli, sVendedor, sVlrTotal, sGerado, sTpagto,
+            sFormPagto, sObs, sUf, sTelefone;
+        int iPedido, iProduto, iSeq, iDescricao, iQuantidade, iVlUnitario, iPercDesc, iVlDesc, iVlTotal,
+            iVlProds, iTblPreco, iPesoLiq, iPesoBru, iEmpresa;
+    };
+
     qint64 greatestStoredCode();
-    void postOrder(const QString& code, const QString& vendedor);
+    int stagedCount();
     Result post(const QString& representante);
-    void postItems(const QString& code, const QString& empresa);
+    void postOrder(const Fields& f, TableWriter& sist, TableWriter& sistItens,
+                   const StagedOrders::Row& pedido, const QVector<StagedOrders::Row>& itens,
+                   const QString& code, const QString& vendedor);
+    void postItems(const Fields& f, TableWriter& sist, const QVector<StagedOrders::Row>& itens,
+                   const QString& code, const QString& empresa);
 
     struct Weights {
         double liquido = 0;

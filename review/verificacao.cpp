@@ -13,20 +13,12 @@
 #include "data/sqltext.h"
 #include "data/statement.h"
 #include "data/tabelas.h"
+#include "data/transaction.h"
+#include "review/stagedorders.h"
 
 namespace rp {
 
 namespace {
-
-// The item's order: NUMERO and SEQ, as the master link pairs them.
-QString orderKey(const QString& numero, double seq) {
-    return numero + QChar(0x1f) + QString::number(seq, 'g', 17);
-}
-
-struct StagedItem {
-    QString produto;
-    double total = 0;
-};
 
 // Whether a code is in a back-office table, each code asked once.
 class Lookup {
@@ -78,21 +70,22 @@ int VerificacaoPedidos::pedidosComProblema(const QVector<Problema>& problemas) {
 }
 
 QVector<Problema> VerificacaoPedidos::run(const QString& representante) {
-    Cursor& pedidos = t_.Pedidos;
-    Connection& staging = pedidos.connection();
-
-    // Every staged item, grouped by the order the link gives it, in cursor order.
-    QHash<QString, QVector<StagedItem>> items;
-    {
-        Statement& s = staging.cached(
-            QStringLiteral("SELECT \"NUMERO\", \"SEQ\", \"PRODUTO\", \"VL_TOTAL\" FROM %1 ORDER BY rowid")
-                .arg(quoteIdentifier(staging.storedTableName(t_.Itens.decl().tableName()))));
-        s.reset();
-        s.forEachRow([&](const Statement& row) {
-            items[orderKey(row.column(0).toString(), row.column(1).toDouble())].append(
-                StagedItem{row.column(2).toString(), row.column(3).toDouble()});
-        });
-    }
+    // Everything here is only read: one snapshot of each database for the whole check.
+    const ReadSnapshot snapshot({&t_.Pedidos.connection(), &t_.Itens.connection(), &t_.Produtos.connection(),
+                                 &t_.Formas.connection(), &t_.Clientes.connection(),
+                                 &t_.PedidosSist.connection()});
+    // The staged orders in the grid's order, each with the items its link shows.
+    StagedOrders staged(t_,
+                        {QStringLiteral("NUMERO"), QStringLiteral("DATA"), QStringLiteral("CLIENTE"),
+                         QStringLiteral("FORMAPAGO"), QStringLiteral("VLTOTAL")},
+                        {QStringLiteral("PRODUTO"), QStringLiteral("VL_TOTAL")});
+    const int fNumero = staged.orderField(QStringLiteral("NUMERO"));
+    const int fData = staged.orderField(QStringLiteral("DATA"));
+    const int fCliente = staged.orderField(QStringLiteral("CLIENTE"));
+    const int fForma = staged.orderField(QStringLiteral("FORMAPAGO"));
+    const int fTotal = staged.orderField(QStringLiteral("VLTOTAL"));
+    const int fProduto = staged.itemField(QStringLiteral("PRODUTO"));
+    const int fItemTotal = staged.itemField(QStringLiteral("VL_TOTAL"));
 
     Connection& retaguarda = t_.Produtos.connection();
     Lookup produtos(retaguarda, t_.Produtos.decl().tableName(), QStringLiteral("CODIGO"));
@@ -109,37 +102,34 @@ QVector<Problema> VerificacaoPedidos::run(const QString& representante) {
     if (vendedor) posted = PostingJournal(t_.PedidosSist.connection()).postedOf(*vendedor);
 
     QVector<Problema> problemas;
-    const int count = pedidos.recordCount();
-    for (int row = 0; row < count; ++row) {
-        const QString numero = pedidos.valueAt(row, QStringLiteral("NUMERO")).toString();
+    staged.forEach([&](int row, const StagedOrders::Row& pedido, const QVector<StagedOrders::Row>& own) {
+        const QString numero = pedido.value(fNumero).toString();
         auto add = [&](Problema::Tipo tipo, const QString& texto) {
             problemas.append({row, numero, tipo, texto});
         };
 
         if (vendedor) {
             const PostingJournal::Key key =
-                postingKey(*vendedor, numero, pedidos.valueAt(row, QStringLiteral("DATA")),
-                           pedidos.valueAt(row, QStringLiteral("CLIENTE")).toString());
+                postingKey(*vendedor, numero, pedido.value(fData), pedido.value(fCliente).toString());
             const auto it = posted.constFind(PostingJournal::keyText(key));
             if (it != posted.cend()) {
                 add(Problema::Tipo::JaAtualizado, alreadyPostedText(numero, it.value()));
-                continue;  // it will not be posted: nothing else about it matters
+                return;  // it will not be posted: nothing else about it matters
             }
         }
 
-        const QVector<StagedItem> own =
-            items.value(orderKey(numero, pedidos.valueAt(row, QStringLiteral("SEQ")).toDouble()));
         double sum = 0;
         int known = 0;
         for (int i = 0; i < own.size(); ++i) {
-            sum += own[i].total;
-            if (produtos.knows(own[i].produto))
+            const QString produto = own[i].value(fProduto).toString();
+            sum += own[i].value(fItemTotal).toDouble();
+            if (produtos.knows(produto))
                 ++known;
             else
                 add(Problema::Tipo::ProdutoDesconhecido,
                     QStringLiteral("Pedido %1: produto %2 não cadastrado; o item %3 não será atualizado")
-                        .arg(numero, own[i].produto.trimmed().isEmpty() ? QStringLiteral("em branco")
-                                                                        : own[i].produto.trimmed())
+                        .arg(numero,
+                             produto.trimmed().isEmpty() ? QStringLiteral("em branco") : produto.trimmed())
                         .arg(i + 1));
         }
         if (known == 0)
@@ -147,26 +137,26 @@ QVector<Problema> VerificacaoPedidos::run(const QString& representante) {
                 own.isEmpty() ? QStringLiteral("Pedido %1: sem itens").arg(numero)
                               : QStringLiteral("Pedido %1: nenhum item será atualizado").arg(numero));
 
-        const QString forma = pedidos.valueAt(row, QStringLiteral("FORMAPAGO")).toString();
+        const QString forma = pedido.value(fForma).toString();
         if (!formas.knows(forma))
             add(Problema::Tipo::FormaDesconhecida,
                 QStringLiteral("Pedido %1: forma de pagamento %2 não cadastrada")
                     .arg(numero, forma.trimmed().isEmpty() ? QStringLiteral("em branco") : forma));
 
-        const QString cliente = pedidos.valueAt(row, QStringLiteral("CLIENTE")).toString();
+        const QString cliente = pedido.value(fCliente).toString();
         if (!clientes.knows(cliente))
             add(Problema::Tipo::ClienteDesconhecido,
                 QStringLiteral("Pedido %1: cliente %2 não cadastrado")
                     .arg(numero, cliente.trimmed().isEmpty() ? QStringLiteral("em branco") : cliente));
 
-        const double total = pedidos.valueAt(row, QStringLiteral("VLTOTAL")).toDouble();
+        const double total = pedido.value(fTotal).toDouble();
         // Sums of cents carry binary noise: a cent and a hair is still a cent.
         if (std::fabs(total - sum) > 0.01 + 1e-9)
             add(Problema::Tipo::TotalDiferente,
                 QStringLiteral("Pedido %1: total %2 difere da soma dos itens %3")
                     .arg(numero, Regional::formatFloat(total, QStringLiteral("###,##0.00")),
                          Regional::formatFloat(sum, QStringLiteral("###,##0.00"))));
-    }
+    });
     return problemas;
 }
 

@@ -1,0 +1,51 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+#include <QVector>
+#include <functional>
+
+#include "data/tabledecl.h"
+
+namespace rp {
+
+class Tabelas;
+
+// The staged orders read straight from the staging tables, in the order the
+// received-orders window lists them, each with the items its link shows, in
+// the link's order: one statement for the orders and one per order for its
+// items, and never more than one order's items held at a time.
+class StagedOrders {
+public:
+    // The fields to read of each order and of each item.
+    StagedOrders(Tabelas& tabelas, const QStringList& orderFields, const QStringList& itemFields);
+
+    // One row, with the values the cursor would give for the fields read.
+    class Row {
+    public:
+        const QVariant& value(int field) const { return values_[field]; }
+        QString text(int field) const;   // as Cursor::text
+        double number(int field) const;  // as Cursor::number
+        bool isNull(int field) const { return values_[field].isNull(); }
+
+    private:
+        friend class StagedOrders;
+        const TableDecl* decl_ = nullptr;
+        QVector<QVariant> values_;  // logical values, declared order; only the fields read
+    };
+
+    // A field's position, for Row; throws DatabaseError when it is not declared.
+    int orderField(const QString& name) const;
+    int itemField(const QString& name) const;
+
+    // Calls fn for each staged order, with its position in the list.
+    void forEach(const std::function<void(int index, const Row& order, const QVector<Row>& items)>& fn);
+
+private:
+    Tabelas& t_;
+    QVector<int> orderColumns_, itemColumns_;  // declared positions read
+    QVector<int> link_;                        // the order's fields the items are linked by
+};
+
+}  // namespace rp
