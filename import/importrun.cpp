@@ -13,7 +13,6 @@
 #include "data/databases.h"
 #include "data/errors.h"
 #include "data/fieldcodec.h"
-#include "data/filedigest.h"
 #include "data/stagedset.h"
 #include "data/statement.h"
 #include "data/tabelas.h"
@@ -286,7 +285,6 @@ void ImportRun::importFile(const Source& source, int seq, const QString& code) {
     reports_.append(FileReport{});
     FileReport& report = reports_.last();
     report.name = source.name;
-    report.sha256 = sha256OfFile(source.path);
     loadLines(source.path);
     for (const qint64 n : std::as_const(typeCounts_)) report.lines += n;
     orderPass(source.name, seq);
@@ -306,7 +304,10 @@ void ImportRun::loadLines(const QString& path) {
     typeCounts_.clear();
     reader_ = std::make_unique<SalesFileReader>(path);
     SalesFileReader& reader = *reader_;
-    if (!reports_.isEmpty()) reports_.last().utf8 = reader.isUtf8();
+    if (!reports_.isEmpty()) {
+        reports_.last().utf8 = reader.isUtf8();
+        reports_.last().sha256 = reader.sha256();
+    }
     const QString step = QStringLiteral("Lendo %1").arg(QFileInfo(path).fileName());
     const qint64 size = reader.size();
     report(step, 0, size);

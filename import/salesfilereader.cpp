@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "data/errors.h"
+#include "data/filedigest.h"
 #include "import/windows1252.h"
 
 namespace rp {
@@ -120,8 +121,9 @@ void SalesFileReader::detectUtf8() {
     // be followed by bytes 0x80 to 0xBF, never by a plain letter), and a pure
     // ASCII file reads the same either way, so both stay as they were.
     Utf8Check check;
+    Sha256 digest;
     QByteArray head;
-    while (!check.failed()) {
+    for (;;) {
         const QByteArray chunk = file_.read(kChunk);
         if (chunk.isEmpty()) {
             if (file_.error() != QFileDevice::NoError)
@@ -130,9 +132,11 @@ void SalesFileReader::detectUtf8() {
             break;
         }
         if (head.isEmpty()) head = chunk.left(3);
-        check.feed(chunk.constData(), chunk.size());
+        if (!check.failed()) check.feed(chunk.constData(), chunk.size());
+        digest.add(chunk.constData(), chunk.size());
     }
     utf8_ = check.isUtf8();
+    sha256_ = digest.hex();
     // The byte-order mark some editors put first is no part of the first line.
     start_ = utf8_ && head == kUtf8Bom ? 3 : 0;
     if (!file_.seek(start_))

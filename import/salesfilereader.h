@@ -42,6 +42,9 @@ public:
     // as UTF-8 (a byte-order mark at the start is skipped). Known once the
     // reader is built.
     bool isUtf8() const { return utf8_; }
+    // The SHA-256 of the file's bytes (lower-case hex), taken as it was read
+    // once to tell its encoding: the digest of exactly what is imported.
+    const QString& sha256() const { return sha256_; }
 
     // Bytes of the file consumed so far, and its size (progress displays).
     qint64 position() const { return file_.pos() - (buffer_.size() - pos_); }
@@ -61,6 +64,7 @@ private:
     int index_ = 0;
     QByteArray kept_;
     bool utf8_ = false;
+    QString sha256_;
     qint64 start_ = 0;  // where the first line begins (after a byte-order mark)
     QByteArray only_;
 };
