@@ -185,6 +185,9 @@ void TForm1::setStatusText(const QString& text) {
 void TForm1::showProgress(const Progress& progress, ProgressUnit unit) {
     if (!progressPacer_.due()) return;
     auto* bar = static_cast<StepBar*>(ProgressBar1);
+    // A new value would repaint the bar at once, and processEvents below
+    // again: held back, it is painted once, with the status line.
+    bar->setUpdatesEnabled(false);
     if (progress.total > 0) {
         bar->setRange(0, 1000);
         bar->setValue(progressPermille(progress));
@@ -194,6 +197,7 @@ void TForm1::showProgress(const Progress& progress, ProgressUnit unit) {
     bar->setShownText(progressLine(progress, unit));
     if (!progress.step.isEmpty()) bar->setToolTip(progress.step);
     bar->show();
+    bar->setUpdatesEnabled(true);
     QCoreApplication::processEvents();
 }
 

@@ -34,6 +34,8 @@ ProgressDialog::~ProgressDialog() = default;
 
 void ProgressDialog::report(const Progress& progress) {
     if (!pacer_.due()) return;
+    // Painted once, in processEvents below, rather than also by setValue at once.
+    bar_->setUpdatesEnabled(false);
     if (!progress.step.isEmpty()) step_->setText(progress.step);
     if (progress.total > 0) {
         bar_->setRange(0, 1000);
@@ -43,6 +45,7 @@ void ProgressDialog::report(const Progress& progress) {
     }
     // Written out whole ("4.500 de 10.000"), with no placeholder of the format.
     bar_->setFormat(progressAmount(progress, unit_));
+    bar_->setUpdatesEnabled(true);
     QCoreApplication::processEvents();
 }
 
