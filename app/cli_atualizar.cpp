@@ -1,4 +1,5 @@
 #include "app/cli.h"
+#include "app/progressline.h"
 #include "data/errors.h"
 #include "data/repcode.h"
 #include "data/runjournal.h"
@@ -43,13 +44,20 @@ int atualizar(Context& ctx, const QStringList& args) {
         for (const Problema& p : problemas)
             if (p.tipo != Problema::Tipo::JaAtualizado) ctx.out() << p.texto << '\n';
 
+        ProgressLine progress(ctx.err(), ProgressUnit::Count);
         RunRecorder journal(ctx.journalDatabases(), QStringLiteral("atualizar"), representante,
-                            [&ctx](const QString& text) { ctx.err() << text << Qt::endl; });
+                            [&](const QString& text) {
+                                progress.clear();
+                                ctx.err() << text << Qt::endl;
+                            });
         const PostingRun::Result result = journal([&] {
-            PostingRun::Result r = PostingRun(tabelas).run(representante);
+            PostingRun run(tabelas);
+            run.setProgress([&progress](const Progress& p) { progress.show(p); });
+            PostingRun::Result r = run.run(representante);
             journal.record().detalhes = r.journalLines();
             return r;
         });
+        progress.clear();
         for (const QString& line : result.skipped) ctx.out() << line << '\n';
         ctx.out() << QStringLiteral("Atualização Concluida!") << Qt::endl;
         if (result.orders == 0 && result.skipped.isEmpty())

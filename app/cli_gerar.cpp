@@ -1,6 +1,7 @@
 #include <QFileInfo>
 
 #include "app/cli.h"
+#include "app/progressline.h"
 #include "app/settings.h"
 #include "data/databases.h"
 #include "data/errors.h"
@@ -81,9 +82,14 @@ int gerar(Context& ctx, const QStringList& args) {
     }
     return reportErrors(ctx, [&] {
         Tabelas& t = ctx.tabelas();
-        ImportRun run(t, ctx.settings().pasta(), [&ctx](const QString& text) { ctx.out() << text << '\n'; });
-        RunRecorder journal(ctx.journalDatabases(), QStringLiteral("gerar"), code,
-                            [&ctx](const QString& text) { ctx.err() << text << Qt::endl; });
+        ProgressLine progress(ctx.err(), ProgressUnit::Percent);
+        ImportRun run(t, ctx.settings().pasta(),
+                      [&](const QString& text) { progress.print(ctx.out(), text); });
+        run.setProgress([&progress](const Progress& p) { progress.show(p); });
+        RunRecorder journal(ctx.journalDatabases(), QStringLiteral("gerar"), code, [&](const QString& text) {
+            progress.clear();
+            ctx.err() << text << Qt::endl;
+        });
         const bool staged = journal([&] {
             bool found = true;
             if (haveArquivo)
@@ -95,6 +101,7 @@ int gerar(Context& ctx, const QStringList& args) {
                       : QStringList{QStringLiteral("Arquivos do Vendedor Não Encontrados")};
             return found;
         });
+        progress.clear();
         if (!staged) return kOk;
 
         Cursor& pedidos = t.Pedidos;

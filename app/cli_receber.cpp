@@ -1,4 +1,5 @@
 #include "app/cli.h"
+#include "app/progressline.h"
 #include "app/settings.h"
 #include "data/errors.h"
 #include "data/repcode.h"
@@ -20,12 +21,21 @@ int receber(Context& ctx, const QStringList& args) {
     }
     if (!validRep(ctx, args.at(0), usage)) return kUsage;
     const QString code = repcode::normalize(args.at(0));
-    RunRecorder journal(ctx.journalDatabases(), QStringLiteral("receber"), code,
-                        [&ctx](const QString& text) { ctx.err() << text << Qt::endl; });
+    ProgressLine progress(ctx.err(), ProgressUnit::Bytes);
+    RunRecorder journal(ctx.journalDatabases(), QStringLiteral("receber"), code, [&](const QString& text) {
+        progress.clear();
+        ctx.err() << text << Qt::endl;
+    });
     return reportErrors(ctx, [&] {
+        // Gone before an error is printed.
+        struct ClearAtEnd {
+            ProgressLine& line;
+            ~ClearAtEnd() { line.clear(); }
+        } clearAtEnd{progress};
         Settings& settings = ctx.settings();
         ReceiveCommand command([&settings] { return settings.conexao(); }, settings.pasta(),
-                               [&ctx](const QString& text) { ctx.out() << text << Qt::endl; });
+                               [&](const QString& text) { progress.print(ctx.out(), text); });
+        command.setProgress([&progress](const Progress& p) { progress.show(p); });
         journal([&] {
             try {
                 command.run(code);

@@ -5,6 +5,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QProgressBar>
 #include <QToolButton>
 
 #include "app/configurar.h"
@@ -30,6 +31,49 @@ QToolButton* commandButton(QWidget* parent, const char* name, const QString& cap
     auto* button = FormStyle::pictureButton(parent, name, caption, picture, 72, QRect(x, 8, 105, 104));
     button->setFocusPolicy(Qt::StrongFocus);
     return button;
+}
+
+// A progress bar that shows the text it is given as it is: a step names a
+// file, and a file name may hold the "%p" or "%v" a format would replace.
+class StepBar : public QProgressBar {
+public:
+    using QProgressBar::QProgressBar;
+    void setShownText(const QString& text) {
+        if (text == text_) return;
+        text_ = text;
+        update();
+    }
+    QString text() const override { return text_; }
+
+private:
+    QString text_;
+};
+
+// What the operator does with keyboard, mouse, pen or finger; a running
+// command takes none of it.
+bool isUserInput(QEvent::Type type) {
+    switch (type) {
+        case QEvent::KeyPress:
+        case QEvent::KeyRelease:
+        case QEvent::ShortcutOverride:
+        case QEvent::InputMethod:
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonRelease:
+        case QEvent::MouseButtonDblClick:
+        case QEvent::Wheel:
+        case QEvent::ContextMenu:
+        case QEvent::DragEnter:
+        case QEvent::DragMove:
+        case QEvent::Drop:
+        case QEvent::TouchBegin:
+        case QEvent::TouchUpdate:
+        case QEvent::TouchEnd:
+        case QEvent::TabletPress:
+        case QEvent::TabletRelease:
+            return true;
+        default:
+            return false;
+    }
 }
 
 }  // namespace
@@ -67,6 +111,18 @@ TForm1::TForm1(Settings& settings, Tabelas& tabelas, QWidget* parent)
     Status->setFrameStyle(QFrame::Panel | QFrame::Raised);
     Status->setAlignment(Qt::AlignCenter);
 
+    // In the free band between the buttons and the status line, as wide as
+    // the controls above it, so nothing the window shows when idle moves.
+    auto* bar = new StepBar(this);
+    bar->setObjectName(QStringLiteral("ProgressBar1"));
+    bar->setGeometry(18, 114, 354, 14);
+    bar->setRange(0, 1000);
+    bar->setTextVisible(true);
+    bar->setAlignment(Qt::AlignCenter);
+    bar->setFocusPolicy(Qt::NoFocus);
+    bar->hide();
+    ProgressBar1 = bar;
+
     Representante->setToolTip(QStringLiteral("Código do vendedor. F2: configurações · F3: histórico"));
     Representante->setAccessibleName(QStringLiteral("Vendedor"));
 
@@ -83,9 +139,11 @@ TForm1::TForm1(Settings& settings, Tabelas& tabelas, QWidget* parent)
 TForm1::~TForm1() = default;
 
 bool TForm1::eventFilter(QObject* watched, QEvent* event) {
-    if (event->type() == QEvent::KeyPress && watched->isWidgetType() &&
-        static_cast<QWidget*>(watched)->window() == this) {
-        if (FormKeyDown(static_cast<QKeyEvent*>(event))) return true;
+    if (watched->isWidgetType() && static_cast<QWidget*>(watched)->window() == this) {
+        // A running command lets the window repaint, and with it take
+        // input: what is typed or clicked meanwhile is dropped here.
+        if (running_ && isUserInput(event->type())) return true;
+        if (event->type() == QEvent::KeyPress && FormKeyDown(static_cast<QKeyEvent*>(event))) return true;
     }
     return QWidget::eventFilter(watched, event);
 }
@@ -124,6 +182,32 @@ void TForm1::setStatusText(const QString& text) {
     Status->setText(text);
 }
 
+void TForm1::showProgress(const Progress& progress, ProgressUnit unit) {
+    if (!progressPacer_.due()) return;
+    auto* bar = static_cast<StepBar*>(ProgressBar1);
+    // A new value would repaint the bar at once, and processEvents below
+    // again: held back, it is painted once, with the status line.
+    bar->setUpdatesEnabled(false);
+    if (progress.total > 0) {
+        bar->setRange(0, 1000);
+        bar->setValue(progressPermille(progress));
+    } else {
+        bar->setRange(0, 0);  // busy: how much there is to do is not known
+    }
+    bar->setShownText(progressLine(progress, unit));
+    if (!progress.step.isEmpty()) bar->setToolTip(progress.step);
+    bar->show();
+    bar->setUpdatesEnabled(true);
+    QCoreApplication::processEvents();
+}
+
+void TForm1::hideProgress() {
+    ProgressBar1->hide();
+    ProgressBar1->setToolTip(QString());
+    static_cast<StepBar*>(ProgressBar1)->setShownText(QString());
+    progressPacer_.restart();
+}
+
 bool TForm1::readRepresentante(const QString& emptyMessage) {
     const QString code = Representante->text();
     if (code.isEmpty()) {
@@ -135,9 +219,10 @@ bool TForm1::readRepresentante(const QString& emptyMessage) {
     return true;
 }
 
-// Status messages let the window take input while a command runs, so a
-// second click could start a command inside the running one; while one runs,
-// both buttons do nothing (they keep their look).
+// A command lets the window process its events while it runs (status
+// messages, progress), so it can repaint. The operator's keys and clicks are
+// dropped meanwhile (eventFilter), and a click that comes some other way does
+// nothing either: no command ever starts inside the running one.
 void TForm1::runCommand(const std::function<void()>& command) {
     if (running_) return;
     QString error;
@@ -149,6 +234,7 @@ void TForm1::runCommand(const std::function<void()>& command) {
         } running(running_);
         error = errorOf(command);
     }
+    hideProgress();
     if (!error.isEmpty()) showError_(error);
 }
 
@@ -160,6 +246,11 @@ void TForm1::BitBtn2Click() {
         ReceiveCommand receive([this] { return settings_.conexao(); }, settings_.pasta(),
                                [this](const QString& text) { StatusMessage(text); },
                                [] { QCoreApplication::processEvents(); });
+        // The status line says "Baixando" and the file; the bar gives its bytes.
+        receive.setProgress([this](const Progress& p) {
+            showProgress(Progress{QString(), p.done, p.total}, ProgressUnit::Bytes);
+            ProgressBar1->setToolTip(p.step);
+        });
         RunRecorder journal(&tabelas_.databases(), QStringLiteral("receber"), Representante->text(),
                             [this](const QString& text) { journalWarning(text); });
         journal([&] {
@@ -178,6 +269,7 @@ void TForm1::BitBtn3Click() {
     runCommand([this] {
         if (!readRepresentante(QStringLiteral("Clique em Receber para Selecionar o Vendedor"))) return;
         ImportRun run(tabelas_, settings_.pasta(), [this](const QString& text) { setStatusText(text); });
+        run.setProgress([this](const Progress& p) { showProgress(p, ProgressUnit::Percent); });
         const QString code = Representante->text();
         RunRecorder journal(&tabelas_.databases(), QStringLiteral("gerar"), code,
                             [this](const QString& text) { journalWarning(text); });
@@ -188,6 +280,7 @@ void TForm1::BitBtn3Click() {
                       : QStringList{QStringLiteral("Arquivos do Vendedor Não Encontrados")};
             return found;
         });
+        hideProgress();
         if (staged) {
             tabelas_.Pedidos.first();
             tabelas_.Itens.first();

@@ -3,10 +3,14 @@
 #include <QWidget>
 #include <functional>
 
+#include "data/progresspacer.h"
+#include "data/progresstext.h"
+
 class QFrame;
 class QKeyEvent;
 class QLabel;
 class QLineEdit;
+class QProgressBar;
 class QToolButton;
 
 namespace rp {
@@ -40,6 +44,9 @@ public:
     QToolButton* BitBtn2;  // Receber
     QToolButton* BitBtn3;  // Gerar Vendas
     QLabel* Status;
+    // Just over the status line, and only while a command runs: how far it
+    // has got, its step in the tool tip. The status line keeps its messages.
+    QProgressBar* ProgressBar1;
 
     // Key preview: F2, whatever Shift, Ctrl or Alt, opens the settings dialog;
     // F3 opens the run history ("Histórico").
@@ -53,7 +60,14 @@ public:
     // Sets the status line only (the import run's per-order text).
     void setStatusText(const QString& text);
 
-    // True while "Receber" or "Gerar Vendas" runs; a click on either then does nothing.
+    // Shows how far the running command has got in the progress bar and
+    // lets the window repaint; both at most every 50 ms, so a run that
+    // reports thousands of times pays for a few dozen repaints.
+    void showProgress(const Progress& progress, ProgressUnit unit);
+
+    // True while "Receber" or "Gerar Vendas" runs. The window then takes no
+    // key and no click (it still repaints), so nothing typed or clicked
+    // reaches the code box or starts a command inside the running one.
     bool running() const { return running_; }
 
     // How an error that ends a command is shown; the default is showError.
@@ -68,6 +82,7 @@ private:
     // is padded to six characters in the box.
     bool readRepresentante(const QString& emptyMessage);
     void runCommand(const std::function<void()>& command);
+    void hideProgress();
     // A run whose journal record could not be written says so after its own message.
     void journalWarning(const QString& text);
 
@@ -78,6 +93,7 @@ private:
     TFResultadoImportacao* FResultadoImportacao_ = nullptr;
     THistorico* FHistorico_ = nullptr;
     bool running_ = false;
+    ProgressPacer progressPacer_;
     std::function<void(const QString&)> showError_;
 };
 

@@ -87,7 +87,7 @@ struct FtpClient::Impl {
     QByteArray baseUrl;  // ftp://host:port
     QString cwd = QStringLiteral("/");
     int idleTimeoutSec = 120;
-    std::function<void()> progress;
+    ProgressHandler progress;
     Clock::time_point lastProgress{};
 
     char errorBuffer[CURL_ERROR_SIZE] = {};
@@ -177,14 +177,15 @@ struct FtpClient::Impl {
         return 0;
     }
 
-    static int onProgress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+    static int onProgress(void* user, curl_off_t downloadTotal, curl_off_t downloaded, curl_off_t,
+                          curl_off_t) {
         auto* self = static_cast<Impl*>(user);
         if (!self->progress) return 0;
         const auto now = Clock::now();
         if (now - self->lastProgress < kProgressInterval) return 0;
         self->lastProgress = now;
         try {
-            self->progress();
+            self->progress(qint64(downloaded), qint64(downloadTotal));
         } catch (...) {
             self->callbackError = std::current_exception();
             return 1;  // ends the transfer; perform() throws the kept exception
@@ -329,7 +330,7 @@ FtpClient::FtpClient() : d_(std::make_unique<Impl>()) {}
 
 FtpClient::~FtpClient() = default;
 
-void FtpClient::setProgressHandler(std::function<void()> handler) {
+void FtpClient::setProgressHandler(ProgressHandler handler) {
     d_->progress = std::move(handler);
 }
 

@@ -27,8 +27,11 @@ public:
     FtpClient& operator=(const FtpClient&) = delete;
 
     // Called now and then while an operation waits on the network (at most
-    // every few tens of milliseconds), so a window can repaint.
-    void setProgressHandler(std::function<void()> handler);
+    // every few tens of milliseconds), so a window can repaint: with the
+    // bytes of the operation's data received so far and their total, 0 while
+    // the server has not told it (a get learns the file's size first).
+    using ProgressHandler = std::function<void(qint64 received, qint64 total)>;
+    void setProgressHandler(ProgressHandler handler);
 
     // Connects, logs in and sets binary type. A connection that is still
     // open is dropped first. On failure the client is left unconnected.

@@ -47,6 +47,25 @@ struct ReceiveCommand::Impl {
     std::function<void()> processEvents;
     FtpClient ftp;
     QVector<FileResult> results;
+    ProgressFn progress;
+    QString fetching;  // the step of the file being fetched, empty between transfers
+
+    void transferred(qint64 received, qint64 total) const {
+        if (progress && !fetching.isEmpty()) progress(Progress{fetching, received, total});
+    }
+
+    // The transfer of one file, told in bytes as it goes; returns its size.
+    qint64 fetch(const QString& name, const QString& path) {
+        fetching = QStringLiteral("Baixando ") + name;
+        struct EndOfTransfer {
+            QString& step;
+            ~EndOfTransfer() { step.clear(); }
+        } endOfTransfer{fetching};
+        ftp.get(name, path);
+        const qint64 size = QFileInfo(path).size();
+        transferred(size, size);
+        return size;
+    }
 
     void show(const QString& text) const {
         if (status) status(text);
@@ -72,8 +91,7 @@ struct ReceiveCommand::Impl {
             if (local.exists() && !local.isFile())
                 throw Error(QStringLiteral("%1 existe e não é um arquivo").arg(localPath));
             QFile::remove(partPath);  // left by a run that was cut off
-            ftp.get(name, partPath);
-            result.size = QFileInfo(partPath).size();
+            result.size = fetch(name, partPath);
             result.sha256 = sha256OfFile(partPath);
             show(QStringLiteral("Baixando ") + name);
             ftp.rename(name, kArchivePrefix + name);
@@ -104,9 +122,23 @@ struct ReceiveCommand::Impl {
 
 ReceiveCommand::ReceiveCommand(std::function<ConnectionSettings()> settings, QString workFolder,
                                StatusFn status, std::function<void()> processEvents)
-    : d_(std::unique_ptr<Impl>(new Impl{
-          std::move(settings), std::move(workFolder), std::move(status), std::move(processEvents), {}, {}})) {
-    d_->ftp.setProgressHandler(d_->processEvents);
+    : d_(std::unique_ptr<Impl>(new Impl{std::move(settings),
+                                        std::move(workFolder),
+                                        std::move(status),
+                                        std::move(processEvents),
+                                        {},
+                                        {},
+                                        {},
+                                        {}})) {
+    Impl* d = d_.get();
+    d_->ftp.setProgressHandler([d](qint64 received, qint64 total) {
+        d->transferred(received, total);
+        if (d->processEvents) d->processEvents();
+    });
+}
+
+void ReceiveCommand::setProgress(ProgressFn progress) {
+    d_->progress = std::move(progress);
 }
 
 ReceiveCommand::~ReceiveCommand() = default;

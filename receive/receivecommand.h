@@ -21,6 +21,11 @@ public:
                    std::function<void()> processEvents = {});
     ~ReceiveCommand();
 
+    // Told the bytes of the file being fetched: the step is "Baixando " and
+    // its name, done and total in bytes (total 0 while the server has not
+    // said the size); now and then during the transfer and once when it is complete.
+    void setProgress(ProgressFn progress);
+
     // Runs for an already normalised code (the caller checks and pads the box).
     // Returns the received count; throws rp::Error when the directory change fails.
     int run(const QString& code);

@@ -17,6 +17,7 @@
 #include "review/postingrun.h"
 #include "review/verificacao.h"
 #include "ui/messagebox.h"
+#include "ui/progressdialog.h"
 #include "ui/svgpicture.h"
 
 namespace rp {
@@ -71,6 +72,22 @@ QToolButton* toolButton(QWidget* parent, const QString& name, const QString& tex
     b->setGeometry(geometry);
     return b;
 }
+
+// Grids that paint nothing while a run moves their cursors, and repaint after.
+class FrozenGrids {
+public:
+    FrozenGrids(QWidget* a, QWidget* b) : grids_{a, b} {
+        for (QWidget* g : grids_) g->setUpdatesEnabled(false);
+    }
+    ~FrozenGrids() {
+        for (QWidget* g : grids_) g->setUpdatesEnabled(true);
+    }
+    FrozenGrids(const FrozenGrids&) = delete;
+    FrozenGrids& operator=(const FrozenGrids&) = delete;
+
+private:
+    QWidget* grids_[2];
+};
 
 }  // namespace
 
@@ -275,8 +292,16 @@ void TFResultadoImportacao::SpeedButton1Click() {
         }
         const QString representante = d_->representante();
         RunRecorder journal(&d_->t.databases(), QStringLiteral("atualizar"), representante);
+        // A posting cannot be stopped halfway: its progress has a window of
+        // its own with no cancel button, gone before the completion box or
+        // the error. The grids keep what they showed meanwhile, since the
+        // run walks the very cursors they read.
+        ProgressDialog progress(this, QStringLiteral("Atualizando os pedidos"), ProgressUnit::Count);
+        const FrozenGrids frozen(d_->DBGrid1, d_->DBGrid2);
         result = journal([&] {
-            PostingRun::Result r = PostingRun(d_->t).run(representante);
+            PostingRun run(d_->t);
+            run.setProgress([&progress](const Progress& p) { progress.report(p); });
+            PostingRun::Result r = run.run(representante);
             journal.record().detalhes = r.journalLines();
             return r;
         });

@@ -8,6 +8,8 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QSignalSpy>
 #include <QSqlQuery>
 #include <QTableView>
 #include <QTableWidget>
@@ -23,6 +25,7 @@
 #include "app/installationsettings.h"
 #include "app/principal.h"
 #include "app/settings.h"
+#include "bench/geradorvendas.h"
 #include "data/cursor.h"
 #include "data/databases.h"
 #include "data/tabelas.h"
@@ -220,6 +223,106 @@ TEST_F(WindowTest, ACommandButtonDoesNothingWhileACommandRuns) {
     // "Gerar Vendas" would have emptied the box.
     EXPECT_EQ(form().Representante->text(), QStringLiteral("000012"));
     EXPECT_FALSE(form().running());
+}
+
+// A long "Gerar Vendas" over a generated file: the bar just over the status
+// line shows the import's steps and moves while the window repaints; keys
+// typed and buttons clicked meanwhile are not taken. The bar is gone before
+// the received-orders window opens, and every order is staged.
+TEST_F(WindowTest, GerarVendasShowsItsProgressAndTakesNoInputMeanwhile) {
+    bench::GeradorVendas::Opcoes generated;
+    generated.pedidos = 3000;
+    generated.itensPorPedido = 5;
+    generated.clientes = 100;
+    bench::GeradorVendas::escrever(work(), generated);
+    const QString shots = qEnvironmentVariable("RP_SCREENSHOT_DIR");
+    QProgressBar* bar = form().ProgressBar1;
+    ASSERT_TRUE(bar->isHidden());
+
+    struct Seen {
+        bool visible;
+        int value;
+        QString text, tip, status;
+    };
+    QVector<Seen> seen;
+    bool typedAndClicked = false;
+    QString boxWhileRunning;
+    QSignalSpy receberPressed(form().BitBtn2, &QToolButton::pressed);
+    QSignalSpy gerarPressed(form().BitBtn3, &QToolButton::pressed);
+    bool shot = false;
+    bool reviewOpened = false;
+    // Runs whenever the window processes its events, so inside the import
+    // only when the progress lets it repaint.
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        if (!form().running() || reviewOpened || QApplication::activeModalWidget()) return;
+        seen.append({bar->isVisible(), bar->value(), bar->text(), bar->toolTip(), form().Status->text()});
+        if (!typedAndClicked) {
+            typedAndClicked = true;
+            form().Representante->setFocus();
+            QTest::keyClicks(form().Representante, QStringLiteral("99"));
+            QTest::keyClick(form().Representante, Qt::Key_Backspace);
+            boxWhileRunning = form().Representante->text();
+            QTest::mouseClick(form().BitBtn2, Qt::LeftButton);
+            QTest::mouseClick(form().BitBtn3, Qt::LeftButton);
+        }
+        if (!shots.isEmpty() && !shot && bar->value() > 300 && bar->text().startsWith("Gravando")) {
+            shot = true;
+            form().grab().save(QDir(shots).filePath(QStringLiteral("principal_gerar_vendas.png")));
+        }
+    });
+    watch.start(0);
+
+    bool barHiddenUnderReview = false;
+    int staged = -1;
+    NextModal review([&](QWidget*) {
+        reviewOpened = true;
+        barHiddenUnderReview = bar->isHidden();
+        staged = app_->tabelas().Pedidos.recordCount();
+    });
+    form().Representante->setText(QStringLiteral("123"));
+    form().BitBtn3Click();
+    watch.stop();
+
+    ASSERT_TRUE(errors_.isEmpty()) << errors_.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(review.seen(), 1);
+    EXPECT_EQ(staged, 3000);
+    {
+        QSqlQuery q(app_->tabelas().databases().connection(QStringLiteral("RECEBER")).database());
+        ASSERT_TRUE(q.exec(QStringLiteral("SELECT COUNT(*) FROM Itens")));
+        ASSERT_TRUE(q.next());
+        EXPECT_EQ(q.value(0).toInt(), 3000 * 5);
+    }
+    EXPECT_TRUE(barHiddenUnderReview);
+    EXPECT_TRUE(bar->isHidden());
+
+    // Several repaints, each with the bar up and a step the import is in.
+    ASSERT_GE(seen.size(), 2);
+    int furthest = 0;
+    for (const Seen& s : seen) {
+        EXPECT_TRUE(s.visible);
+        EXPECT_TRUE(s.text.startsWith(s.tip + QStringLiteral(": "))) << s.text.toStdString();
+        EXPECT_TRUE(s.text.endsWith(QLatin1Char('%'))) << s.text.toStdString();
+        EXPECT_TRUE(s.tip.startsWith(QStringLiteral("Lendo VENDAS000123_001.txt")) ||
+                    s.tip.endsWith(QStringLiteral(" de VENDAS000123_001.txt")))
+            << s.tip.toStdString();
+        // The status line keeps the run's own texts: the file and the order at hand.
+        EXPECT_TRUE(s.status.isEmpty() || s.status.startsWith(QStringLiteral("VENDAS000123_001.txt - ")))
+            << s.status.toStdString();
+        furthest = std::max(furthest, s.value);
+    }
+    EXPECT_GT(furthest, 0);
+    EXPECT_EQ(seen.first().tip, QStringLiteral("Lendo VENDAS000123_001.txt"));
+
+    // Nothing typed or clicked during the run was taken.
+    ASSERT_TRUE(typedAndClicked);
+    EXPECT_EQ(boxWhileRunning, QStringLiteral("000123"));
+    EXPECT_EQ(receberPressed.count(), 0);
+    EXPECT_EQ(gerarPressed.count(), 0);
+    EXPECT_EQ(form().Representante->text(), QString());
+    // The window takes input again once the run is over.
+    QTest::keyClicks(form().Representante, QStringLiteral("7"));
+    EXPECT_EQ(form().Representante->text(), QStringLiteral("7"));
 }
 
 TEST_F(WindowTest, GerarVendasWithoutFilesEmptiesTheBox) {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "data/errors.h"
+#include "data/progresstext.h"
 #include "data/regional.h"
 #include "data/repcode.h"
 #include "support/localeguard.h"
@@ -67,4 +68,38 @@ TEST(RepCode, NormalizeAndNumberText) {
     EXPECT_EQ(repcode::asNumberText("12345"), "012345");
     EXPECT_EQ(repcode::asNumberText("000123"), "000123");
     EXPECT_THROW(repcode::asNumberText("0000A1"), ConversionError);
+}
+
+// What a progress bar or line says, with the regional separators; a run
+// that does not know its total shows only what is done.
+TEST(ProgressText, AmountsInEachUnitWithTheRegionalSeparators) {
+    struct Case {
+        QLocale locale;
+        ProgressUnit unit;
+        qint64 done, total;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {ptBR, ProgressUnit::Bytes, 1260000, 3565158, "Baixando VENDAS000123.txt: 1,2 MB de 3,4 MB"},
+        {enUS, ProgressUnit::Bytes, 1260000, 3565158, "Baixando VENDAS000123.txt: 1.2 MB de 3.4 MB"},
+        {ptBR, ProgressUnit::Bytes, 512, 0, "Baixando VENDAS000123.txt: 512 bytes"},
+        {ptBR, ProgressUnit::Count, 4500, 10000, "Baixando VENDAS000123.txt: 4.500 de 10.000"},
+        {enUS, ProgressUnit::Count, 4500, 10000, "Baixando VENDAS000123.txt: 4,500 de 10,000"},
+        {ptBR, ProgressUnit::Count, 1234, 0, "Baixando VENDAS000123.txt: 1.234"},
+        {ptBR, ProgressUnit::Percent, 4599, 10000, "Baixando VENDAS000123.txt: 45%"},
+        {ptBR, ProgressUnit::Percent, 10000, 10000, "Baixando VENDAS000123.txt: 100%"},
+        {ptBR, ProgressUnit::Percent, 3, 0, "Baixando VENDAS000123.txt"},
+    };
+    for (const Case& c : cases) {
+        LocaleGuard g(c.locale);
+        const Progress p{QStringLiteral("Baixando VENDAS000123.txt"), c.done, c.total};
+        EXPECT_EQ(progressLine(p, c.unit), QString::fromUtf8(c.expected))
+            << c.locale.name().toStdString() << " " << c.done << "/" << c.total;
+    }
+    // A bar's share, in thousandths, never past the end nor before the start.
+    EXPECT_EQ(progressPermille({{}, 1, 3}), 333);
+    EXPECT_EQ(progressPermille({{}, 5, 4}), 1000);
+    EXPECT_EQ(progressPermille({{}, -1, 4}), 0);
+    EXPECT_EQ(progressPermille({{}, 7, 0}), 0);
+    EXPECT_EQ(progressPermille({{}, qint64(1) << 61, qint64(1) << 62}), 500);
 }

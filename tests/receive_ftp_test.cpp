@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QMap>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <memory>
@@ -185,6 +186,42 @@ TEST_F(ReceiveTest, ReplacesAnOlderLocalCopy) {
 
     EXPECT_EQ(localNames(), QStringList({"VENDAS000123.txt"}));
     EXPECT_EQ(local("VENDAS000123.txt"), salesBytes("VENDAS000123.txt"));
+}
+
+// Each file fetched is told in bytes under its own "Baixando" step, the
+// amount never going back nor past the size, and ends with the whole size;
+// the status messages stay as they are. A file refused by the server never
+// gets to its end.
+TEST_F(ReceiveTest, ReportsTheBytesOfEachFileFetched) {
+    const QByteArray big(3 * 1024 * 1024 + 17, 'x');
+    putRemote("VENDAS000123.txt", big);
+    putRemote({"VENDAS000123_2.txt", "VENDAS000123_3.txt", "VENDAS000124.txt"});
+    startServer({"--refuse-retr", "VENDAS000123_3.txt"});
+    QVector<rp::Progress> reports;
+    command().setProgress([&](const rp::Progress& p) { reports << p; });
+
+    EXPECT_EQ(command().run(QStringLiteral("000123")), 2);
+
+    EXPECT_EQ(status_, QStringList({"Vendedor: 000123", "Conectando ao Servidor", "Baixando VENDAS000123.txt",
+                                    "Baixando VENDAS000123.txt", "Baixando VENDAS000123_2.txt",
+                                    "Baixando VENDAS000123_2.txt", "Baixando VENDAS000123_3.txt",
+                                    "Erro em VENDAS000123_3.txt"}) +
+                           finished(2));
+    QMap<QString, rp::Progress> last;
+    for (const rp::Progress& p : reports) {
+        EXPECT_TRUE(p.total == 0 || p.done <= p.total) << p.step.toStdString() << " " << p.done;
+        EXPECT_GE(p.done, last.value(p.step).done) << p.step.toStdString();
+        last[p.step] = p;
+    }
+    ASSERT_TRUE(last.contains("Baixando VENDAS000123.txt"));
+    ASSERT_TRUE(last.contains("Baixando VENDAS000123_2.txt"));
+    EXPECT_FALSE(last.contains("Baixando VENDAS000124.txt"));
+    EXPECT_EQ(last["Baixando VENDAS000123.txt"].done, big.size());
+    EXPECT_EQ(last["Baixando VENDAS000123.txt"].total, big.size());
+    const qint64 small = salesBytes("VENDAS000123_2.txt").size();
+    EXPECT_EQ(last["Baixando VENDAS000123_2.txt"].done, small);
+    EXPECT_EQ(last["Baixando VENDAS000123_2.txt"].total, small);
+    EXPECT_EQ(last.value("Baixando VENDAS000123_3.txt").done, 0);
 }
 
 struct FileFaultCase {

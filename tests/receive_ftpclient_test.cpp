@@ -147,13 +147,21 @@ TEST_F(FtpClientTest, GetNeitherOverwritesNorLeavesAFileBehind) {
     EXPECT_FALSE(QFile::exists(local("VENDAS000124.txt")));
 }
 
-// An exception thrown by the progress handler (the window closing, say) is
-// not swallowed by libcurl: the transfer ends and the same exception comes out.
-TEST_F(FtpClientTest, AnExceptionFromTheProgressHandlerComesOutAsItWas) {
-    write(remote("VENDAS000123.txt"), QByteArray(64 * 1024, 'x'));
+// The progress handler is told the bytes received and the file's size while
+// the transfer is under way. An exception it throws (the window closing, say)
+// is not swallowed by libcurl: the transfer ends and the same exception comes out.
+TEST_F(FtpClientTest, TheProgressHandlerIsToldTheBytesAndItsExceptionComesOutAsItWas) {
+    const QByteArray file(512 * 1024, 'x');
+    write(remote("VENDAS000123.txt"), file);
     FtpServer server(home_.path(), {"--stall-after", "1024"});
     ftp_.connect(server.settings());
-    ftp_.setProgressHandler([] { throw rp::ConversionError(QStringLiteral("parado pelo teste")); });
+    qint64 received = -1;
+    qint64 total = -1;
+    ftp_.setProgressHandler([&](qint64 r, qint64 t) {
+        received = r;
+        total = t;
+        if (r > 0) throw rp::ConversionError(QStringLiteral("parado pelo teste"));
+    });
     QString caught;
     try {
         ftp_.get("VENDAS000123.txt", local("VENDAS000123.txt"));
@@ -161,6 +169,10 @@ TEST_F(FtpClientTest, AnExceptionFromTheProgressHandlerComesOutAsItWas) {
         caught = e.text();
     }
     EXPECT_EQ(caught, "parado pelo teste");
+    // Part of the file, the server stalling after it, and the file's size.
+    EXPECT_GT(received, 0);
+    EXPECT_LT(received, file.size());
+    EXPECT_EQ(total, file.size());
     EXPECT_FALSE(QFile::exists(local("VENDAS000123.txt")));
 }
 

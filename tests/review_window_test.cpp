@@ -9,6 +9,9 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPainter>
+#include <QProgressBar>
+#include <QScreen>
 #include <QTableView>
 #include <QTest>
 #include <QTimer>
@@ -16,11 +19,13 @@
 #include <functional>
 
 #include "app/demodata.h"
+#include "bench/geradorvendas.h"
 #include "data/tabelas.h"
 #include "fixtures/import/salesfixture.h"
 #include "import/importrun.h"
 #include "review/resultadoimportacao.h"
 #include "support/testinstall.h"
+#include "ui/progressdialog.h"
 
 using namespace rp;
 using rp::test::ite;
@@ -329,3 +334,100 @@ TEST(ReviewWindowDemo, ShowsTheDemoInstallationsOrders) {
 }
 
 }  // namespace
+
+namespace {
+
+// What the screen shows of a window: under a real display server the screen
+// itself (with the dialogs over it), elsewhere the window with each visible
+// dialog of its own drawn where it stands.
+QPixmap screenOf(QWidget* window) {
+    const QRect frame = window->frameGeometry();
+    if (QGuiApplication::platformName() == u"xcb")
+        return window->screen()->grabWindow(0, frame.x(), frame.y(), frame.width(), frame.height());
+    QPixmap shot = window->grab();
+    QPainter painter(&shot);
+    for (QDialog* dialog : window->findChildren<QDialog*>())
+        if (dialog->isVisible())
+            painter.drawPixmap(dialog->geometry().topLeft() - window->geometry().topLeft(), dialog->grab());
+    return shot;
+}
+
+}  // namespace
+
+// "Atualizar" on a few thousand orders: while it posts, a modal window of its
+// own shows the orders gone through, with no way to stop the posting; it is
+// gone before the completion box, and every order is posted.
+TEST(ReviewWindowProgress, AtualizarShowsThePostingsProgressInAWindowOfItsOwn) {
+    test::TestInstall inst;
+    bench::GeradorVendas::Opcoes generated;
+    generated.pedidos = 4000;
+    generated.itensPorPedido = 1;
+    generated.clientes = 0;
+    bench::GeradorVendas::escrever(inst.workFolder(), generated);
+    ASSERT_TRUE(ImportRun(inst.tabelas(), inst.workFolder(), {}).run("000123"));
+    inst.tabelas().Pedidos.first();
+    inst.tabelas().Itens.first();
+    TFResultadoImportacao window(inst.tabelas(), [] { return QStringLiteral("000123"); });
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    const QString shots = qEnvironmentVariable("RP_SCREENSHOT_DIR");
+
+    struct Seen {
+        QString title, step, amount;
+        int maximum, value;
+        bool closable;
+    };
+    QVector<Seen> seen;
+    bool escapeAndCloseTried = false;
+    bool progressGoneAtTheEnd = false;
+    QString completion;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (auto* progress = qobject_cast<ProgressDialog*>(modal)) {
+            seen.append({progress->windowTitle(), progress->stepLabel()->text(), progress->bar()->text(),
+                         progress->bar()->maximum(), progress->bar()->value(),
+                         bool(progress->windowFlags() & Qt::WindowCloseButtonHint)});
+            if (!escapeAndCloseTried) {
+                escapeAndCloseTried = true;
+                QTest::keyClick(progress, Qt::Key_Escape);
+                progress->close();
+            }
+            if (!shots.isEmpty() && seen.size() == 3)
+                screenOf(&window).save(QDir(shots).filePath(QStringLiteral("pedidos_atualizando.png")));
+            return;
+        }
+        auto* box = qobject_cast<QMessageBox*>(modal);
+        if (!box || !box->isVisible()) return;
+        if (box->text().startsWith(QStringLiteral("Atualização Concluida!"))) {
+            completion = box->text();
+            progressGoneAtTheEnd = window.findChildren<ProgressDialog*>().isEmpty();
+            box->button(QMessageBox::Ok)->click();
+        } else {
+            box->button(QMessageBox::Yes)->click();  // the generated products are not in the back office
+        }
+    });
+    watch.start(0);
+    QTest::mouseClick(window.findChild<QToolButton*>("SpeedButton1"), Qt::LeftButton);
+    watch.stop();
+
+    EXPECT_EQ(completion, "Atualização Concluida!\n4000 pedidos atualizados: 000001 a 004000");
+    EXPECT_TRUE(progressGoneAtTheEnd);
+    EXPECT_FALSE(window.isVisible());
+    EXPECT_EQ(inst.scalar("PEDIDOS", "SELECT COUNT(*) FROM Acadpedd").toInt(), 4000);
+
+    ASSERT_GE(seen.size(), 2);
+    int furthest = 0;
+    for (const Seen& s : seen) {
+        EXPECT_EQ(s.title, "Receber Pedidos");
+        EXPECT_EQ(s.step, "Atualizando os pedidos");
+        EXPECT_FALSE(s.closable);
+        EXPECT_EQ(s.maximum, 1000);
+        EXPECT_TRUE(s.amount.endsWith(" de 4.000")) << s.amount.toStdString();
+        furthest = std::max(furthest, s.value);
+    }
+    EXPECT_EQ(seen.first().amount, "0 de 4.000");
+    EXPECT_GT(furthest, 0);
+    // The first look tried Esc and closing; it was still there at the next.
+    EXPECT_TRUE(escapeAndCloseTried);
+}

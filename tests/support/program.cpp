@@ -1,12 +1,16 @@
 #include "support/program.h"
 
 #include <grp.h>
+#include <poll.h>
+#include <pty.h>
 #include <unistd.h>
 
 #include <QProcess>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QUuid>
+#include <atomic>
+#include <thread>
 
 namespace rp::test {
 
@@ -35,6 +39,64 @@ Outcome runProgram(const QString& program, const QStringList& args, const QByteA
     r.code = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
     r.out = p.readAllStandardOutput();
     r.err = p.readAllStandardError();
+    return r;
+}
+
+Outcome runProgramOnTerminal(const QString& program, const QStringList& args, int timeoutMs) {
+    int master = -1;
+    int slave = -1;
+    winsize size{};
+    size.ws_row = 24;
+    size.ws_col = 100;
+    if (::openpty(&master, &slave, nullptr, nullptr, &size) != 0) return {};
+    const char* slaveName = ::ttyname(slave);
+    if (!slaveName) {
+        ::close(master);
+        ::close(slave);
+        return {};
+    }
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    p.setProcessEnvironment(env);
+    p.setStandardInputFile(QProcess::nullDevice());
+    p.setStandardErrorFile(QString::fromLocal8Bit(slaveName));
+    p.start(program, args);
+    ::close(slave);  // the child has its own
+
+    // The terminal is read while the program runs: a full terminal buffer
+    // would make it wait.
+    QByteArray terminal;
+    std::atomic<bool> ended{false};
+    std::thread reader([&] {
+        char buffer[4096];
+        for (;;) {
+            pollfd fd{master, POLLIN, 0};
+            if (::poll(&fd, 1, 50) > 0) {
+                const ssize_t n = ::read(master, buffer, sizeof buffer);
+                if (n > 0) {
+                    terminal.append(buffer, qsizetype(n));
+                    continue;
+                }
+                break;  // no writer left
+            }
+            if (ended) break;  // and nothing more came within the wait
+        }
+    });
+    Outcome r;
+    if (p.waitForStarted(10000)) {
+        if (p.waitForFinished(timeoutMs)) {
+            r.code = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+        } else {
+            p.kill();
+            p.waitForFinished();
+        }
+    }
+    ended = true;
+    reader.join();
+    ::close(master);
+    r.out = p.readAllStandardOutput();
+    r.err = terminal;
     return r;
 }
 

@@ -18,6 +18,10 @@ struct Outcome {
 Outcome runProgram(const QString& program, const QStringList& args, const QByteArray& input = {},
                    int timeoutMs = 120000, bool asNobody = false);
 
+// The same with standard error on a pseudo-terminal (standard output still
+// a pipe): err holds what the program wrote to that terminal, as it wrote it.
+Outcome runProgramOnTerminal(const QString& program, const QStringList& args, int timeoutMs = 120000);
+
 // One value from a database file, outside the program (a new connection each time).
 QVariant fileScalar(const QString& dbFile, const QString& sql);
 
