@@ -14,9 +14,10 @@ struct Outcome {
     QByteArray err;
 };
 // asNobody: run as the user nobody (root reads every file, so what another
-// user cannot read is tried as one).
+// user cannot read is tried as one). env: "NAME=value" sets a variable,
+// "-NAME" takes it away.
 Outcome runProgram(const QString& program, const QStringList& args, const QByteArray& input = {},
-                   int timeoutMs = 120000, bool asNobody = false);
+                   int timeoutMs = 120000, bool asNobody = false, const QStringList& env = {});
 
 // One value from a database file, outside the program (a new connection each time).
 QVariant fileScalar(const QString& dbFile, const QString& sql);
