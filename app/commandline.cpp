@@ -11,7 +11,7 @@ namespace {
 const QString kProgram = QStringLiteral("receber-pedidos");
 
 // A command: what its --help says and the options it takes besides --help.
-struct CommandSpec {
+struct CommandEntry {
     QString name;
     QString synopsis;  // after "receber-pedidos [--config ARQUIVO] "
     QString description;
@@ -24,8 +24,8 @@ QCommandLineOption helpOption() {
                               QStringLiteral("mostra esta ajuda e não faz mais nada"));
 }
 
-const QList<CommandSpec>& specs() {
-    static const QList<CommandSpec> all = {
+const QList<CommandEntry>& entries() {
+    static const QList<CommandEntry> all = {
         {QStringLiteral("receber"),
          QStringLiteral("receber VENDEDOR"),
          QStringLiteral(
@@ -95,8 +95,8 @@ const QList<CommandSpec>& specs() {
     return all;
 }
 
-const CommandSpec* findSpec(const QString& name) {
-    for (const CommandSpec& c : specs())
+const CommandEntry* findEntry(const QString& name) {
+    for (const CommandEntry& c : entries())
         if (c.name == name) return &c;
     return nullptr;
 }
@@ -167,7 +167,7 @@ QString optionsText(const QList<QCommandLineOption>& options) {
     return text;
 }
 
-QString synopsis(const CommandSpec& c) {
+QString synopsis(const CommandEntry& c) {
     return kProgram + (c.usesConfig ? QStringLiteral(" [--config ARQUIVO] ") : QStringLiteral(" ")) +
            c.synopsis;
 }
@@ -188,7 +188,7 @@ QString seeHelp(const QString& command = {}) {
 
 QStringList CommandLine::commands() {
     QStringList names;
-    for (const CommandSpec& c : specs()) names << c.name;
+    for (const CommandEntry& c : entries()) names << c.name;
     return names;
 }
 
@@ -243,7 +243,7 @@ QString CommandLine::help() {
 }
 
 QString CommandLine::help(const QString& command) {
-    const CommandSpec* c = findSpec(command);
+    const CommandEntry* c = findEntry(command);
     if (!c) return {};
     return QStringLiteral("Uso: ") + synopsis(*c) + QStringLiteral("\n\n") + c->description +
            QStringLiteral("\n\nOpções:\n") +
@@ -297,23 +297,23 @@ CommandLine::Result CommandLine::parse(const QStringList& arguments) {
     if (positional.isEmpty()) return r;  // the window
 
     r.command = positional.first();
-    const CommandSpec* spec = findSpec(r.command);
-    if (!spec) return refuse(QStringLiteral("Comando desconhecido: %1\n").arg(r.command) + seeHelp());
+    const CommandEntry* entry = findEntry(r.command);
+    if (!entry) return refuse(QStringLiteral("Comando desconhecido: %1\n").arg(r.command) + seeHelp());
 
     const QStringList rest = positional.mid(1);
     QCommandLineParser own;
     prepare(own);
     own.addOption(help);
-    own.addOptions(spec->options);
-    const QList<QCommandLineOption> ownOptions = QList<QCommandLineOption>{help} + spec->options;
+    own.addOptions(entry->options);
+    const QList<QCommandLineOption> ownOptions = QList<QCommandLineOption>{help} + entry->options;
     if (!own.parse(QStringList{kProgram} + rest)) {
         if (!own.unknownOptionNames().isEmpty())
             return refuse(QStringLiteral("Opção desconhecida: %1\n\n")
                               .arg(typed(rest, own.unknownOptionNames().first())) +
-                          CommandLine::help(spec->name));
+                          CommandLine::help(entry->name));
         const QString flag = flagWithValue(rest, ownOptions);
         if (!flag.isEmpty())
-            return refuse(QStringLiteral("A opção %1 não aceita valor\n").arg(flag) + seeHelp(spec->name));
+            return refuse(QStringLiteral("A opção %1 não aceita valor\n").arg(flag) + seeHelp(entry->name));
         // An option without its value: the command says what it needed, as it always has.
         r.action = Action::Command;
         r.args = rest;
@@ -321,17 +321,17 @@ CommandLine::Result CommandLine::parse(const QStringList& arguments) {
     }
     if (own.isSet(help)) {
         r.action = Action::ShowText;
-        r.text = CommandLine::help(spec->name);
+        r.text = CommandLine::help(entry->name);
         return r;
     }
-    if (!spec->usesConfig && !r.config.isEmpty())
+    if (!entry->usesConfig && !r.config.isEmpty())
         return refuse(
-            QStringLiteral("%1 não usa --config: a configuração é criada na PASTA\n").arg(spec->name) +
-            seeHelp(spec->name));
+            QStringLiteral("%1 não usa --config: a configuração é criada na PASTA\n").arg(entry->name) +
+            seeHelp(entry->name));
 
     r.action = Action::Command;
     r.args = own.positionalArguments();
-    for (const QCommandLineOption& o : spec->options) {
+    for (const QCommandLineOption& o : entry->options) {
         const QString name = QStringLiteral("--") + o.names().constLast();
         if (o.valueName().isEmpty()) {
             if (own.isSet(o)) r.args << name;
