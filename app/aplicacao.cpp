@@ -4,11 +4,13 @@
 #include <QLineEdit>
 #include <cstdio>
 
+#include "app/clicontext.h"
 #include "app/configurar.h"
 #include "app/principal.h"
 #include "app/settings.h"
 #include "data/databases.h"
 #include "data/errors.h"
+#include "data/logcategories.h"
 #include "data/regional.h"
 #include "data/tabelas.h"
 #include "reports/relatorioanalitico.h"
@@ -51,8 +53,12 @@ void Aplicacao::criar() {
 
 int Aplicacao::executar(const QString& iniPath) {
     Aplicacao app(iniPath);
-    const QString error = errorOf([&app] { app.criar(); });
+    const QString error = errorOf([&app] {
+        app.criar();
+        cli::logSettings(*app.settings_);
+    });
     if (!error.isEmpty()) {
+        qCWarning(lcApp).noquote() << error;
         if (canShowBoxes()) {
             showError(nullptr, error);
         } else {

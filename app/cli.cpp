@@ -7,6 +7,10 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QGuiApplication>
+#include <QLibraryInfo>
+#include <QLocale>
+#include <QTranslator>
 #include <functional>
 #include <iostream>
 #include <optional>
@@ -14,13 +18,18 @@
 
 #include "app/aplicacao.h"
 #include "app/clicontext.h"
+#include "app/commandline.h"
 #include "app/inieditor.h"
 #include "app/installationsettings.h"
 #include "app/settings.h"
+#include "app/supportlog.h"
 #include "data/databases.h"
 #include "data/errors.h"
+#include "data/logcategories.h"
 #include "data/repcode.h"
+#include "data/runjournal.h"
 #include "data/tabelas.h"
+#include "ui/svgpicture.h"
 
 namespace rp::cli {
 
@@ -65,6 +74,7 @@ int withContext(const QString& iniPath, const std::function<int(Context&)>& comm
         code = command(ctx);
     });
     if (error.isEmpty()) return code;
+    qCWarning(lcApp).noquote() << error;
     QTextStream err(stderr, QIODevice::WriteOnly);
     err.setEncoding(QStringConverter::Utf8);
     err << error << Qt::endl;
@@ -85,6 +95,7 @@ int reportErrors(Context& ctx, const std::function<int()>& work) {
     int code = kError;
     const QString error = errorOf([&] { code = work(); });
     if (error.isEmpty()) return code;
+    qCWarning(lcApp).noquote() << error;
     ctx.err() << error << Qt::endl;
     return kError;
 }
@@ -112,40 +123,6 @@ RepArgument repArgument(Context& ctx, const QStringList& args, const QString& us
     }
     if (!validRep(ctx, args.first(), usage)) return {{}, kUsage};
     return {repcode::normalize(args.first()), kOk};
-}
-
-QString usage() {
-    return QStringLiteral(
-        "Uso:\n"
-        "  receber-pedidos [--config ARQUIVO]                      a janela principal\n"
-        "  receber-pedidos [--config ARQUIVO] receber VENDEDOR     recebe por FTP os arquivos de vendas do "
-        "vendedor\n"
-        "  receber-pedidos [--config ARQUIVO] gerar VENDEDOR       importa os arquivos de vendas e lista os "
-        "pedidos\n"
-        "  receber-pedidos [--config ARQUIVO] gerar VENDEDOR --arquivo CAMINHO\n"
-        "        importa um único arquivo de vendas do vendedor (por exemplo, de volta de importados/)\n"
-        "  receber-pedidos [--config ARQUIVO] verificar VENDEDOR   lista os problemas dos pedidos "
-        "importados\n"
-        "  receber-pedidos [--config ARQUIVO] atualizar VENDEDOR   grava os pedidos importados na "
-        "retaguarda\n"
-        "        (os pedidos já atualizados antes são ignorados e listados)\n"
-        "  receber-pedidos [--config ARQUIVO] historico [VENDEDOR] [--desde DATA]\n"
-        "        as execuções de Receber, Gerar Vendas e Atualizar gravadas no histórico\n"
-        "  receber-pedidos [--config ARQUIVO] relatorio sintetico|analitico VENDEDOR --pdf SAIDA.pdf\n"
-        "  receber-pedidos [--config ARQUIVO] configurar CHAVE [VALOR]\n"
-        "        CHAVE: FTP, USUARIO, DIRETORIO, PORTA, TIMEOUT, TLS (0 ou 1), CA (arquivo de "
-        "certificados);\n"
-        "        sem VALOR mostra o valor atual. SENHA é lida da entrada padrão, nunca da linha de comando.\n"
-        "  receber-pedidos iniciar PASTA [--demo]                  nova instalação (configuração e bancos "
-        "vazios;\n"
-        "        --demo acrescenta dados de exemplo, arquivos de vendas e uma pasta de FTP local)\n"
-        "  receber-pedidos [--config ARQUIVO] migrar               cria as tabelas próprias do programa que "
-        "faltam\n"
-        "        (não altera nenhuma tabela da retaguarda)\n"
-        "  receber-pedidos --help\n"
-        "\n"
-        "Sem --config, o arquivo receber-pedidos.ini ao lado do programa.\n"
-        "Códigos de saída: 0 concluído, 1 erro, 2 uso incorreto, 3 verificar encontrou problemas.\n");
 }
 
 int configurar(Settings& settings, const QStringList& args, QTextStream& out, QTextStream& err) {
@@ -204,64 +181,81 @@ int iniciar(const QStringList& args, QTextStream& out, QTextStream& err) {
         installation::createWithSettings(pasta, demo,
                                          [&out](const QString& text) { out << text << Qt::endl; });
     } catch (const Error& e) {
+        qCWarning(lcApp).noquote() << e.text();
         err << e.text() << Qt::endl;
         return kError;
     }
+    // An installed program looks for its settings elsewhere: say how to reach these.
+    const QString ini =
+        QDir(QFileInfo(pasta).absoluteFilePath()).filePath(QString::fromLatin1(Settings::kFileName));
+    if (QCoreApplication::instance() && QDir::cleanPath(ini) != QDir::cleanPath(Settings::defaultPath()))
+        out << QStringLiteral("Para usar esta instalação: receber-pedidos --config %1")
+                   .arg(QDir::cleanPath(ini))
+            << Qt::endl;
     return kOk;
 }
 
-int run(int argc, char** argv) {
-    QStringList args;
-    for (int i = 1; i < argc; ++i) args << QString::fromLocal8Bit(argv[i]);
+namespace {
 
-    QTextStream out(stdout, QIODevice::WriteOnly);
-    QTextStream err(stderr, QIODevice::WriteOnly);
-    out.setEncoding(QStringConverter::Utf8);
-    err.setEncoding(QStringConverter::Utf8);
-
-    QString config;
-    bool help = false;
-    int i = 0;
-    while (i < args.size() && args[i].startsWith(QLatin1Char('-'))) {
-        if (args[i] == u"--config") {
-            if (i + 1 >= args.size()) return badUsage(err, QStringLiteral("--config: informe o ARQUIVO"));
-            config = args[i + 1];
-            i += 2;
-        } else if (args[i].startsWith(u"--config=")) {
-            config = args[i].mid(9);
-            ++i;
-        } else if (args[i] == u"--help" || args[i] == u"-h") {
-            help = true;
-            ++i;
-        } else {
-            return badUsage(err, QStringLiteral("Opção desconhecida: %1").arg(args[i]));
-        }
+// What the windows need besides the application object: Qt's own texts
+// (buttons, dialogs) in Portuguese, the program's icon and the desktop entry
+// it belongs to.
+void prepareWindows(QTranslator& qtTexts) {
+    if (qtTexts.load(QLocale(QLocale::Portuguese, QLocale::Brazil), QStringLiteral("qtbase"),
+                     QStringLiteral("_"), QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+        QCoreApplication::installTranslator(&qtTexts);
+        qCInfo(lcApp).noquote() << QStringLiteral("Traduções do Qt: %1").arg(qtTexts.filePath());
+    } else {
+        qCWarning(lcApp).noquote() << QStringLiteral("Traduções do Qt não encontradas em %1")
+                                          .arg(QLibraryInfo::path(QLibraryInfo::TranslationsPath));
     }
-    if (help) {
-        out << usage() << Qt::flush;
-        return kOk;
-    }
-    const QString sub = i < args.size() ? args[i] : QString();
-    const QStringList rest = args.mid(i + 1);
+    QApplication::setWindowIcon(SvgPicture::programIcon());
+    QGuiApplication::setDesktopFileName(QStringLiteral("receber-pedidos"));
+}
 
-    if (sub.isEmpty()) {
+void nameApplication() {
+    QCoreApplication::setApplicationName(QStringLiteral("Receber Pedidos"));
+    QCoreApplication::setApplicationVersion(QStringLiteral(RP_VERSION));
+}
+
+// The arguments as the support log keeps them: a value typed after SENHA
+// (which configurar refuses) is left out.
+QString loggedArguments(const QStringList& args) {
+    QStringList shown;
+    bool secretNext = false;
+    for (const QString& a : args) {
+        shown << (secretNext ? QStringLiteral("(omitido)") : a);
+        secretNext = a.compare(u"SENHA", Qt::CaseInsensitive) == 0;
+    }
+    return shown.join(QLatin1Char(' '));
+}
+
+int dispatch(const CommandLine::Result& line, int argc, char** argv, QTextStream& out, QTextStream& err) {
+    const QString& sub = line.command;
+    const QStringList& rest = line.args;
+
+    if (line.action == CommandLine::Action::Window) {
         QApplication app(argc, argv);
-        QApplication::setApplicationName(QStringLiteral("Receber Pedidos"));
-        return Aplicacao::executar(config.isEmpty() ? Settings::defaultPath() : config);
+        nameApplication();
+        QTranslator qtTexts;
+        prepareWindows(qtTexts);
+        const QString path = line.config.isEmpty() ? Settings::defaultPath() : line.config;
+        qCInfo(lcApp).noquote() << QStringLiteral("Janela principal; configuração: %1").arg(path);
+        return Aplicacao::executar(path);
     }
 
     if (sub == u"relatorio") {
         // A PDF needs fonts and a painter but no screen.
         if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
         QApplication app(argc, argv);
-        QApplication::setApplicationName(QStringLiteral("Receber Pedidos"));
-        const QString path = config.isEmpty() ? Settings::defaultPath() : config;
+        nameApplication();
+        const QString path = line.config.isEmpty() ? Settings::defaultPath() : line.config;
         return withContext(path, [&rest](Context& ctx) { return relatorio(ctx, rest); });
     }
 
     QCoreApplication app(argc, argv);
-    QCoreApplication::setApplicationName(QStringLiteral("Receber Pedidos"));
-    const QString path = config.isEmpty() ? Settings::defaultPath() : config;
+    nameApplication();
+    const QString path = line.config.isEmpty() ? Settings::defaultPath() : line.config;
 
     if (sub == u"receber") return withContext(path, [&rest](Context& ctx) { return receber(ctx, rest); });
     if (sub == u"gerar") return withContext(path, [&rest](Context& ctx) { return gerar(ctx, rest); });
@@ -274,17 +268,51 @@ int run(int argc, char** argv) {
             Settings settings(path);
             return configurar(settings, rest, out, err);
         } catch (const Error& e) {
+            qCWarning(lcApp).noquote() << e.text();
             err << e.text() << Qt::endl;
             return kError;
         }
     }
-    if (sub == u"iniciar") {
-        if (!config.isEmpty())
-            return badUsage(err,
-                            QStringLiteral("iniciar não usa --config: a configuração é criada na PASTA"));
-        return iniciar(rest, out, err);
+    // The command line knows no other command.
+    return iniciar(rest, out, err);
+}
+
+}  // namespace
+
+int run(int argc, char** argv) {
+    QStringList args;
+    for (int i = 1; i < argc; ++i) args << QString::fromLocal8Bit(argv[i]);
+
+    QTextStream out(stdout, QIODevice::WriteOnly);
+    QTextStream err(stderr, QIODevice::WriteOnly);
+    out.setEncoding(QStringConverter::Utf8);
+    err.setEncoding(QStringConverter::Utf8);
+
+    const CommandLine::Result line = CommandLine::parse(args);
+    switch (line.action) {
+        case CommandLine::Action::ShowText:
+            out << line.text << Qt::flush;
+            return kOk;
+        case CommandLine::Action::Refuse: {
+            QString text = line.text;
+            while (text.endsWith(QLatin1Char('\n'))) text.chop(1);
+            err << text << Qt::endl;
+            return kUsage;
+        }
+        case CommandLine::Action::Window:
+        case CommandLine::Action::Command:
+            break;
     }
-    return badUsage(err, QStringLiteral("Comando desconhecido: %1").arg(sub));
+
+    SupportLog::install(SupportLog::defaultPath(), line.verbose);
+    qCInfo(lcApp).noquote() << QStringLiteral("%1 (pid %2, %3@%4): %5")
+                                   .arg(CommandLine::version())
+                                   .arg(QCoreApplication::applicationPid())
+                                   .arg(RunJournal::currentUser(), RunJournal::currentMachine(),
+                                        loggedArguments(args));
+    const int code = dispatch(line, argc, argv, out, err);
+    qCInfo(lcApp).noquote() << QStringLiteral("Fim, código de saída %1").arg(code);
+    return code;
 }
 
 }  // namespace rp::cli

@@ -59,18 +59,16 @@ int historico(Context& ctx, const QStringList& args);
 // migrar: adds the program's own tables where they are missing.
 int migrar(Context& ctx, const QStringList& args);
 
-// The whole program: `receber-pedidos [--config F] [SUBCOMMAND ARGS...]`.
-// Creates the application object each front needs (none needs a display but
-// the main window) and returns the exit code.
+// The whole program: `receber-pedidos [OPTIONS] [SUBCOMMAND ARGS...]` as
+// CommandLine reads it. Opens the support log, creates the application object
+// each front needs (none needs a display but the main window) and returns
+// the exit code.
 int run(int argc, char** argv);
 
 // `configurar CHAVE [VALOR]` and `iniciar PASTA [--demo]`, for the settings
 // file given; SENHA is read from standard input, never from the arguments.
 int configurar(Settings& settings, const QStringList& args, QTextStream& out, QTextStream& err);
 int iniciar(const QStringList& args, QTextStream& out, QTextStream& err);
-
-// The usage text of --help.
-QString usage();
 
 }  // namespace cli
 }  // namespace rp

@@ -2,6 +2,7 @@
 
 #include "app/cli.h"
 #include "data/errors.h"
+#include "data/logcategories.h"
 #include "data/repcode.h"
 #include "reports/relatorioanalitico.h"
 #include "reports/relatoriosintetico.h"
@@ -49,6 +50,8 @@ int relatorio(Context& ctx, const QStringList& args) {
         } else {
             TRelAnalitico(tabelas).writePdf(representante, pdf);
         }
+        qCInfo(lcReports).noquote() << QStringLiteral("Relatório %1 do vendedor %2 gravado em %3")
+                                           .arg(kind, representante, QFileInfo(pdf).absoluteFilePath());
         ctx.out() << QFileInfo(pdf).absoluteFilePath() << Qt::endl;
         return kOk;
     });

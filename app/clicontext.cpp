@@ -5,10 +5,19 @@
 
 #include "app/settings.h"
 #include "data/databases.h"
+#include "data/logcategories.h"
 #include "data/regional.h"
 #include "data/tabelas.h"
 
 namespace rp::cli {
+
+void logSettings(const Settings& settings) {
+    QStringList bancos;
+    const QMap<QString, QString> locations = settings.bancos();
+    for (auto it = locations.cbegin(); it != locations.cend(); ++it) bancos << it.key() + u'=' + it.value();
+    qCInfo(lcApp).noquote() << QStringLiteral("Configuração %1; pasta de trabalho %2; bancos %3")
+                                   .arg(settings.filePath(), settings.pasta(), bancos.join(QLatin1Char(' ')));
+}
 
 CliContext::CliContext(const QString& iniPath)
     : settings_(std::make_unique<Settings>(iniPath)),
@@ -17,6 +26,7 @@ CliContext::CliContext(const QString& iniPath)
     out_.setEncoding(QStringConverter::Utf8);
     err_.setEncoding(QStringConverter::Utf8);
     Regional::setLocale(Regional::fromSetting(settings_->regional()));
+    logSettings(*settings_);
 }
 
 CliContext::~CliContext() {

@@ -11,6 +11,9 @@ class DatabaseRegistry;
 
 namespace cli {
 
+// Where the settings, the work folder and the databases are, for the support log.
+void logSettings(const Settings& settings);
+
 // The command line's Context: the settings named by --config, and on first
 // use the databases with the program's cursors opened as at start-up.
 // Output goes to standard output and errors to standard error, in UTF-8.

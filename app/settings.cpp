@@ -1,15 +1,19 @@
 #include "app/settings.h"
 
+#include <unistd.h>
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QSettings>
+#include <QStandardPaths>
 #include <optional>
 
 #include "app/inieditor.h"
 #include "app/senhaprotegida.h"
 #include "data/errors.h"
+#include "data/installation.h"
 
 namespace rp {
 
@@ -45,7 +49,27 @@ std::optional<bool> onOff(const QString& text) {
 }  // namespace
 
 QString Settings::defaultPath() {
-    return QDir(QCoreApplication::applicationDirPath()).filePath(QString::fromLatin1(kFileName));
+    // A copied installation folder keeps its settings beside the program.
+    const QString beside =
+        QDir(QCoreApplication::applicationDirPath()).filePath(QString::fromLatin1(kFileName));
+    if (QFileInfo::exists(beside)) return beside;
+    return QDir(userFolder()).filePath(QString::fromLatin1(kFileName));
+}
+
+QString Settings::userFolder() {
+    return QDir(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation))
+        .filePath(QStringLiteral("receber-pedidos"));
+}
+
+bool Settings::programFolderTakesSalesFiles() {
+    const QString folder = QCoreApplication::applicationDirPath();
+    // The administrator may write these, but a program installed there
+    // never keeps its work in them.
+    static const QStringList installed = {
+        QStringLiteral("/usr/bin"),  QStringLiteral("/usr/local/bin"),  QStringLiteral("/bin"),
+        QStringLiteral("/usr/sbin"), QStringLiteral("/usr/local/sbin"), QStringLiteral("/sbin")};
+    if (installed.contains(QFileInfo(folder).canonicalFilePath())) return false;
+    return ::access(QFile::encodeName(folder).constData(), W_OK) == 0;
 }
 
 Settings::Settings(const QString& iniPath) : path_(QFileInfo(iniPath).absoluteFilePath()) {
@@ -185,7 +209,10 @@ QMap<QString, QString> Settings::bancos() const {
 QString Settings::pasta() const {
     const QSettings s(path_, QSettings::IniFormat);
     const QString p = readText(s, QStringLiteral("Geral/PASTA"));
-    if (p.isEmpty()) return QCoreApplication::applicationDirPath();
+    if (p.isEmpty()) {
+        if (programFolderTakesSalesFiles()) return QCoreApplication::applicationDirPath();
+        return QDir(folder()).filePath(installation::defaultWorkFolder());
+    }
     return QDir::cleanPath(QDir(folder()).absoluteFilePath(p));
 }
 

@@ -14,8 +14,16 @@ namespace rp {
 // `configurar` is the one the next run uses.
 class Settings {
 public:
-    // --config FILE, else receber-pedidos.ini beside the program.
+    // Where the settings are without --config: receber-pedidos.ini beside the
+    // program when there is one (a copied installation folder), else in the
+    // user's folder.
     static QString defaultPath();
+    // $XDG_CONFIG_HOME/receber-pedidos (~/.config/receber-pedidos).
+    static QString userFolder();
+    // Whether an empty PASTA means the program's own folder: only when this
+    // user can write it and it is not one of the system's program folders
+    // (an installed program).
+    static bool programFolderTakesSalesFiles();
     static constexpr const char* kFileName = "receber-pedidos.ini";
     static constexpr const char* kKeyFileName = "receber-pedidos.key";
 
@@ -50,8 +58,11 @@ public:
     static QStringList chavesConexao();
 
     QMap<QString, QString> bancos() const;  // alias -> location as written
-    QString pasta() const;                  // absolute work folder
-    QString regional() const;               // locale name, may be empty
+    // The absolute work folder: PASTA from the settings file's folder; when
+    // PASTA is empty, the program's folder, or for an installed program
+    // trabalho/ beside the settings file.
+    QString pasta() const;
+    QString regional() const;  // locale name, may be empty
 
 private:
     QString path_;

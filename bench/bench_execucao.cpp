@@ -52,7 +52,8 @@ using bench::GeradorVendas;
 const char* const kVendedor = "000123";
 
 struct Run {
-    double seconds = 0;
+    double seconds = 0;  // wall clock
+    double cpu = 0;      // user + system: steadier than the wall clock on a busy machine
     long peakKb = 0;
 };
 
@@ -85,7 +86,9 @@ Run spawn(const QStringList& args, const QString& input = {}, const QString& out
         throw std::runtime_error(storage[0] + " " + (storage.size() > 1 ? storage[1] : "") + " " +
                                  (storage.size() > 3 ? storage[3] : "") + " failed (status " +
                                  std::to_string(status) + ")");
-    return {seconds, usage.ru_maxrss};
+    const double cpu = usage.ru_utime.tv_sec + usage.ru_stime.tv_sec +
+                       (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+    return {seconds, cpu, usage.ru_maxrss};
 }
 
 QString sqliteShell = QStringLiteral("sqlite3");
@@ -236,6 +239,7 @@ Run runBaseline(const QMap<QString, QString>& scripts, const QString& scriptFold
         f.close();
         const Run r = spawn({sqliteShell, QStringLiteral("-bail"), it.key()}, script);
         total.seconds += r.seconds;
+        total.cpu += r.cpu;
         total.peakKb = std::max(total.peakKb, r.peakKb);
     }
     return total;
@@ -247,7 +251,7 @@ double median(std::vector<double> v) {
 }
 
 struct Series {
-    std::vector<double> program, baseline;
+    std::vector<double> program, baseline, programCpu, baselineCpu;
     long peakKb = 0;
     qint64 rows = 0;
 };
@@ -258,8 +262,12 @@ void print(const char* name, const Series& s) {
     std::printf("  | linha de base");
     for (double v : s.baseline) std::printf(" %7.3f", v);
     const double p = median(s.program), b = median(s.baseline);
-    std::printf("\n%-10s mediana %.3f s / %.3f s = razão %.2f; memória máxima %.1f MB; %lld linhas na base\n",
-                name, p, b, b > 0 ? p / b : 0.0, s.peakKb / 1024.0, static_cast<long long>(s.rows));
+    const double pc = median(s.programCpu), bc = median(s.baselineCpu);
+    std::printf(
+        "\n%-10s mediana %.3f s / %.3f s = razão %.2f (processador %.3f s / %.3f s = %.2f); "
+        "memória máxima %.1f MB; %lld linhas na base\n",
+        name, p, b, b > 0 ? p / b : 0.0, pc, bc, bc > 0 ? pc / bc : 0.0, s.peakKb / 1024.0,
+        static_cast<long long>(s.rows));
 }
 
 }  // namespace
@@ -345,11 +353,14 @@ int main(int argc, char** argv) {
             Run p = spawn({program, QStringLiteral("--config"), ini, QStringLiteral("gerar"),
                            QString::fromLatin1(kVendedor)});
             g.program.push_back(p.seconds);
+            g.programCpu.push_back(p.cpu);
             g.peakKb = std::max(g.peakKb, p.peakKb);
             const QString gerarBase = QDir(round).filePath(QStringLiteral("base-gerar"));
             copyTree(start, gerarBase);
             const auto gerarScripts = prepareBaseline(gerar, start, work, gerarBase, csv, &g.rows);
-            g.baseline.push_back(runBaseline(gerarScripts, csv).seconds);
+            const Run gb = runBaseline(gerarScripts, csv);
+            g.baseline.push_back(gb.seconds);
+            g.baselineCpu.push_back(gb.cpu);
 
             // atualizar over what gerar staged, then its baseline
             const QString staged = QDir(round).filePath(QStringLiteral("importado"));
@@ -357,11 +368,14 @@ int main(int argc, char** argv) {
             p = spawn({program, QStringLiteral("--config"), ini, QStringLiteral("atualizar"),
                        QString::fromLatin1(kVendedor)});
             a.program.push_back(p.seconds);
+            a.programCpu.push_back(p.cpu);
             a.peakKb = std::max(a.peakKb, p.peakKb);
             const QString postingBase = QDir(round).filePath(QStringLiteral("base-atualizar"));
             copyTree(staged, postingBase);
             const auto postingScripts = prepareBaseline(atualizar, staged, work, postingBase, csv, &a.rows);
-            a.baseline.push_back(runBaseline(postingScripts, csv).seconds);
+            const Run ab = runBaseline(postingScripts, csv);
+            a.baseline.push_back(ab.seconds);
+            a.baselineCpu.push_back(ab.cpu);
 
             if (keep.isEmpty()) QDir(round).removeRecursively();
             std::printf("rodada %d: gerar %.3f s (base %.3f s), atualizar %.3f s (base %.3f s)\n", r,

@@ -90,6 +90,7 @@ private:
         };
         return QStringLiteral("%1 %2").arg(nomes[i % nomes.size()]).arg(i);
     }
+
 public:
     // The product's description, as the generated items carry it.
     static QString descricao(int produto) {

@@ -8,6 +8,7 @@
 #include "data/databases.h"
 #include "data/errors.h"
 #include "data/journaltime.h"
+#include "data/logcategories.h"
 #include "data/owntables.h"
 #include "data/statement.h"
 
@@ -16,6 +17,35 @@ namespace rp {
 namespace {
 const QString kDone = QStringLiteral("concluído");
 const QString kFailed = QStringLiteral("erro");
+
+// A run is logged under the part of the program that does it.
+using LogCategory = const QLoggingCategory& (*)();
+LogCategory categoryOf(const QString& comando) {
+    if (comando == u"receber") return lcReceive;
+    if (comando == u"gerar") return lcImport;
+    if (comando == u"atualizar") return lcReview;
+    return lcData;
+}
+
+// Enough of a run's details for the support log to follow it (the files
+// received or imported); the journal keeps every line, a posting's orders too.
+constexpr qsizetype kLoggedDetails = 20;
+
+void logOutcome(const RunRecord& run) {
+    const LogCategory category = categoryOf(run.comando);
+    const QString head = QStringLiteral("%1 do vendedor %2: %3 em %4 ms")
+                             .arg(run.comando, run.vendedor, run.resultado())
+                             .arg(run.inicio.msecsTo(run.fim));
+    if (run.concluido)
+        qCInfo(category).noquote() << head;
+    else
+        qCWarning(category).noquote() << head + QStringLiteral(": ") + run.mensagem;
+    for (qsizetype i = 0; i < run.detalhes.size() && i < kLoggedDetails; ++i)
+        qCInfo(category).noquote() << QStringLiteral("  ") + run.detalhes.at(i);
+    if (run.detalhes.size() > kLoggedDetails)
+        qCInfo(category).noquote()
+            << QStringLiteral("  … e mais %1 linhas no histórico").arg(run.detalhes.size() - kLoggedDetails);
+}
 }  // namespace
 
 QString RunRecord::resultado() const {
@@ -100,6 +130,7 @@ void RunRecorder::finish(bool done, const QString& message) {
     run_.fim = QDateTime::currentDateTime();
     run_.concluido = done;
     run_.mensagem = message;
+    logOutcome(run_);
     if (!databases_) return;
     try {
         Connection& connection = databases_->connection(QStringLiteral("PEDIDOS"));
@@ -108,6 +139,7 @@ void RunRecorder::finish(bool done, const QString& message) {
     } catch (const std::exception& e) {
         const QString why =
             QStringLiteral("Histórico não gravado: %1").arg(errorMessage(std::current_exception()));
+        qCWarning(lcData).noquote() << why;
         if (warn_) {
             try {
                 warn_(why);

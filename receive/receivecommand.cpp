@@ -8,6 +8,7 @@
 
 #include "data/errors.h"
 #include "data/filedigest.h"
+#include "data/logcategories.h"
 #include "receive/ftpclient.h"
 
 namespace rp {
@@ -176,9 +177,19 @@ int ReceiveCommand::run(const QString& code) {
         ~Disconnect() { ftp.disconnect(); }
     } disconnectOnExit{ftp};
 
+    // Where and as whom; the password never goes to the log.
+    qCInfo(lcReceive).noquote() << QStringLiteral(
+                                       "Vendedor %1: servidor %2, porta %3, usuário %4, %5, "
+                                       "diretório %6")
+                                       .arg(code, settings.ftp)
+                                       .arg(settings.porta)
+                                       .arg(settings.usuario,
+                                            settings.tls ? QStringLiteral("FTPS") : QStringLiteral("FTP"),
+                                            settings.diretorio);
     try {
         ftp.connect(settings);
     } catch (const Error& e) {
+        qCWarning(lcReceive).noquote() << QStringLiteral("Conexão: ") + e.text();
         d_->show(e.text());
     }
 

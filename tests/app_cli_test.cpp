@@ -1,9 +1,13 @@
-// The program's command line, run as a separate process: iniciar, configurar, usage.
+// The program's command line, run as a separate process: iniciar, configurar,
+// usage and the conventions every command follows (--help, --version, Qt's
+// options, unknown options).
 #include <grp.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <QCryptographicHash>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QProcess>
 #include <QSqlDatabase>
@@ -12,7 +16,10 @@
 #include <QUuid>
 #include <functional>
 
+#include "app/commandline.h"
+#include "app/demodata.h"
 #include "app/settings.h"
+#include "support/ftpserver.h"
 #include "support/program.h"
 #include "support/smalldisk.h"
 
@@ -49,6 +56,10 @@ protected:
 TEST_F(CliTest, IniciarCreatesAnInstallationAndRefusesToOverwriteIt) {
     const Outcome first = program({QStringLiteral("iniciar"), folder()});
     ASSERT_EQ(first.code, 0) << first.err.constData();
+    // Where the settings went, and how to reach them: the program does not look there by itself.
+    EXPECT_TRUE(first.out.contains(("Configuração gravada em " + ini()).toUtf8())) << first.out.constData();
+    EXPECT_TRUE(first.out.contains(("Para usar esta instalação: receber-pedidos --config " + ini()).toUtf8()))
+        << first.out.constData();
     const QByteArray settings = fileBytes(ini());
     EXPECT_TRUE(settings.contains("RETAGUARDA=dados/retaguarda"));
     EXPECT_TRUE(settings.contains("PASTA=trabalho"));
@@ -331,6 +342,197 @@ TEST_F(CliTest, ACopiedInstallationWritesIntoItsOwnCompanies) {
     EXPECT_EQ(clients(copy, 2), before[3] + 1);
     EXPECT_EQ(clients(folder(), 1), before[0]);
     EXPECT_EQ(clients(folder(), 2), before[1]);
+}
+
+// --version and Qt's own options, before anything else; Qt's options are the
+// windows' and change nothing for a command.
+TEST(CliConventions, VersionAndQtOptions) {
+    const QByteArray version = "receber-pedidos " RP_VERSION "\n";
+    const QStringList cases[] = {
+        {QStringLiteral("--version")},
+        {QStringLiteral("-v")},
+        {QStringLiteral("-platform"), QStringLiteral("offscreen"), QStringLiteral("--version")},
+        {QStringLiteral("-style=Fusion"), QStringLiteral("-reverse"), QStringLiteral("--version")},
+    };
+    for (const QStringList& args : cases) {
+        const Outcome r = program(args);
+        EXPECT_EQ(r.code, 0) << args.join(' ').toStdString();
+        EXPECT_EQ(r.out, version) << args.join(' ').toStdString();
+        EXPECT_TRUE(r.err.isEmpty()) << r.err.constData();
+    }
+    const Outcome help =
+        program({QStringLiteral("-platform"), QStringLiteral("offscreen"), QStringLiteral("-h")});
+    EXPECT_EQ(help.code, 0);
+    EXPECT_TRUE(help.out.startsWith("Uso:")) << help.out.constData();
+}
+
+// A demo installation with its FTP server, and a way to see that a command
+// did nothing: every file of the installation (bytes included), and the FTP
+// server's log of commands.
+class CommandConventionsTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(dir_.isValid());
+        folder_ = dir_.filePath(QStringLiteral("loja"));
+        ini_ = QDir(folder_).filePath(QStringLiteral("receber-pedidos.ini"));
+        ASSERT_EQ(program({QStringLiteral("iniciar"), folder_, QStringLiteral("--demo")}).code, 0);
+        const QDir remote(rp::DemoData::remoteDirectory(folder_));
+        ASSERT_TRUE(QFile::copy(remote.filePath(QStringLiteral("VENDAS000007_0001.txt")),
+                                QDir(folder_).filePath(QStringLiteral("trabalho/VENDAS000007_0001.txt"))));
+        server_ = std::make_unique<rp::test::FtpServer>(rp::DemoData::ftpRoot(folder_),
+                                                        QStringList{QStringLiteral("--verbose")});
+        rp::Settings settings(ini_);
+        settings.setConexao(QStringLiteral("PORTA"), QString::number(server_->port()));
+        settings.setConexao(QStringLiteral("USUARIO"), QString::fromLatin1(rp::test::FtpServer::kUser));
+        settings.setSenha(QString::fromLatin1(rp::test::FtpServer::kPassword));
+        before_ = snapshot();
+    }
+
+    Outcome run(const QStringList& args) {
+        return program(QStringList{QStringLiteral("--config"), ini_} + args);
+    }
+    // Every file under the test's folder with a digest of its bytes.
+    QMap<QString, QByteArray> snapshot() const {
+        QMap<QString, QByteArray> files;
+        QDirIterator it(dir_.path(), QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot,
+                        QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QString path = it.next();
+            files.insert(QDir(dir_.path()).relativeFilePath(path),
+                         QCryptographicHash::hash(fileBytes(path), QCryptographicHash::Sha1));
+        }
+        return files;
+    }
+    // How many FTP sessions the server had; it is stopped, so its log is whole.
+    int sessions() {
+        server_->stop();
+        return int(server_->log().count(QStringLiteral("FTP session opened")));
+    }
+
+    QTemporaryDir dir_;
+    QString folder_;
+    QString ini_;
+    std::unique_ptr<rp::test::FtpServer> server_;
+    QMap<QString, QByteArray> before_;
+};
+
+// Each command's --help (or -h) prints that command's usage, whatever comes
+// before it, and does nothing else: no connection, no file, no row.
+TEST_F(CommandConventionsTest, EachCommandsHelpPrintsItsUsageAndDoesNothingElse) {
+    const QString nova = dir_.filePath(QStringLiteral("nova"));
+    const QString pdf = dir_.filePath(QStringLiteral("r.pdf"));
+    const struct {
+        QString command;
+        QStringList args;
+    } cases[] = {
+        {QStringLiteral("receber"), {QStringLiteral("--help")}},
+        {QStringLiteral("receber"), {QStringLiteral("123"), QStringLiteral("-h")}},
+        {QStringLiteral("gerar"), {QStringLiteral("7"), QStringLiteral("--help")}},
+        {QStringLiteral("gerar"),
+         {QStringLiteral("7"), QStringLiteral("--arquivo"), QStringLiteral("x.txt"),
+          QStringLiteral("--help")}},
+        {QStringLiteral("verificar"), {QStringLiteral("123"), QStringLiteral("--help")}},
+        {QStringLiteral("atualizar"), {QStringLiteral("--help"), QStringLiteral("123")}},
+        {QStringLiteral("historico"), {QStringLiteral("--help")}},
+        {QStringLiteral("migrar"), {QStringLiteral("--help")}},
+        {QStringLiteral("relatorio"),
+         {QStringLiteral("sintetico"), QStringLiteral("123"), QStringLiteral("--pdf"), pdf,
+          QStringLiteral("--help")}},
+        {QStringLiteral("configurar"),
+         {QStringLiteral("FTP"), QStringLiteral("outro.host"), QStringLiteral("--help")}},
+        {QStringLiteral("configurar"), {QStringLiteral("SENHA"), QStringLiteral("--help")}},
+    };
+    QStringList covered;
+    for (const auto& c : cases) {
+        SCOPED_TRACE((c.command + QLatin1Char(' ') + c.args.join(QLatin1Char(' '))).toStdString());
+        const Outcome r = run(QStringList{c.command} + c.args);
+        EXPECT_EQ(r.code, 0) << r.err.constData();
+        EXPECT_TRUE(r.err.isEmpty()) << r.err.constData();
+        const QByteArray first = r.out.left(r.out.indexOf('\n'));
+        EXPECT_TRUE(first.startsWith("Uso: receber-pedidos [--config ARQUIVO] " + c.command.toUtf8() + ' ') ||
+                    first == "Uso: receber-pedidos [--config ARQUIVO] " + c.command.toUtf8())
+            << first.constData();
+        EXPECT_TRUE(r.out.contains("--help")) << r.out.constData();
+        covered << c.command;
+    }
+    const Outcome iniciar =
+        program({QStringLiteral("iniciar"), nova, QStringLiteral("--demo"), QStringLiteral("--help")});
+    EXPECT_EQ(iniciar.code, 0);
+    EXPECT_TRUE(iniciar.out.startsWith("Uso: receber-pedidos iniciar PASTA")) << iniciar.out.constData();
+    covered << QStringLiteral("iniciar");
+
+    EXPECT_FALSE(QFileInfo::exists(nova));
+    EXPECT_FALSE(QFileInfo::exists(pdf));
+    EXPECT_EQ(snapshot(), before_);
+    covered.removeDuplicates();
+    covered.sort();
+    QStringList commands = rp::cli::CommandLine::commands();
+    commands.sort();
+    EXPECT_EQ(covered, commands);
+
+    // The same installation does connect and fetch when asked to: that one
+    // receive is the only session the server saw.
+    ASSERT_EQ(run({QStringLiteral("receber"), QStringLiteral("123")}).code, 0);
+    EXPECT_NE(snapshot(), before_);
+    EXPECT_EQ(sessions(), 1);
+}
+
+// An option no one knows is refused with the usage and exit code 2, before
+// anything is done; an option missing its value keeps the command's own message.
+TEST_F(CommandConventionsTest, UnknownOptionsAreRefusedWithTheUsage) {
+    const QString nova = dir_.filePath(QStringLiteral("nova"));
+    const struct {
+        QStringList args;
+        bool withConfig;
+        QByteArray said;
+        QByteArray usage;
+    } cases[] = {
+        {{QStringLiteral("--nada")}, false, "Opção desconhecida: --nada", "Uso:\n"},
+        {{QStringLiteral("-x"), QStringLiteral("gerar"), QStringLiteral("7")},
+         true,
+         "Opção desconhecida: -x",
+         "Uso:\n"},
+        {{QStringLiteral("receber"), QStringLiteral("123"), QStringLiteral("--todos")},
+         true,
+         "Opção desconhecida: --todos",
+         "Uso: receber-pedidos [--config ARQUIVO] receber VENDEDOR"},
+        {{QStringLiteral("atualizar"), QStringLiteral("--forcar"), QStringLiteral("123")},
+         true,
+         "Opção desconhecida: --forcar",
+         "atualizar VENDEDOR"},
+        {{QStringLiteral("gerar"), QStringLiteral("7"), QStringLiteral("-arquivos=x")},
+         true,
+         "Opção desconhecida: -arquivos",
+         "gerar VENDEDOR [--arquivo CAMINHO]"},
+        {{QStringLiteral("iniciar"), nova, QStringLiteral("--demo=sim")},
+         false,
+         "A opção --demo não aceita valor",
+         "iniciar --help"},
+        {{QStringLiteral("gerar"), QStringLiteral("7"), QStringLiteral("--arquivo")},
+         true,
+         "",
+         "gerar VENDEDOR [--arquivo CAMINHO]"},
+        {{QStringLiteral("historico"), QStringLiteral("--desde")},
+         true,
+         "--desde: informe uma data",
+         "historico"},
+        {{QStringLiteral("--config")}, false, "--config: informe o ARQUIVO", "--help"},
+        {{QStringLiteral("--config"), ini_, QStringLiteral("iniciar"), nova},
+         false,
+         "iniciar não usa --config",
+         "--help"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args.join(QLatin1Char(' ')).toStdString());
+        const Outcome r = c.withConfig ? run(c.args) : program(c.args);
+        EXPECT_EQ(r.code, 2);
+        EXPECT_TRUE(r.err.contains(c.said)) << r.err.constData();
+        EXPECT_TRUE(r.err.contains(c.usage)) << r.err.constData();
+        EXPECT_TRUE(r.out.isEmpty()) << r.out.constData();
+    }
+    EXPECT_FALSE(QFileInfo::exists(nova));
+    EXPECT_EQ(snapshot(), before_);
+    EXPECT_EQ(sessions(), 0);
 }
 
 }  // namespace

@@ -22,12 +22,12 @@ struct Outcome {
 
 // The window program; one that shows its window never ends by itself, so
 // "finished" is false when the window came up.
-Outcome startWindow(const QString& ini) {
+Outcome startWindow(const QString& ini, const QStringList& qtOptions = {}) {
     QProcess p;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     p.setProcessEnvironment(env);
-    p.start(QStringLiteral(RP_PROGRAM), {QStringLiteral("--config"), ini});
+    p.start(QStringLiteral(RP_PROGRAM), qtOptions + QStringList{QStringLiteral("--config"), ini});
     Outcome r;
     r.finished = p.waitForFinished(15000);
     if (!r.finished) {
@@ -67,9 +67,18 @@ protected:
     QTemporaryDir dir_;
 };
 
+// Qt's own options are the window's: taken by its application object, refused by no one.
 TEST_F(StartupTest, ACompleteInstallationShowsTheWindow) {
-    const Outcome r = startWindow(ini());
-    EXPECT_FALSE(r.finished) << "exit " << r.code << ": " << r.err.toStdString();
+    const QStringList cases[] = {
+        {},
+        {QStringLiteral("-platform"), QStringLiteral("offscreen"), QStringLiteral("-style=Fusion"),
+         QStringLiteral("-reverse"), QStringLiteral("--verbose")},
+    };
+    for (const QStringList& qtOptions : cases) {
+        const Outcome r = startWindow(ini(), qtOptions);
+        EXPECT_FALSE(r.finished) << qtOptions.join(' ').toStdString() << ": exit " << r.code << ": "
+                                 << r.err.toStdString();
+    }
 }
 
 TEST_F(StartupTest, WhatCannotBeOpenedEndsTheProgramWithItsName) {

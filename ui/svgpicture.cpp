@@ -30,4 +30,9 @@ QIcon SvgPicture::icon(const QString& name, int size) {
     return QIcon(pixmap);
 }
 
+QIcon SvgPicture::programIcon() {
+    initUiResources();
+    return QIcon(QStringLiteral(":/ui/receber-pedidos.svg"));
+}
+
 }  // namespace rp

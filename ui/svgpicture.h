@@ -12,6 +12,8 @@ public:
     // name: "receber", "gerarvendas", "voltar", "atualizar", "sintetico", "analitico", "cancelar". Throws
     // rp::Error when the drawing is missing.
     static QIcon icon(const QString& name, int size);
+    // The program's own icon (the one installed in the icon theme), at any size.
+    static QIcon programIcon();
 };
 
 }  // namespace rp

@@ -15,7 +15,7 @@
 namespace rp::test {
 
 Outcome runProgram(const QString& program, const QStringList& args, const QByteArray& input, int timeoutMs,
-                   bool asNobody) {
+                   bool asNobody, const QStringList& extraEnv) {
     QProcess p;
     if (asNobody)
         p.setChildProcessModifier([] {
@@ -25,6 +25,12 @@ Outcome runProgram(const QString& program, const QStringList& args, const QByteA
         });
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    for (const QString& e : extraEnv) {
+        if (e.startsWith(QLatin1Char('-')))
+            env.remove(e.mid(1));
+        else
+            env.insert(e.section(QLatin1Char('='), 0, 0), e.section(QLatin1Char('='), 1));
+    }
     p.setProcessEnvironment(env);
     p.start(program, args);
     if (!p.waitForStarted(10000)) return {};

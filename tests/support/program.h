@@ -14,9 +14,10 @@ struct Outcome {
     QByteArray err;
 };
 // asNobody: run as the user nobody (root reads every file, so what another
-// user cannot read is tried as one).
+// user cannot read is tried as one). env: "NAME=value" sets a variable,
+// "-NAME" takes it away.
 Outcome runProgram(const QString& program, const QStringList& args, const QByteArray& input = {},
-                   int timeoutMs = 120000, bool asNobody = false);
+                   int timeoutMs = 120000, bool asNobody = false, const QStringList& env = {});
 
 // The same with standard error on a pseudo-terminal (standard output still
 // a pipe): err holds what the program wrote to that terminal, as it wrote it.
