@@ -366,9 +366,13 @@ void Cursor::open() {
     d.anyModified = false;
     d.cacheRowid = -1;
     conn.attach(this);
-    d.load();
-    d.pos = d.rows.isEmpty() ? -1 : 0;
-    d.eof = d.rows.isEmpty();
+    // The rows are read at the first use, on the first row: a command opens
+    // every table at start and uses a few, and a back-office table can hold
+    // hundreds of thousands of rows.
+    d.rows.clear();
+    d.stale = true;
+    d.pos = -1;
+    d.eof = true;
     d.bufferValid = false;
     emit rowsChanged();
     emit moved();

@@ -36,6 +36,7 @@ public:
 
     // Opening checks that the stored table has every declared field with a
     // compatible kind (and the indexes declared as required); throws DatabaseError naming them.
+    // The rows are read when first used.
     void open();  // no effect when already open
     void close();
     bool active() const;
