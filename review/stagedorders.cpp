@@ -18,12 +18,6 @@ int declared(const TableDecl& decl, const QString& name) {
     return i;
 }
 
-QString columnList(const TableSql& sql, const QVector<int>& fields) {
-    QStringList columns;
-    for (int f : fields) columns << sql.column(f);
-    return columns.join(QStringLiteral(", "));
-}
-
 }  // namespace
 
 QString StagedOrders::Row::text(int field) const {
@@ -60,50 +54,74 @@ void StagedOrders::forEach(const std::function<void(int, const Row&, const QVect
     Cursor& itens = t_.Itens;
     Connection& orderConnection = pedidos.connection();
     Connection& itemConnection = itens.connection();
-    const TableSql orderSql(pedidos.decl(), orderConnection.storedTableName(pedidos.decl().tableName()));
-    const TableSql itemSql(itens.decl(), itemConnection.storedTableName(itens.decl().tableName()));
-
-    // The orders as the cursor lists them: its order, then rowid.
-    Statement& orders = orderConnection.cached(
-        QStringLiteral("SELECT %1 FROM %2%3")
-            .arg(columnList(orderSql, orderColumns_), orderSql.table(), orderSql.orderBy()));
-    // An order's items as the link shows them: equal link values (IS, so
-    // that no value matches no value), in the item cursor's order.
-    QStringList where;
-    for (int f : itemSql.linkFields()) where << itemSql.column(f) + QStringLiteral(" IS ?");
-    Statement& items = itemConnection.cached(
-        QStringLiteral("SELECT %1 FROM %2 WHERE %3%4")
-            .arg(itemColumns_.isEmpty() ? QStringLiteral("rowid") : columnList(itemSql, itemColumns_),
-                 itemSql.table(), where.join(QStringLiteral(" AND ")), itemSql.orderBy()));
+    const TableDecl& orderDecl = pedidos.decl();
+    const TableDecl& itemDecl = itens.decl();
+    const TableSql orderSql(orderDecl, orderConnection.storedTableName(orderDecl.tableName()));
+    const TableSql itemSql(itemDecl, itemConnection.storedTableName(itemDecl.tableName()));
 
     Row order;
-    order.decl_ = &pedidos.decl();
-    order.values_ = QVector<QVariant>(pedidos.decl().fields.size());
-    QVector<Row> rows;
+    order.decl_ = &orderDecl;
+    order.values_ = QVector<QVariant>(orderDecl.fields.size());
     Row item;
-    item.decl_ = &itens.decl();
-    item.values_ = QVector<QVariant>(itens.decl().fields.size());
-    int index = 0;
-    orders.reset();
-    orders.forEachRow([&](const Statement& o) {
+    item.decl_ = &itemDecl;
+    item.values_ = QVector<QVariant>(itemDecl.fields.size());
+    QVector<Row> rows;
+    auto readOrder = [&](const Statement& s, int first) {
         for (int c = 0; c < orderColumns_.size(); ++c) {
             const int f = orderColumns_[c];
-            order.values_[f] = fieldcodec::fromStored(pedidos.decl().fields[f].kind, o.column(c));
+            order.values_[f] = fieldcodec::fromStored(orderDecl.fields[f].kind, s.column(first + c));
         }
-        rows.clear();
-        items.reset();
-        for (int l = 0; l < link_.size(); ++l)
-            items.bind(l,
-                       fieldcodec::toStored(pedidos.decl().fields[link_[l]].kind, order.values_[link_[l]]));
-        items.forEachRow([&](const Statement& i) {
-            for (int c = 0; c < itemColumns_.size(); ++c) {
-                const int f = itemColumns_[c];
-                item.values_[f] = fieldcodec::fromStored(itens.decl().fields[f].kind, i.column(c));
-            }
-            rows.append(item);
-        });
-        fn(index++, order, rows);
+    };
+    auto readItem = [&](const Statement& s, int first) {
+        for (int c = 0; c < itemColumns_.size(); ++c) {
+            const int f = itemColumns_[c];
+            item.values_[f] = fieldcodec::fromStored(itemDecl.fields[f].kind, s.column(first + c));
+        }
+        rows.append(item);
+    };
+    // An order's items as the link shows them: equal link values (IS, so
+    // that no value matches no value), in the item cursor's order.
+    QStringList link;
+    for (int l = 0; l < link_.size(); ++l)
+        link << QStringLiteral("i.%1 IS p.%2")
+                    .arg(itemSql.column(itemSql.linkFields()[l]), orderSql.column(link_[l]));
+    QStringList columns = {QStringLiteral("p.rowid"), QStringLiteral("i.rowid")};
+    for (int f : orderColumns_) columns << QStringLiteral("p.") + orderSql.column(f);
+    for (int f : itemColumns_) columns << QStringLiteral("i.") + itemSql.column(f);
+    auto qualified = [](const QString& orderBy, const QString& alias) {
+        // " ORDER BY a, b, rowid" -> "alias.a, alias.b, alias.rowid"
+        QStringList parts = orderBy.mid(QStringLiteral(" ORDER BY ").size()).split(QStringLiteral(", "));
+        for (QString& p : parts) p.prepend(alias + QLatin1Char('.'));
+        return parts.join(QStringLiteral(", "));
+    };
+
+    // Both tables are in the staging database: one statement gives each
+    // order followed by its items, in the grid's order (the two tables'
+    // indexes give it without a sort).
+    if (&orderConnection != &itemConnection)
+        throw DatabaseError(QStringLiteral("Pedidos e itens recebidos em bancos de dados diferentes"));
+    Statement& q = orderConnection.cached(
+        QStringLiteral("SELECT %1 FROM %2 AS p LEFT JOIN %3 AS i ON %4 ORDER BY %5, %6")
+            .arg(columns.join(QStringLiteral(", ")), orderSql.table(), itemSql.table(),
+                 link.join(QStringLiteral(" AND ")), qualified(orderSql.orderBy(), QStringLiteral("p")),
+                 qualified(itemSql.orderBy(), QStringLiteral("i"))));
+    int index = 0;
+    qint64 current = 0;
+    bool any = false;
+    q.reset();
+    q.forEachRow([&](const Statement& s) {
+        const qint64 rowid = s.columnInt64(0);
+        if (!any || rowid != current) {
+            if (any) fn(index++, order, rows);
+            any = true;
+            current = rowid;
+            rows.clear();
+            readOrder(s, 2);
+        }
+        if (s.column(1).isNull()) return;  // an order without items
+        readItem(s, 2 + int(orderColumns_.size()));
     });
+    if (any) fn(index++, order, rows);
 }
 
 }  // namespace rp

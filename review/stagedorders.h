@@ -14,8 +14,8 @@ class Tabelas;
 
 // The staged orders read straight from the staging tables, in the order the
 // received-orders window lists them, each with the items its link shows, in
-// the link's order: one statement for the orders and one per order for its
-// items, and never more than one order's items held at a time.
+// the link's order: one statement for all of them, and never more than one
+// order's items held at a time.
 class StagedOrders {
 public:
     // The fields to read of each order and of each item.
