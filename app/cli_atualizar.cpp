@@ -40,9 +40,14 @@ int atualizar(Context& ctx, const QStringList& args) {
     const QString& representante = rep.code;
     return reportErrors(ctx, [&] {
         Tabelas& tabelas = ctx.tabelas();
-        const QVector<Problema> problemas = checkedStaging(tabelas, representante);
-        for (const Problema& p : problemas)
-            if (p.tipo != Problema::Tipo::JaAtualizado) ctx.out() << p.texto << '\n';
+        stagedset::requireOwner(tabelas.Pedidos.connection(), representante);
+        // The check runs inside the posting, over the same reading of the
+        // staged orders; its list comes out first, as the check's own would.
+        VerificacaoPedidos check(tabelas);
+        const auto printProblems = [&] {
+            for (const Problema& p : check.problemas())
+                if (p.tipo != Problema::Tipo::JaAtualizado) ctx.out() << p.texto << '\n';
+        };
 
         ProgressLine progress(ctx.err(), ProgressUnit::Count);
         RunRecorder journal(ctx.journalDatabases(), QStringLiteral("atualizar"), representante,
@@ -53,11 +58,20 @@ int atualizar(Context& ctx, const QStringList& args) {
         const PostingRun::Result result = journal([&] {
             PostingRun run(tabelas);
             run.setProgress([&progress](const Progress& p) { progress.show(p); });
-            PostingRun::Result r = run.run(representante);
-            journal.record().detalhes = r.journalLines();
-            return r;
+            run.setCheck(&check);
+            try {
+                PostingRun::Result r = run.run(representante);
+                journal.record().detalhes = r.journalLines();
+                return r;
+            } catch (...) {
+                // What the check found before the error is still worth seeing.
+                progress.clear();
+                printProblems();
+                throw;
+            }
         });
         progress.clear();
+        printProblems();
         for (const QString& line : result.skipped) ctx.out() << line << '\n';
         ctx.out() << QStringLiteral("Atualização Concluida!") << Qt::endl;
         if (result.orders == 0 && result.skipped.isEmpty())

@@ -65,9 +65,7 @@ Statement& TableWriter::statementFor(bool insert) {
 
 qint64 TableWriter::insert() {
     Statement& q = statementFor(true);
-    int p = 0;
-    for (int i = 0; i < values_.size(); ++i)
-        if (set_[i]) q.bind(p++, fieldcodec::toStored(decl_.fields[i].kind, values_[i]));
+    bindSet(q);
     try {
         q.step();
     } catch (const DatabaseError& e) {
@@ -76,17 +74,27 @@ qint64 TableWriter::insert() {
     }
     const qint64 rowid = q.lastInsertRowid();
     q.reset();
-    clear();
     return rowid;
+}
+
+// Binds the fields set, in declared order as the statement lists them, and
+// forgets them in the same walk.
+int TableWriter::bindSet(Statement& q) {
+    int p = 0;
+    for (int i = 0; i < values_.size(); ++i) {
+        if (!set_[i]) continue;
+        q.bind(p++, fieldcodec::toStored(decl_.fields[i].kind, values_[i]));
+        values_[i] = QVariant();
+        set_[i] = false;
+        key_[i] = '0';
+    }
+    return p;
 }
 
 void TableWriter::update(qint64 rowid) {
     if (!set_.contains(true)) return;  // there is no UPDATE without a column to set
     Statement& q = statementFor(false);
-    int p = 0;
-    for (int i = 0; i < values_.size(); ++i)
-        if (set_[i]) q.bind(p++, fieldcodec::toStored(decl_.fields[i].kind, values_[i]));
-    q.bind(p, rowid);
+    q.bind(bindSet(q), rowid);
     try {
         q.step();
     } catch (const DatabaseError& e) {
@@ -94,7 +102,6 @@ void TableWriter::update(qint64 rowid) {
         throw DatabaseError(QStringLiteral("%1: %2").arg(decl_.tableFile, e.text()));
     }
     q.reset();
-    clear();
 }
 
 }  // namespace rp

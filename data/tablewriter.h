@@ -55,6 +55,7 @@ public:
 
 private:
     Statement& statementFor(bool insert);
+    int bindSet(Statement& q);
 
     Connection& connection_;
     const TableDecl& decl_;

@@ -106,18 +106,25 @@ PostingRun::Result PostingRun::post(const QString& representante) {
         TableWriter sist(orders, pedidosSist.decl(), pedidosSist.databaseName());
         TableWriter sistItens(tabelas_.ItensSist.connection(), tabelas_.ItensSist.decl(),
                               tabelas_.ItensSist.databaseName());
-        StagedOrders staged(
-            tabelas_,
-            {QStringLiteral("NUMERO"), QStringLiteral("DATA"), QStringLiteral("CLIENTE"),
-             QStringLiteral("HORA"), QStringLiteral("NOMECLIENTE"), QStringLiteral("VLTOTAL"),
-             QStringLiteral("TIPOPAGTO"), QStringLiteral("FORMAPAGO"), QStringLiteral("OBS1"),
-             QStringLiteral("OBS2"), QStringLiteral("OBS3"), QStringLiteral("OBS4"), QStringLiteral("OBS5"),
-             QStringLiteral("OBS6"), QStringLiteral("EMPRESA")},
-            {QStringLiteral("PRODUTO"), QStringLiteral("DESCRICAO"), QStringLiteral("QUANTIDADE"),
-             QStringLiteral("VL_UNITARIO"), QStringLiteral("PERC_DESC"), QStringLiteral("VL_DESC"),
-             QStringLiteral("VL_TOTAL"), QStringLiteral("ESTOQUE")});
+        QStringList orderFields = {
+            QStringLiteral("NUMERO"),    QStringLiteral("DATA"),        QStringLiteral("CLIENTE"),
+            QStringLiteral("HORA"),      QStringLiteral("NOMECLIENTE"), QStringLiteral("VLTOTAL"),
+            QStringLiteral("TIPOPAGTO"), QStringLiteral("FORMAPAGO"),   QStringLiteral("EMPRESA")};
+        for (int i = 1; i <= 6; ++i) orderFields << QStringLiteral("OBS%1").arg(i);
+        QStringList itemFields = {QStringLiteral("PRODUTO"),    QStringLiteral("DESCRICAO"),
+                                  QStringLiteral("QUANTIDADE"), QStringLiteral("VL_UNITARIO"),
+                                  QStringLiteral("PERC_DESC"),  QStringLiteral("VL_DESC"),
+                                  QStringLiteral("VL_TOTAL"),   QStringLiteral("ESTOQUE")};
+        if (check_) {
+            for (const QString& field : VerificacaoPedidos::orderFields())
+                if (!orderFields.contains(field)) orderFields << field;
+            for (const QString& field : VerificacaoPedidos::itemFields())
+                if (!itemFields.contains(field)) itemFields << field;
+        }
+        StagedOrders staged(tabelas_, orderFields, itemFields);
         const Fields f(staged, sist, sistItens);
         const int count = stagedCount();
+        if (check_) check_->begin(representante);
         if (count > 0) {
             const QString vendedor = repcode::asNumberText(representante);
             PostingJournal journal(orders);
@@ -132,6 +139,7 @@ PostingRun::Result PostingRun::post(const QString& representante) {
             staged.forEach([&](int index, const StagedOrders::Row& pedido,
                                const QVector<StagedOrders::Row>& itens) {
                 if (progress_ && index % 50 == 0) progress_(Progress{step, index, count});
+                if (check_) check_->check(index, pedido, itens);
                 const QString numero = pedido.value(f.numero).toString();
                 const PostingJournal::Key key =
                     postingKey(vendedor, numero, pedido.value(f.data), pedido.value(f.cliente).toString());

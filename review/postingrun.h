@@ -13,6 +13,7 @@ namespace rp {
 
 class Tabelas;
 class TableWriter;
+class VerificacaoPedidos;
 
 // "Atualizar": posts every staged order with its known items into the
 // back-office order tables under new sequential codes, all or nothing.
@@ -22,6 +23,10 @@ public:
 
     // Told how many of the staged orders have been gone through, every few dozen orders.
     void setProgress(ProgressFn progress) { progress_ = std::move(progress); }
+    // Checks every staged order as the run reads it, before posting it
+    // (begin() is called under the run's locks, before anything is posted):
+    // the check and the posting then read the staged set once, and see the same.
+    void setCheck(VerificacaoPedidos* check) { check_ = check; }
 
     struct Posted {
         QString numero;  // the device's order number
@@ -82,6 +87,7 @@ private:
 
     Tabelas& tabelas_;
     ProgressFn progress_;
+    VerificacaoPedidos* check_ = nullptr;
     // Each product is looked up once per run: a run posts thousands of items
     // of a few hundred products.
     QHash<QString, std::optional<Weights>> products_;

@@ -61,7 +61,41 @@ QString alreadyPostedText(const QString& numero, const PostingJournal::Entry& en
         .arg(numero, entry.codigo, Regional::dateToText(entry.atualizadoEm.date()));
 }
 
+struct VerificacaoPedidos::State {
+    State(Tabelas& t)
+        : produtos(t.Produtos.connection(), t.Produtos.decl().tableName(), QStringLiteral("CODIGO")),
+          formas(t.Formas.connection(), t.Formas.decl().tableName(), QStringLiteral("CODIGO")),
+          clientes(t.Clientes.connection(), t.Clientes.decl().tableName(), QStringLiteral("CODIGO")),
+          fNumero(t.Pedidos.decl().fieldIndex(QStringLiteral("NUMERO"))),
+          fData(t.Pedidos.decl().fieldIndex(QStringLiteral("DATA"))),
+          fCliente(t.Pedidos.decl().fieldIndex(QStringLiteral("CLIENTE"))),
+          fForma(t.Pedidos.decl().fieldIndex(QStringLiteral("FORMAPAGO"))),
+          fTotal(t.Pedidos.decl().fieldIndex(QStringLiteral("VLTOTAL"))),
+          fProduto(t.Itens.decl().fieldIndex(QStringLiteral("PRODUTO"))),
+          fItemTotal(t.Itens.decl().fieldIndex(QStringLiteral("VL_TOTAL"))) {}
+
+    Lookup produtos, formas, clientes;
+    const int fNumero, fData, fCliente, fForma, fTotal, fProduto, fItemTotal;
+    std::optional<QString> vendedor;  // the code as posted, when it is a number
+    QHash<QString, PostingJournal::Entry> posted;
+    QVector<Problema> problemas;
+};
+
 VerificacaoPedidos::VerificacaoPedidos(Tabelas& tabelas) : t_(tabelas) {}
+
+VerificacaoPedidos::~VerificacaoPedidos() = default;
+
+const QStringList& VerificacaoPedidos::orderFields() {
+    static const QStringList fields = {QStringLiteral("NUMERO"), QStringLiteral("DATA"),
+                                       QStringLiteral("CLIENTE"), QStringLiteral("FORMAPAGO"),
+                                       QStringLiteral("VLTOTAL")};
+    return fields;
+}
+
+const QStringList& VerificacaoPedidos::itemFields() {
+    static const QStringList fields = {QStringLiteral("PRODUTO"), QStringLiteral("VL_TOTAL")};
+    return fields;
+}
 
 int VerificacaoPedidos::pedidosComProblema(const QVector<Problema>& problemas) {
     QSet<int> rows;
@@ -75,89 +109,84 @@ QVector<Problema> VerificacaoPedidos::run(const QString& representante) {
                                  &t_.Formas.connection(), &t_.Clientes.connection(),
                                  &t_.PedidosSist.connection()});
     // The staged orders in the grid's order, each with the items its link shows.
-    StagedOrders staged(t_,
-                        {QStringLiteral("NUMERO"), QStringLiteral("DATA"), QStringLiteral("CLIENTE"),
-                         QStringLiteral("FORMAPAGO"), QStringLiteral("VLTOTAL")},
-                        {QStringLiteral("PRODUTO"), QStringLiteral("VL_TOTAL")});
-    const int fNumero = staged.orderField(QStringLiteral("NUMERO"));
-    const int fData = staged.orderField(QStringLiteral("DATA"));
-    const int fCliente = staged.orderField(QStringLiteral("CLIENTE"));
-    const int fForma = staged.orderField(QStringLiteral("FORMAPAGO"));
-    const int fTotal = staged.orderField(QStringLiteral("VLTOTAL"));
-    const int fProduto = staged.itemField(QStringLiteral("PRODUTO"));
-    const int fItemTotal = staged.itemField(QStringLiteral("VL_TOTAL"));
+    StagedOrders staged(t_, orderFields(), itemFields());
+    begin(representante);
+    staged.forEach([this](int row, const StagedOrders::Row& pedido, const QVector<StagedOrders::Row>& own) {
+        check(row, pedido, own);
+    });
+    return problemas();
+}
 
-    Connection& retaguarda = t_.Produtos.connection();
-    Lookup produtos(retaguarda, t_.Produtos.decl().tableName(), QStringLiteral("CODIGO"));
-    Lookup formas(t_.Formas.connection(), t_.Formas.decl().tableName(), QStringLiteral("CODIGO"));
-    Lookup clientes(t_.Clientes.connection(), t_.Clientes.decl().tableName(), QStringLiteral("CODIGO"));
-
+void VerificacaoPedidos::begin(const QString& representante) {
+    s_ = std::make_unique<State>(t_);
     // Already posted: only when the code is a number, as posting needs it.
-    std::optional<QString> vendedor;
     try {
-        vendedor = repcode::asNumberText(representante);
+        s_->vendedor = repcode::asNumberText(representante);
     } catch (const ConversionError&) {
     }
-    QHash<QString, PostingJournal::Entry> posted;
-    if (vendedor) posted = PostingJournal(t_.PedidosSist.connection()).postedOf(*vendedor);
+    if (s_->vendedor) s_->posted = PostingJournal(t_.PedidosSist.connection()).postedOf(*s_->vendedor);
+}
 
-    QVector<Problema> problemas;
-    staged.forEach([&](int row, const StagedOrders::Row& pedido, const QVector<StagedOrders::Row>& own) {
-        const QString numero = pedido.value(fNumero).toString();
-        auto add = [&](Problema::Tipo tipo, const QString& texto) {
-            problemas.append({row, numero, tipo, texto});
-        };
+QVector<Problema> VerificacaoPedidos::problemas() const {
+    return s_ ? s_->problemas : QVector<Problema>();
+}
 
-        if (vendedor) {
-            const PostingJournal::Key key =
-                postingKey(*vendedor, numero, pedido.value(fData), pedido.value(fCliente).toString());
-            const auto it = posted.constFind(PostingJournal::keyText(key));
-            if (it != posted.cend()) {
-                add(Problema::Tipo::JaAtualizado, alreadyPostedText(numero, it.value()));
-                return;  // it will not be posted: nothing else about it matters
-            }
+void VerificacaoPedidos::check(int row, const StagedOrders::Row& pedido,
+                               const QVector<StagedOrders::Row>& own) {
+    State& c = *s_;
+    const QString numero = pedido.value(c.fNumero).toString();
+    auto add = [&](Problema::Tipo tipo, const QString& texto) {
+        c.problemas.append({row, numero, tipo, texto});
+    };
+
+    if (c.vendedor) {
+        const PostingJournal::Key key =
+            postingKey(*c.vendedor, numero, pedido.value(c.fData), pedido.value(c.fCliente).toString());
+        const auto it = c.posted.constFind(PostingJournal::keyText(key));
+        if (it != c.posted.cend()) {
+            add(Problema::Tipo::JaAtualizado, alreadyPostedText(numero, it.value()));
+            return;  // it will not be posted: nothing else about it matters
         }
+    }
 
-        double sum = 0;
-        int known = 0;
-        for (int i = 0; i < own.size(); ++i) {
-            const QString produto = own[i].value(fProduto).toString();
-            sum += own[i].value(fItemTotal).toDouble();
-            if (produtos.knows(produto))
-                ++known;
-            else
-                add(Problema::Tipo::ProdutoDesconhecido,
-                    QStringLiteral("Pedido %1: produto %2 não cadastrado; o item %3 não será atualizado")
-                        .arg(numero,
-                             produto.trimmed().isEmpty() ? QStringLiteral("em branco") : produto.trimmed())
-                        .arg(i + 1));
-        }
-        if (known == 0)
-            add(Problema::Tipo::NenhumItem,
-                own.isEmpty() ? QStringLiteral("Pedido %1: sem itens").arg(numero)
-                              : QStringLiteral("Pedido %1: nenhum item será atualizado").arg(numero));
+    double sum = 0;
+    int known = 0;
+    for (int i = 0; i < own.size(); ++i) {
+        const QString produto = own[i].value(c.fProduto).toString();
+        sum += own[i].value(c.fItemTotal).toDouble();
+        if (c.produtos.knows(produto))
+            ++known;
+        else
+            add(Problema::Tipo::ProdutoDesconhecido,
+                QStringLiteral("Pedido %1: produto %2 não cadastrado; o item %3 não será atualizado")
+                    .arg(numero,
+                         produto.trimmed().isEmpty() ? QStringLiteral("em branco") : produto.trimmed())
+                    .arg(i + 1));
+    }
+    if (known == 0)
+        add(Problema::Tipo::NenhumItem,
+            own.isEmpty() ? QStringLiteral("Pedido %1: sem itens").arg(numero)
+                          : QStringLiteral("Pedido %1: nenhum item será atualizado").arg(numero));
 
-        const QString forma = pedido.value(fForma).toString();
-        if (!formas.knows(forma))
-            add(Problema::Tipo::FormaDesconhecida,
-                QStringLiteral("Pedido %1: forma de pagamento %2 não cadastrada")
-                    .arg(numero, forma.trimmed().isEmpty() ? QStringLiteral("em branco") : forma));
+    const QString forma = pedido.value(c.fForma).toString();
+    if (!c.formas.knows(forma))
+        add(Problema::Tipo::FormaDesconhecida,
+            QStringLiteral("Pedido %1: forma de pagamento %2 não cadastrada")
+                .arg(numero, forma.trimmed().isEmpty() ? QStringLiteral("em branco") : forma));
 
-        const QString cliente = pedido.value(fCliente).toString();
-        if (!clientes.knows(cliente))
-            add(Problema::Tipo::ClienteDesconhecido,
-                QStringLiteral("Pedido %1: cliente %2 não cadastrado")
-                    .arg(numero, cliente.trimmed().isEmpty() ? QStringLiteral("em branco") : cliente));
+    const QString cliente = pedido.value(c.fCliente).toString();
+    if (!c.clientes.knows(cliente))
+        add(Problema::Tipo::ClienteDesconhecido,
+            QStringLiteral("Pedido %1: cliente %2 não cadastrado")
+                .arg(numero, cliente.trimmed().isEmpty() ? QStringLiteral("em branco") : cliente));
 
-        const double total = pedido.value(fTotal).toDouble();
-        // Sums of cents carry binary noise: a cent and a hair is still a cent.
-        if (std::fabs(total - sum) > 0.01 + 1e-9)
-            add(Problema::Tipo::TotalDiferente,
-                QStringLiteral("Pedido %1: total %2 difere da soma dos itens %3")
-                    .arg(numero, Regional::formatFloat(total, QStringLiteral("###,##0.00")),
-                         Regional::formatFloat(sum, QStringLiteral("###,##0.00"))));
-    });
-    return problemas;
+    const double total = pedido.value(c.fTotal).toDouble();
+    // Sums of cents carry binary noise: a cent and a hair is still a cent.
+    if (std::fabs(total - sum) > 0.01 + 1e-9)
+        add(Problema::Tipo::TotalDiferente,
+            QStringLiteral("Pedido %1: total %2 difere da soma dos itens %3")
+                .arg(numero, Regional::formatFloat(total, QStringLiteral("###,##0.00")),
+                     Regional::formatFloat(sum, QStringLiteral("###,##0.00"))));
 }
 
 }  // namespace rp

@@ -3,8 +3,10 @@
 #include <QString>
 #include <QVariant>
 #include <QVector>
+#include <memory>
 
 #include "data/postingjournal.h"
+#include "review/stagedorders.h"
 
 namespace rp {
 
@@ -32,15 +34,29 @@ struct Problema {
 class VerificacaoPedidos {
 public:
     explicit VerificacaoPedidos(Tabelas& tabelas);
+    ~VerificacaoPedidos();
 
     // representante: the code as the box holds it. Throws rp::Error.
     QVector<Problema> run(const QString& representante);
+
+    // The same check, one order at a time, for a run that reads the staged
+    // orders anyway (the posting of the command line): begin() before the
+    // first order (the posting journal is read as it stands then), then
+    // check() for each order in the list's order, with at least the fields
+    // below read.
+    void begin(const QString& representante);
+    void check(int row, const StagedOrders::Row& pedido, const QVector<StagedOrders::Row>& itens);
+    QVector<Problema> problemas() const;
+    static const QStringList& orderFields();
+    static const QStringList& itemFields();
 
     // How many distinct orders the list names.
     static int pedidosComProblema(const QVector<Problema>& problemas);
 
 private:
+    struct State;
     Tabelas& t_;
+    std::unique_ptr<State> s_;
 };
 
 // The journal key of a staged order: rep as posted, device number, date, client.
