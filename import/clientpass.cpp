@@ -55,6 +55,7 @@ struct ClientPass::Company {
     std::unique_ptr<TableWriter> writer;  // made at its first copy
     QString failed;                       // why it could not be opened
     Statement* locate = nullptr;
+    QVector<int> columns;  // the copied columns' positions
 };
 
 ClientPass::~ClientPass() = default;
@@ -79,6 +80,7 @@ int ClientPass::replicate() {
     try {
         if (!companiesRead_) readCompanies();
         const QString codigo = t_.Clientes.text(kCodigo);
+        QStringList texts;  // the client's row as text, read once for every company
         for (const std::unique_ptr<Company>& company : companies_) {
             lastCompany_ = company->directory;
             if (!company->failed.isEmpty()) throw Error(company->failed);
@@ -99,8 +101,11 @@ int ClientPass::replicate() {
             TableWriter& empresa = *company->writer;
             company->locate->bind(0, codigo);
             const QVariant existing = company->locate->scalar();
-            for (const QString& column : copiedColumns())
-                empresa.setText(empresa.field(column), t_.Clientes.text(column));
+            if (company->columns.isEmpty())
+                for (const QString& column : copiedColumns()) company->columns << empresa.field(column);
+            if (texts.isEmpty())
+                for (const QString& column : copiedColumns()) texts << t_.Clientes.text(column);
+            for (int i = 0; i < texts.size(); ++i) empresa.setText(company->columns[i], texts[i]);
             try {
                 if (existing.isNull()) {
                     empresa.setText(empresa.field(kCodigo), codigo);
