@@ -5,12 +5,12 @@
 #include "app/settings.h"
 #include "data/databases.h"
 #include "data/errors.h"
+#include "data/fieldcodec.h"
 #include "data/repcode.h"
 #include "data/runjournal.h"
-#include "data/sqltext.h"
-#include "data/statement.h"
 #include "data/tabelas.h"
 #include "import/importrun.h"
+#include "review/stagedorders.h"
 
 namespace rp::cli {
 
@@ -18,24 +18,6 @@ namespace {
 
 QString counted(qint64 n, const char* one, const char* many) {
     return QStringLiteral("%1 %2").arg(n).arg(QString::fromUtf8(n == 1 ? one : many));
-}
-
-// The items the staged orders show through the link, counted by one query
-// rather than by moving the item cursor to every order.
-qint64 linkedItems(Tabelas& t) {
-    const TableDecl& d = t.Itens.decl();
-    Connection& c = t.Itens.connection();
-    QStringList on;
-    for (int i = 0; i < d.detailFields.size() && i < d.masterFields.size(); ++i)
-        on << QStringLiteral("i.%1 IS p.%2")
-                  .arg(quoteIdentifier(d.detailFields[i]), quoteIdentifier(d.masterFields[i]));
-    return c
-        .cached(QStringLiteral("SELECT count(*) FROM %1 AS i JOIN %2 AS p ON %3")
-                    .arg(quoteIdentifier(c.storedTableName(d.tableName())),
-                         quoteIdentifier(c.storedTableName(t.Pedidos.decl().tableName())),
-                         on.join(QStringLiteral(" AND "))))
-        .scalar()
-        .toLongLong();
 }
 
 const QString kUsageText =
@@ -104,20 +86,27 @@ int gerar(Context& ctx, const QStringList& args) {
         progress.clear();
         if (!staged) return kOk;
 
-        Cursor& pedidos = t.Pedidos;
+        // Read in one statement, each order with its items, in the window's order.
+        StagedOrders list(t,
+                          {QStringLiteral("NUMERO"), QStringLiteral("DATA"), QStringLiteral("NOMECLIENTE"),
+                           QStringLiteral("VLTOTAL"), QStringLiteral("CIDADE")},
+                          {});
+        const int numero = list.orderField(QStringLiteral("NUMERO"));
+        const int data = list.orderField(QStringLiteral("DATA"));
+        const int nome = list.orderField(QStringLiteral("NOMECLIENTE"));
+        const int total = list.orderField(QStringLiteral("VLTOTAL"));
+        const int cidade = list.orderField(QStringLiteral("CIDADE"));
+        const FieldDecl& totalField = t.Pedidos.decl().fields[total];
         int orders = 0;
         qint64 items = 0;
-        const bool together = &t.Itens.connection() == &pedidos.connection();
-        for (pedidos.first(); !pedidos.eof(); pedidos.next()) {
-            ctx.out() << pedidos.text(QStringLiteral("NUMERO")) << '\t'
-                      << pedidos.text(QStringLiteral("DATA")) << '\t'
-                      << pedidos.text(QStringLiteral("NOMECLIENTE")).trimmed() << '\t'
-                      << pedidos.displayTextAt(pedidos.recNo(), QStringLiteral("VLTOTAL")) << '\t'
-                      << pedidos.text(QStringLiteral("CIDADE")).trimmed() << '\n';  // flushed once, below
+        list.forEach([&](int, const StagedOrders::Row& pedido, const QVector<StagedOrders::Row>& itens) {
+            ctx.out() << pedido.text(numero) << '\t' << pedido.text(data) << '\t'
+                      << pedido.text(nome).trimmed() << '\t'
+                      << fieldcodec::toDisplayText(totalField, pedido.value(total)) << '\t'
+                      << pedido.text(cidade).trimmed() << '\n';  // flushed once, below
             ++orders;
-            if (!together) items += t.Itens.recordCount();  // the order's items, through the link
-        }
-        if (together) items = linkedItems(t);
+            items += itens.size();
+        });
         ctx.out() << counted(orders, "pedido recebido", "pedidos recebidos") << ", "
                   << counted(items, "item", "itens") << Qt::endl;
         return kOk;

@@ -73,6 +73,7 @@ void StagedOrders::forEach(const std::function<void(int, const Row&, const QVect
         }
     };
     auto readItem = [&](const Statement& s, int first) {
+        // With no field to read, the rows only count: each is the same empty row, shared.
         for (int c = 0; c < itemColumns_.size(); ++c) {
             const int f = itemColumns_[c];
             item.values_[f] = fieldcodec::fromStored(itemDecl.fields[f].kind, s.column(first + c));
