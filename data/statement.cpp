@@ -19,6 +19,9 @@ Statement::Statement(sqlite3* db, const QString& sql) : db_(db) {
         // A damaged file fails already here; the statement text would only hide why.
         throw DatabaseError(described.isEmpty() ? QStringLiteral("%1: %2").arg(text, sql) : described);
     }
+    // One buffer per parameter, made now: a short text lives inside its
+    // string, so the vector must never move them once bound.
+    held_.resize(size_t(sqlite3_bind_parameter_count(stmt_)));
 }
 
 Statement::~Statement() {
@@ -63,17 +66,72 @@ void Statement::bind(int index, const QVariant& value) {
                 rc = sqlite3_bind_blob(stmt_, i, b.constData(), int(b.size()), SQLITE_TRANSIENT);
                 break;
             }
-            default: {
-                // The database keeps UTF-8: convert here (fast) rather than inside SQLite.
-                if (held_.size() <= size_t(index)) held_.resize(index + 1);
-                held_[index] = value.toString().toUtf8();
-                rc = sqlite3_bind_text(stmt_, i, held_[index].constData(), int(held_[index].size()),
-                                       SQLITE_STATIC);
-                break;
-            }
+            default:
+                bindText(index, value.toString());
+                return;
         }
     }
     if (rc != SQLITE_OK) throw DatabaseError(errorText());
+}
+
+namespace {
+
+// UTF-16 to UTF-8 into a buffer kept from one row to the next: no allocation
+// once it has grown to the longest text. A lone surrogate becomes U+FFFD, as
+// Qt's own conversion makes it.
+void toUtf8(const QString& text, std::string& out) {
+    const char16_t* p = reinterpret_cast<const char16_t*>(text.constData());
+    const char16_t* end = p + text.size();
+    out.resize(size_t(text.size()) * 3);
+    char* o = out.data();
+    while (p < end) {
+        char32_t c = *p++;
+        if (c < 0x80) {
+            *o++ = char(c);
+            continue;
+        }
+        if (c >= 0xD800 && c <= 0xDBFF && p < end && *p >= 0xDC00 && *p <= 0xDFFF) {
+            c = 0x10000 + ((c - 0xD800) << 10) + (char32_t(*p++) - 0xDC00);
+        } else if (c >= 0xD800 && c <= 0xDFFF) {
+            c = 0xFFFD;
+        }
+        if (c < 0x800) {
+            *o++ = char(0xC0 | (c >> 6));
+        } else if (c < 0x10000) {
+            *o++ = char(0xE0 | (c >> 12));
+            *o++ = char(0x80 | ((c >> 6) & 0x3F));
+        } else {
+            *o++ = char(0xF0 | (c >> 18));
+            *o++ = char(0x80 | ((c >> 12) & 0x3F));
+            *o++ = char(0x80 | ((c >> 6) & 0x3F));
+        }
+        *o++ = char(0x80 | (c & 0x3F));
+    }
+    out.resize(size_t(o - out.data()));
+}
+
+}  // namespace
+
+void Statement::bindText(int index, const QString& text) {
+    // The database keeps UTF-8: convert here rather than inside SQLite.
+    if (size_t(index) >= held_.size())
+        throw DatabaseError(QStringLiteral("Parâmetro %1 fora da instrução").arg(index + 1));
+    std::string& b = held_[index];
+    toUtf8(text, b);
+    if (sqlite3_bind_text(stmt_, index + 1, b.data(), int(b.size()), SQLITE_STATIC) != SQLITE_OK)
+        throw DatabaseError(errorText());
+}
+
+void Statement::bindDouble(int index, double value) {
+    if (sqlite3_bind_double(stmt_, index + 1, value) != SQLITE_OK) throw DatabaseError(errorText());
+}
+
+void Statement::bindInt64(int index, qint64 value) {
+    if (sqlite3_bind_int64(stmt_, index + 1, value) != SQLITE_OK) throw DatabaseError(errorText());
+}
+
+void Statement::bindNull(int index) {
+    if (sqlite3_bind_null(stmt_, index + 1) != SQLITE_OK) throw DatabaseError(errorText());
 }
 
 bool Statement::step() {
@@ -118,7 +176,7 @@ void Statement::reset() {
     if (!stmt_) return;
     sqlite3_reset(stmt_);
     sqlite3_clear_bindings(stmt_);
-    for (QByteArray& b : held_) b.clear();
+    for (std::string& b : held_) b.clear();
 }
 
 QVariant Statement::column(int index) const {

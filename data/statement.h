@@ -4,6 +4,7 @@
 #include <QString>
 #include <QVariant>
 #include <functional>
+#include <string>
 #include <vector>
 
 struct sqlite3;
@@ -27,6 +28,11 @@ public:
     // Binds by position from 0: QString -> text, double -> real, integers -> integer,
     // QByteArray -> blob, null -> NULL.
     void bind(int index, const QVariant& value);
+    // The same for a value of known type, without going through QVariant.
+    void bindText(int index, const QString& text);
+    void bindDouble(int index, double value);
+    void bindInt64(int index, qint64 value);
+    void bindNull(int index);
     // Runs one step: true when a row is there to read. Throws DatabaseError with SQLite's message.
     bool step();
     void reset();  // ends the statement (releases its read lock) and clears the bindings
@@ -46,7 +52,7 @@ public:
 private:
     sqlite3* db_ = nullptr;
     sqlite3_stmt* stmt_ = nullptr;
-    std::vector<QByteArray> held_;  // UTF-8 texts bound without a copy, kept until reset()
+    std::vector<std::string> held_;  // UTF-8 texts bound without a copy, kept until reset(); buffers reused
 };
 
 }  // namespace rp

@@ -11,9 +11,9 @@ namespace rp {
 TableWriter::TableWriter(Connection& connection, const TableDecl& decl, const QString& databaseName)
     : connection_(connection), decl_(decl) {
     sql_.emplace(decl, schema::checkStoredTable(connection, decl, databaseName));
-    values_ = QVector<QVariant>(decl.fields.size());
+    values_.resize(size_t(decl.fields.size()));
     set_ = QVector<bool>(decl.fields.size(), false);
-    key_ = QByteArray(decl.fields.size(), '0');
+    key_ = std::string(size_t(decl.fields.size()), '0');
 }
 
 TableWriter::~TableWriter() = default;
@@ -25,42 +25,48 @@ int TableWriter::field(const QString& name) const {
 }
 
 void TableWriter::setText(int field, const QString& text) {
-    values_[field] = fieldcodec::fromText(decl_.fields[field], text);
-    set_[field] = true;
-    key_[field] = '1';
+    values_[size_t(field)] = fieldcodec::fromText(decl_.fields[field], text);
+    key_[size_t(field)] = '1';
 }
 
 void TableWriter::setNumber(int field, double value) {
-    values_[field] = fieldcodec::fromNumber(decl_.fields[field], value);
-    set_[field] = true;
-    key_[field] = '1';
+    values_[size_t(field)] = fieldcodec::fromNumber(decl_.fields[field], value);
+    key_[size_t(field)] = '1';
 }
 
 void TableWriter::setNull(int field) {
-    values_[field] = QVariant();
-    set_[field] = true;
-    key_[field] = '1';
+    values_[size_t(field)] = QVariant();
+    key_[size_t(field)] = '1';
 }
 
 QString TableWriter::text(int field) const {
-    return fieldcodec::toText(decl_.fields[field], values_[field]);
+    return fieldcodec::toText(decl_.fields[field], values_[size_t(field)]);
 }
 
 void TableWriter::clear() {
-    for (int i = 0; i < values_.size(); ++i)
-        if (set_[i]) {
+    for (size_t i = 0; i < values_.size(); ++i)
+        if (key_[i] == '1') {
             values_[i] = QVariant();
-            set_[i] = false;
             key_[i] = '0';
         }
 }
 
 Statement& TableWriter::statementFor(bool insert) {
-    QHash<QByteArray, Statement*>& cache = insert ? inserts_ : updates_;
-    if (Statement* known = cache.value(key_)) return *known;
-    Statement& st = connection_.cached(insert ? sql_->insert(set_) : sql_->update(set_));
-    cache.insert(key_, &st);
-    return st;
+    // Rows of a run mostly set the same fields: the last statement first.
+    Last& last = insert ? lastInsert_ : lastUpdate_;
+    if (last.statement && last.key == key_) return *last.statement;
+    std::unordered_map<std::string, Statement*>& cache = insert ? inserts_ : updates_;
+    Statement* st = nullptr;
+    if (const auto known = cache.find(key_); known != cache.end()) {
+        st = known->second;
+    } else {
+        for (int i = 0; i < set_.size(); ++i) set_[i] = key_[size_t(i)] == '1';
+        st = &connection_.cached(insert ? sql_->insert(set_) : sql_->update(set_));
+        cache.emplace(key_, st);
+    }
+    last.key = key_;
+    last.statement = st;
+    return *st;
 }
 
 qint64 TableWriter::insert() {
@@ -81,18 +87,26 @@ qint64 TableWriter::insert() {
 // forgets them in the same walk.
 int TableWriter::bindSet(Statement& q) {
     int p = 0;
-    for (int i = 0; i < values_.size(); ++i) {
-        if (!set_[i]) continue;
-        q.bind(p++, fieldcodec::toStored(decl_.fields[i].kind, values_[i]));
-        values_[i] = QVariant();
-        set_[i] = false;
+    for (size_t i = 0; i < values_.size(); ++i) {
+        if (key_[i] != '1') continue;
+        QVariant& v = values_[i];
+        const FieldKind kind = decl_.fields[int(i)].kind;
+        if (v.isNull())
+            q.bindNull(p++);
+        else if (kind == FieldKind::Text || kind == FieldKind::Memo)
+            q.bindText(p++, v.toString());
+        else if (kind == FieldKind::Float)
+            q.bindDouble(p++, v.toDouble());
+        else
+            q.bind(p++, fieldcodec::toStored(kind, v));
+        v = QVariant();
         key_[i] = '0';
     }
     return p;
 }
 
 void TableWriter::update(qint64 rowid) {
-    if (!set_.contains(true)) return;  // there is no UPDATE without a column to set
+    if (key_.find('1') == std::string::npos) return;  // there is no UPDATE without a column to set
     Statement& q = statementFor(false);
     q.bind(bindSet(q), rowid);
     try {

@@ -5,6 +5,9 @@
 #include <QVariant>
 #include <QVector>
 #include <optional>
+#include <string>
+#include <unordered_map>
+#include <vector>
 
 #include "data/tabledecl.h"
 #include "data/tablesql.h"
@@ -38,7 +41,7 @@ public:
     void setNumber(int field, double value);
     void setNull(int field);
     // The value set since the last insert or update, as a cursor holds it.
-    const QVariant& value(int field) const { return values_[field]; }
+    const QVariant& value(int field) const { return values_[size_t(field)]; }
     QString text(int field) const;
 
     // Stores the fields set as a new row and returns its rowid; the next row starts empty.
@@ -60,11 +63,15 @@ private:
     Connection& connection_;
     const TableDecl& decl_;
     std::optional<TableSql> sql_;
-    QVector<QVariant> values_;  // logical values, declared order
-    QVector<bool> set_;
-    QByteArray key_;                         // '1' for each field set
-    QHash<QByteArray, Statement*> inserts_;  // owned by the connection
-    QHash<QByteArray, Statement*> updates_;
+    std::vector<QVariant> values_;  // logical values, declared order
+    std::string key_;               // '1' for each field set since the last row
+    QVector<bool> set_;             // the same, for making a statement
+    struct Last {
+        std::string key;
+        Statement* statement = nullptr;
+    };
+    Last lastInsert_, lastUpdate_;
+    std::unordered_map<std::string, Statement*> inserts_, updates_;  // owned by the connection
 };
 
 }  // namespace rp

@@ -74,11 +74,19 @@ void StagedOrders::forEach(const std::function<void(int, const Row&, const QVect
     };
     auto readItem = [&](const Statement& s, int first) {
         // With no field to read, the rows only count: each is the same empty row, shared.
+        if (itemColumns_.isEmpty()) {
+            rows.append(item);
+            return;
+        }
+        // Filled in place: one allocation a row, no copy.
+        rows.append(Row());
+        Row& row = rows.last();
+        row.decl_ = &itemDecl;
+        row.values_.resize(itemDecl.fields.size());
         for (int c = 0; c < itemColumns_.size(); ++c) {
             const int f = itemColumns_[c];
-            item.values_[f] = fieldcodec::fromStored(itemDecl.fields[f].kind, s.column(first + c));
+            row.values_[f] = fieldcodec::fromStored(itemDecl.fields[f].kind, s.column(first + c));
         }
-        rows.append(item);
     };
     // An order's items as the link shows them: equal link values (IS, so
     // that no value matches no value), in the item cursor's order.
