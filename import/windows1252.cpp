@@ -38,8 +38,13 @@ QChar Windows1252::toUnicode(unsigned char byte) {
 
 QString Windows1252::decode(const char* data, qsizetype size) {
     QString text(size, Qt::Uninitialized);
-    QChar* out = text.data();
-    for (qsizetype i = 0; i < size; ++i) out[i] = toUnicode(static_cast<unsigned char>(data[i]));
+    char16_t* out = reinterpret_cast<char16_t*>(text.data());
+    // Every line of every sales file goes through here: a plain loop the
+    // compiler can widen, with the 32 bytes that differ from Latin-1 looked up.
+    for (qsizetype i = 0; i < size; ++i) {
+        const unsigned char byte = static_cast<unsigned char>(data[i]);
+        out[i] = (byte & 0xE0) == 0x80 ? kHigh[byte - 0x80] : char16_t(byte);
+    }
     return text;
 }
 
