@@ -2,6 +2,7 @@
 
 #include <sqlite3.h>
 
+#include <QStringEncoder>
 #include <utility>
 
 #include "data/errors.h"
@@ -74,51 +75,18 @@ void Statement::bind(int index, const QVariant& value) {
     if (rc != SQLITE_OK) throw DatabaseError(errorText());
 }
 
-namespace {
-
-// UTF-16 to UTF-8 into a buffer kept from one row to the next: no allocation
-// once it has grown to the longest text. A lone surrogate becomes U+FFFD, as
-// Qt's own conversion makes it.
-void toUtf8(const QString& text, std::string& out) {
-    const char16_t* p = reinterpret_cast<const char16_t*>(text.constData());
-    const char16_t* end = p + text.size();
-    out.resize(size_t(text.size()) * 3);
-    char* o = out.data();
-    while (p < end) {
-        char32_t c = *p++;
-        if (c < 0x80) {
-            *o++ = char(c);
-            continue;
-        }
-        if (c >= 0xD800 && c <= 0xDBFF && p < end && *p >= 0xDC00 && *p <= 0xDFFF) {
-            c = 0x10000 + ((c - 0xD800) << 10) + (char32_t(*p++) - 0xDC00);
-        } else if (c >= 0xD800 && c <= 0xDFFF) {
-            c = 0xFFFD;
-        }
-        if (c < 0x800) {
-            *o++ = char(0xC0 | (c >> 6));
-        } else if (c < 0x10000) {
-            *o++ = char(0xE0 | (c >> 12));
-            *o++ = char(0x80 | ((c >> 6) & 0x3F));
-        } else {
-            *o++ = char(0xF0 | (c >> 18));
-            *o++ = char(0x80 | ((c >> 12) & 0x3F));
-            *o++ = char(0x80 | ((c >> 6) & 0x3F));
-        }
-        *o++ = char(0x80 | (c & 0x3F));
-    }
-    out.resize(size_t(o - out.data()));
-}
-
-}  // namespace
-
 void Statement::bindText(int index, const QString& text) {
-    // The database keeps UTF-8: convert here rather than inside SQLite.
+    // The database keeps UTF-8: convert here, with Qt's vectorised encoder,
+    // into the parameter's buffer, which only ever grows (no allocation once
+    // it holds the longest text, and nothing to clear between rows).
+    static thread_local QStringEncoder utf8(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
     if (size_t(index) >= held_.size())
         throw DatabaseError(QStringLiteral("Parâmetro %1 fora da instrução").arg(index + 1));
     std::string& b = held_[index];
-    toUtf8(text, b);
-    if (sqlite3_bind_text(stmt_, index + 1, b.data(), int(b.size()), SQLITE_STATIC) != SQLITE_OK)
+    const size_t room = size_t(utf8.requiredSpace(text.size()));
+    if (b.size() < room) b.resize(room);
+    const char* end = utf8.appendToBuffer(b.data(), text);
+    if (sqlite3_bind_text(stmt_, index + 1, b.data(), int(end - b.data()), SQLITE_STATIC) != SQLITE_OK)
         throw DatabaseError(errorText());
 }
 
@@ -176,7 +144,6 @@ void Statement::reset() {
     if (!stmt_) return;
     sqlite3_reset(stmt_);
     sqlite3_clear_bindings(stmt_);
-    for (std::string& b : held_) b.clear();
 }
 
 QVariant Statement::column(int index) const {

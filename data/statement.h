@@ -52,7 +52,7 @@ public:
 private:
     sqlite3* db_ = nullptr;
     sqlite3_stmt* stmt_ = nullptr;
-    std::vector<std::string> held_;  // UTF-8 texts bound without a copy, kept until reset(); buffers reused
+    std::vector<std::string> held_;  // UTF-8 texts bound without a copy, one buffer per parameter
 };
 
 }  // namespace rp
