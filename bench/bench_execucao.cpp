@@ -167,13 +167,18 @@ void buildInstallation(const QString& program, const QString& folder, const Gera
 qint64 csvRecords(const QString& path) {
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly)) return 0;
-    const QByteArray data = f.readAll();
+    // Read in pieces: a program started from here begins with this process's
+    // peak memory as its own (the kernel carries it over the exec), so this
+    // process must stay smaller than the program it measures.
     qint64 n = 0;
     bool quoted = false;
-    for (char c : data) {
-        if (c == '"') quoted = !quoted;
-        if (c == '\n' && !quoted) ++n;
-    }
+    QByteArray chunk(1 << 20, Qt::Uninitialized);
+    for (qint64 got; (got = f.read(chunk.data(), chunk.size())) > 0;)
+        for (qint64 i = 0; i < got; ++i) {
+            const char c = chunk[i];
+            if (c == '"') quoted = !quoted;
+            if (c == '\n' && !quoted) ++n;
+        }
     return n;
 }
 
