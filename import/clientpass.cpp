@@ -1,11 +1,14 @@
 #include "import/clientpass.h"
 
+#include <optional>
+
 #include "data/databases.h"
 #include "data/declarations.h"
 #include "data/errors.h"
 #include "data/statement.h"
 #include "data/tabelas.h"
 #include "data/tablewriter.h"
+#include "data/transaction.h"
 #include "import/recordlayout.h"
 
 namespace rp {
@@ -29,6 +32,12 @@ const QStringList& ClientPass::copiedColumns() {
 int ClientPass::apply(const QString& body, const QString& vendedor) {
     Cursor& clientes = t_.Clientes;
     const QString codigo = RecordLayout::take(body, RecordLayout::kKeyPosition, RecordLayout::kKeyLength);
+    // The look-up and the write in one transaction: the same commit, each
+    // client stored as it comes, with SQLite's locks taken once rather than
+    // once per statement.
+    std::optional<Transaction> registration;
+    if (!clientes.connection().inTransaction())
+        registration.emplace(clientes.connection(), Transaction::Mode::Immediate);
     if (clientes.locate(kCodigo, codigo)) {
         clientes.edit();
     } else {
@@ -47,6 +56,7 @@ int ClientPass::apply(const QString& body, const QString& vendedor) {
         clientes.setText(column, RecordLayout::take(body, f));
     }
     clientes.post();
+    if (registration) registration->commit();
     return replicate();
 }
 
@@ -54,6 +64,7 @@ struct ClientPass::Company {
     QString directory;
     std::unique_ptr<TableWriter> writer;  // made at its first copy
     QString failed;                       // why it could not be opened
+    Connection* connection = nullptr;
     Statement* locate = nullptr;
     QVector<int> columns;  // the copied columns' positions
 };
@@ -88,6 +99,7 @@ int ClientPass::replicate() {
                 try {
                     const TableDecl& decl = decl::WwtblClientes();
                     Connection& c = t_.databases().connection(company->directory);
+                    company->connection = &c;
                     company->writer = std::make_unique<TableWriter>(c, decl, company->directory);
                     const TableWriter& w = *company->writer;
                     company->locate = &c.cached(QStringLiteral("SELECT rowid FROM %1 WHERE %2 = ?%3 LIMIT 1")
@@ -99,6 +111,9 @@ int ClientPass::replicate() {
                 }
             }
             TableWriter& empresa = *company->writer;
+            std::optional<Transaction> copy;  // one commit per copy, its look-up inside it
+            if (!company->connection->inTransaction())
+                copy.emplace(*company->connection, Transaction::Mode::Immediate);
             company->locate->bind(0, codigo);
             const QVariant existing = company->locate->scalar();
             if (company->columns.isEmpty())
@@ -117,6 +132,7 @@ int ClientPass::replicate() {
                 empresa.clear();
                 throw;
             }
+            if (copy) copy->commit();
             ++copies;
         }
     } catch (const std::exception&) {
