@@ -10,6 +10,7 @@
 #include "data/filedigest.h"
 #include "data/logcategories.h"
 #include "receive/ftpclient.h"
+#include "receive/ftperror.h"
 
 namespace rp {
 
@@ -49,7 +50,19 @@ struct ReceiveCommand::Impl {
     FtpClient ftp;
     QVector<FileResult> results;
     ProgressFn progress;
-    QString fetching;  // the step of the file being fetched, empty between transfers
+    QString fetching;     // the step of the file being fetched, empty between transfers
+    QStringList details;  // the server's or libcurl's own words for each failure of the run
+
+    // The operator reads the short sentence; the journal and standard error
+    // get the words behind it.
+    void keepDetail(const QString& what, const Error& e) {
+        const auto* ftp = dynamic_cast<const FtpError*>(&e);
+        const QString detail = ftp ? ftp->detail() : e.text();
+        if (detail != e.text())
+            details << QStringLiteral("%1: %2 (%3)").arg(what, e.text(), detail);
+        else
+            details << QStringLiteral("%1: %2").arg(what, detail);
+    }
 
     void transferred(qint64 received, qint64 total) const {
         if (progress && !fetching.isEmpty()) progress(Progress{fetching, received, total});
@@ -112,6 +125,7 @@ struct ReceiveCommand::Impl {
             return true;
         } catch (const Error& e) {
             result.error = e.text();
+            keepDetail(name, e);
             result.size = 0;
             result.sha256.clear();
             QFile::remove(partPath);
@@ -127,6 +141,7 @@ ReceiveCommand::ReceiveCommand(std::function<ConnectionSettings()> settings, QSt
                                         std::move(workFolder),
                                         std::move(status),
                                         std::move(processEvents),
+                                        {},
                                         {},
                                         {},
                                         {},
@@ -148,6 +163,17 @@ const QVector<ReceiveCommand::FileResult>& ReceiveCommand::results() const {
     return d_->results;
 }
 
+QStringList ReceiveCommand::errorDetails() const {
+    return d_->details;
+}
+
+int ReceiveCommand::failedCount() const {
+    int n = 0;
+    for (const FileResult& r : d_->results)
+        if (!r.error.isEmpty()) ++n;
+    return n;
+}
+
 QStringList ReceiveCommand::journalLines() const {
     QStringList lines;
     for (const FileResult& r : d_->results) {
@@ -159,11 +185,14 @@ QStringList ReceiveCommand::journalLines() const {
         else
             lines << QStringLiteral("%1: falhou: %2").arg(r.name, r.error);
     }
+    // The words behind each short sentence.
+    for (const QString& d : d_->details) lines << QStringLiteral("Detalhe: ") + d;
     return lines;
 }
 
 int ReceiveCommand::run(const QString& code) {
     d_->results.clear();
+    d_->details.clear();
     d_->show(QStringLiteral("Vendedor: ") + code);
     d_->show(QStringLiteral("Conectando ao Servidor"));
     const ConnectionSettings settings = d_->settings ? d_->settings() : ConnectionSettings{};
@@ -189,12 +218,18 @@ int ReceiveCommand::run(const QString& code) {
     try {
         ftp.connect(settings);
     } catch (const Error& e) {
-        qCWarning(lcReceive).noquote() << QStringLiteral("Conexão: ") + e.text();
+        d_->keepDetail(QStringLiteral("Conexão"), e);
+        qCWarning(lcReceive).noquote() << d_->details.last();
         d_->show(e.text());
     }
 
     // Not guarded: without a connection this fails too, and its error ends the run.
-    ftp.changeDirectory(settings.diretorio);
+    try {
+        ftp.changeDirectory(settings.diretorio);
+    } catch (const Error& e) {
+        if (ftp.isConnected()) d_->keepDetail(QStringLiteral("Diretório ") + settings.diretorio, e);
+        throw;
+    }
 
     // A refused listing is not reported; the walk then has no names, never
     // names from an earlier run.
@@ -217,7 +252,16 @@ int ReceiveCommand::run(const QString& code) {
     }
 
     ftp.disconnect();
-    d_->show(QString::number(received) + QStringLiteral(" Arquivo(s) Recebido(s) com Sucesso!"));
+    // A file that failed is named after the count: its own "Erro em" line
+    // has been replaced by the next message.
+    QStringList failed;
+    for (const FileResult& r : d_->results)
+        if (!r.error.isEmpty()) failed << r.name;
+    QString summary = QString::number(received) + QStringLiteral(" Arquivo(s) Recebido(s) com Sucesso!");
+    if (!failed.isEmpty())
+        summary +=
+            QStringLiteral(" %1 com erro: %2").arg(failed.size()).arg(failed.join(QStringLiteral(", ")));
+    d_->show(summary);
     return received;
 }
 

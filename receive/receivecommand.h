@@ -40,6 +40,11 @@ public:
     };
     const QVector<FileResult>& results() const;
     QStringList journalLines() const;
+    // The files of the last run that did not arrive.
+    int failedCount() const;
+    // For each failure of the last run, what the operator read and the
+    // server's reply or libcurl's text behind it ("Conexão: ... (...)").
+    QStringList errorDetails() const;
 
 private:
     struct Impl;
