@@ -52,6 +52,17 @@ struct ReceiveCommand::Impl {
     ProgressFn progress;
     QString fetching;     // the step of the file being fetched, empty between transfers
     QStringList details;  // the server's or libcurl's own words for each failure of the run
+    bool cancelled = false;
+    bool renaming = false;  // a rename is never cut in the middle: the server may have done it
+
+    void renameOnServer(const QString& from, const QString& to) {
+        renaming = true;
+        struct Done {
+            bool& flag;
+            ~Done() { flag = false; }
+        } done{renaming};
+        ftp.rename(from, to);
+    }
 
     // The operator reads the short sentence; the journal and standard error
     // get the words behind it.
@@ -108,7 +119,7 @@ struct ReceiveCommand::Impl {
             result.size = fetch(name, partPath);
             result.sha256 = sha256OfFile(partPath);
             show(QStringLiteral("Baixando ") + name);
-            ftp.rename(name, kArchivePrefix + name);
+            renameOnServer(name, kArchivePrefix + name);
             try {
                 replaceFile(partPath, localPath);
             } catch (const Error&) {
@@ -116,7 +127,7 @@ struct ReceiveCommand::Impl {
                 // place: give the server's copy its name back so the next
                 // run fetches it again.
                 try {
-                    ftp.rename(kArchivePrefix + name, name);
+                    renameOnServer(kArchivePrefix + name, name);
                 } catch (const Error&) {
                 }
                 throw;
@@ -131,6 +142,10 @@ struct ReceiveCommand::Impl {
             QFile::remove(partPath);
             show(QStringLiteral("Erro em ") + name);
             return false;
+        } catch (...) {
+            // Cancelled: the server's copy keeps its name for the next run.
+            QFile::remove(partPath);
+            throw;
         }
     }
 };
@@ -150,6 +165,8 @@ ReceiveCommand::ReceiveCommand(std::function<ConnectionSettings()> settings, QSt
     d_->ftp.setProgressHandler([d](qint64 received, qint64 total) {
         d->transferred(received, total);
         if (d->processEvents) d->processEvents();
+        // Not an rp::Error: the file is not one that failed, the whole run ends.
+        if (d->cancelled && !d->renaming) throw Cancelled();
     });
 }
 
@@ -158,6 +175,10 @@ void ReceiveCommand::setProgress(ProgressFn progress) {
 }
 
 ReceiveCommand::~ReceiveCommand() = default;
+
+void ReceiveCommand::cancel() {
+    d_->cancelled = true;
+}
 
 const QVector<ReceiveCommand::FileResult>& ReceiveCommand::results() const {
     return d_->results;
@@ -193,6 +214,7 @@ QStringList ReceiveCommand::journalLines() const {
 int ReceiveCommand::run(const QString& code) {
     d_->results.clear();
     d_->details.clear();
+    d_->cancelled = false;
     d_->show(QStringLiteral("Vendedor: ") + code);
     d_->show(QStringLiteral("Conectando ao Servidor"));
     const ConnectionSettings settings = d_->settings ? d_->settings() : ConnectionSettings{};
