@@ -754,4 +754,19 @@ TEST_F(DemoWindowTest, StagedOrdersAreReachedAgainAfterCancelar) {
     EXPECT_EQ(form().Representante->text(), QString());
 }
 
+// A refused connection is one short sentence on the status line, whole in the
+// 381-pixel window; the tool tip keeps libcurl's own words.
+TEST_F(WindowTest, ARefusedConnectionIsOneSentenceOnTheStatusLine) {
+    unreachableServer();
+    form().Representante->setText(QStringLiteral("123"));
+    QTest::mouseClick(form().BitBtn2, Qt::LeftButton);
+    EXPECT_EQ(form().Status->text(), QStringLiteral("O servidor FTP recusou a conexão"));
+    EXPECT_LE(form().Status->fontMetrics().horizontalAdvance(form().Status->text()), form().Status->width());
+    EXPECT_TRUE(form().Status->toolTip().contains(QStringLiteral("127.0.0.1")))
+        << form().Status->toolTip().toStdString();
+    ASSERT_EQ(errors_.size(), 1);  // the directory change, for want of a connection
+    if (qEnvironmentVariableIsSet("RP_SCREENSHOT_DIR"))
+        form().grab().save(QDir(qEnvironmentVariable("RP_SCREENSHOT_DIR")).filePath("conexao_recusada.png"));
+}
+
 }  // namespace

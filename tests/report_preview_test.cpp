@@ -13,8 +13,10 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPrintDialog>
 #include <QPrintPreviewDialog>
 #include <QPrintPreviewWidget>
+#include <QPushButton>
 #include <QScreen>
 #include <QTest>
 #include <QTimer>
@@ -213,6 +215,41 @@ TEST_F(ReportPreview, SavePdfOnAFullDiskSaysWhyAndLeavesNoFile) {
     ASSERT_TRUE(message && message->seen);
     EXPECT_TRUE(shown.contains(path)) << shown.toStdString();
     EXPECT_FALSE(QFile::exists(path));
+}
+
+// The preview's tool tips and the print dialog are Qt's own, in Portuguese.
+TEST_F(ReportPreview, PrintDialogAndToolTipsSpeakPortuguese) {
+    rp::TRelSintetico rel(t);
+    QStringList tips;
+    QString printTitle;
+    QStringList printButtons;
+    WhenModal<QPrintDialog> print([&](QPrintDialog* dialog) {
+        printTitle = dialog->windowTitle();
+        for (QAbstractButton* b : dialog->findChildren<QPushButton*>())
+            if (b->isVisible()) printButtons << b->text().remove(u'&');
+        if (qEnvironmentVariableIsSet("RP_SCREENSHOT_DIR"))
+            dialog->grab().save(QDir(qEnvironmentVariable("RP_SCREENSHOT_DIR")).filePath("imprimir.png"));
+        dialog->reject();
+    });
+    WhenModal<QPrintPreviewDialog> preview([&](QPrintPreviewDialog* dialog) {
+        QAction* printAction = nullptr;
+        for (QAction* a : dialog->findChild<QToolBar*>()->actions()) {
+            if (a->isSeparator() || a->toolTip().isEmpty()) continue;
+            tips << a->toolTip();
+            if (a->toolTip() == QStringLiteral("Imprimir")) printAction = a;
+        }
+        if (printAction) printAction->trigger();  // modal: returns once the print dialog is closed
+        dialog->reject();
+    });
+    rel.preview(QStringLiteral("12"), nullptr);
+
+    ASSERT_TRUE(preview.seen);
+    EXPECT_TRUE(tips.contains(QStringLiteral("Próxima página"))) << tips.join(" | ").toStdString();
+    EXPECT_TRUE(tips.contains(QStringLiteral("Configuração da página"))) << tips.join(" | ").toStdString();
+    EXPECT_FALSE(tips.contains(QStringLiteral("Print")));
+    ASSERT_TRUE(print.seen);
+    EXPECT_EQ(printTitle, QStringLiteral("Imprimir"));
+    EXPECT_TRUE(printButtons.contains(QStringLiteral("Cancelar"))) << printButtons.join(" | ").toStdString();
 }
 
 }  // namespace

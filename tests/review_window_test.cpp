@@ -350,11 +350,22 @@ TEST_F(ReviewWindowTest, GridsGrowWithTheWindowAndStartAtTheFirstColumn) {
 
 TEST_F(ReviewWindowTest, CtrlDeleteDeletesTheOrderAfterAConfirmation) {
     click(grid("DBGrid1"), 1, 0);
+    // Qt's own buttons speak Portuguese.
+    QStringList buttons;
+    QTimer::singleShot(5, [&buttons] {
+        if (auto* b = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+            for (QAbstractButton* button : b->buttons()) buttons << button->text().remove(u'&');
+            if (qEnvironmentVariableIsSet("RP_SCREENSHOT_DIR"))
+                b->grab().save(QDir(qEnvironmentVariable("RP_SCREENSHOT_DIR")).filePath("confirmacao.png"));
+        }
+    });
     SeenBox box;
     answerNextBox(&box);
     QTest::keyClick(grid("DBGrid1"), Qt::Key_Delete, Qt::ControlModifier);
     ASSERT_TRUE(box.seen);
     EXPECT_EQ(box.text, "Excluir registro?");
+    buttons.sort();
+    EXPECT_EQ(buttons, QStringList({"Cancelar", "OK"}));
     EXPECT_EQ(inst.scalar("RECEBER", "SELECT COUNT(*) FROM Pedidos").toInt(), 1);
     EXPECT_EQ(grid("DBGrid1")->model()->rowCount(), 1);
     EXPECT_EQ(cell("DBGrid1", 0, 0), "000001");
