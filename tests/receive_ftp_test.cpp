@@ -275,6 +275,7 @@ INSTANTIATE_TEST_SUITE_P(
 struct BrokenTransferCase {
     const char* what;
     const char* fault;
+    const char* sentence;  // why the file failed, in the journal
 };
 
 class ReceiveBrokenTransferTest : public ReceiveTest,
@@ -298,6 +299,8 @@ TEST_P(ReceiveBrokenTransferTest, LeavesNoPartialFileAndTheNextRunFetchesIt) {
                            finished(0, {"VENDAS000123.txt"}));
     EXPECT_EQ(localNames(), QStringList());
     EXPECT_EQ(remoteNames(), QStringList({"VENDAS000123.txt"}));
+    ASSERT_EQ(command().results().size(), 1);
+    EXPECT_EQ(command().results().first().error, QString::fromUtf8(GetParam().sentence));
 
     startServer();  // a fresh server on the same folder
     status_.clear();
@@ -306,10 +309,13 @@ TEST_P(ReceiveBrokenTransferTest, LeavesNoPartialFileAndTheNextRunFetchesIt) {
     EXPECT_EQ(remoteNames(), QStringList({"BKP_VENDAS000123.txt"}));
 }
 
-INSTANTIATE_TEST_SUITE_P(Faults, ReceiveBrokenTransferTest,
-                         ::testing::Values(BrokenTransferCase{"server_killed", "--die-after"},
-                                           BrokenTransferCase{"server_stalled", "--stall-after"}),
-                         [](const auto& info) { return std::string(info.param.what); });
+INSTANTIATE_TEST_SUITE_P(
+    Faults, ReceiveBrokenTransferTest,
+    ::testing::Values(BrokenTransferCase{"server_killed", "--die-after", "Transferência interrompida"},
+                      BrokenTransferCase{"server_stalled", "--stall-after",
+                                         "Transferência interrompida: o servidor FTP parou "
+                                         "de responder"}),
+    [](const auto& info) { return std::string(info.param.what); });
 
 struct ConnectFaultCase {
     const char* what;
