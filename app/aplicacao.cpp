@@ -49,6 +49,8 @@ void Aplicacao::criar() {
     analitico_ = std::make_unique<TRelAnalitico>(*tabelas_);
     sintetico_ = std::make_unique<TRelSintetico>(*tabelas_);
     resultado_->setReports(sintetico_.get(), analitico_.get());
+    sintetico_->setPdfFolder(settings_->pasta());
+    analitico_->setPdfFolder(settings_->pasta());
 }
 
 int Aplicacao::executar(const QString& iniPath) {

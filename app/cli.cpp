@@ -29,6 +29,7 @@
 #include "data/repcode.h"
 #include "data/runjournal.h"
 #include "data/tabelas.h"
+#include "ui/qttexts.h"
 #include "ui/svgpicture.h"
 
 namespace rp::cli {
@@ -201,9 +202,7 @@ namespace {
 // (buttons, dialogs) in Portuguese, the program's icon and the desktop entry
 // it belongs to.
 void prepareWindows(QTranslator& qtTexts) {
-    if (qtTexts.load(QLocale(QLocale::Portuguese, QLocale::Brazil), QStringLiteral("qtbase"),
-                     QStringLiteral("_"), QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
-        QCoreApplication::installTranslator(&qtTexts);
+    if (installQtTexts(qtTexts)) {
         qCInfo(lcApp).noquote() << QStringLiteral("Traduções do Qt: %1").arg(qtTexts.filePath());
     } else {
         qCWarning(lcApp).noquote() << QStringLiteral("Traduções do Qt não encontradas em %1")

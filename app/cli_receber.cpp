@@ -36,16 +36,24 @@ int receber(Context& ctx, const QStringList& args) {
         ReceiveCommand command([&settings] { return settings.conexao(); }, settings.pasta(),
                                [&](const QString& text) { progress.print(ctx.out(), text); });
         command.setProgress([&progress](const Progress& p) { progress.show(p); });
+        // The words behind each short sentence go to standard error.
+        const auto printDetails = [&] {
+            progress.clear();
+            for (const QString& d : command.errorDetails()) ctx.err() << d << Qt::endl;
+        };
         journal([&] {
             try {
                 command.run(code);
             } catch (...) {
                 journal.record().detalhes = command.journalLines();
+                printDetails();
                 throw;
             }
             journal.record().detalhes = command.journalLines();
         });
-        return kOk;
+        printDetails();
+        // A file that did not arrive fails the command, for a script to see.
+        return command.failedCount() > 0 ? kError : kOk;
     });
 }
 

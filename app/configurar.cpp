@@ -49,6 +49,13 @@ TFConfigura::TFConfigura(SettingsSource& DSParametros, QWidget* parent)
     DBEdit2 = box(this, "DBEdit2", 123, 39, 89, 23);
     DBEdit3 = box(this, "DBEdit3", 275, 39, 89, 23);
     DBEdit4 = box(this, "DBEdit4", 123, 63, 241, 23);
+    // A screen reader names each box after its label.
+    const QList<std::pair<QLabel*, QLineEdit*>> pairs = {
+        {Label1, DBEdit1}, {Label2, DBEdit2}, {Label3, DBEdit3}, {Label4, DBEdit4}};
+    for (const auto& [label, edit] : pairs) {
+        label->setBuddy(edit);
+        edit->setAccessibleName(label->text().chopped(1));
+    }
     DBEdit3->setEchoMode(QLineEdit::Password);
     auto* stars = new PasswordStyle();
     stars->setParent(this);  // the box does not own its style

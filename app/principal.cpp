@@ -5,6 +5,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPainter>
 #include <QProgressBar>
 #include <QToolButton>
 
@@ -15,6 +16,7 @@
 #include "data/errors.h"
 #include "data/repcode.h"
 #include "data/runjournal.h"
+#include "data/stagedset.h"
 #include "data/tabelas.h"
 #include "import/importrun.h"
 #include "receive/receivecommand.h"
@@ -47,6 +49,27 @@ public:
 
 private:
     QString text_;
+};
+
+// The status line: its text centred, and shortened at its end with "…" when
+// it is wider than the window (the tool tip then holds all of it), rather
+// than cut at both ends.
+class StatusLine : public QLabel {
+public:
+    using QLabel::QLabel;
+    bool fits(const QString& text) const {
+        return fontMetrics().horizontalAdvance(text) <= contentsRect().width() - 4;
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        drawFrame(&painter);
+        const QRect area = contentsRect().adjusted(2, 0, -2, 0);
+        painter.setPen(palette().color(QPalette::WindowText));
+        painter.drawText(area, Qt::AlignCenter | Qt::TextSingleLine,
+                         fontMetrics().elidedText(text(), Qt::ElideRight, area.width()));
+    }
 };
 
 // What the operator does with keyboard, mouse, pen or finger; a running
@@ -105,7 +128,7 @@ TForm1::TForm1(Settings& settings, Tabelas& tabelas, QWidget* parent)
     connect(BitBtn2, &QToolButton::clicked, this, &TForm1::BitBtn2Click);
     connect(BitBtn3, &QToolButton::clicked, this, &TForm1::BitBtn3Click);
 
-    Status = new QLabel(this);
+    Status = new StatusLine(this);
     Status->setObjectName(QStringLiteral("Status"));
     Status->setGeometry(0, height() - 16, width(), 16);
     Status->setFrameStyle(QFrame::Panel | QFrame::Raised);
@@ -123,8 +146,13 @@ TForm1::TForm1(Settings& settings, Tabelas& tabelas, QWidget* parent)
     bar->hide();
     ProgressBar1 = bar;
 
-    Representante->setToolTip(QStringLiteral("Código do vendedor. F2: configurações · F3: histórico"));
+    Representante->setToolTip(
+        QStringLiteral("Código do vendedor. F2: configurações · F3: histórico · F4: pedidos recebidos"));
+    connect(Representante, &QLineEdit::editingFinished, this, &TForm1::showVendedor);
     Representante->setAccessibleName(QStringLiteral("Vendedor"));
+    Label1->setBuddy(Representante);
+    Status->setAccessibleName(QStringLiteral("Situação"));
+    ProgressBar1->setAccessibleName(QStringLiteral("Andamento"));
 
     setTabOrder(Representante, BitBtn2);
     setTabOrder(BitBtn2, BitBtn3);
@@ -148,6 +176,14 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event) {
     return QWidget::eventFilter(watched, event);
 }
 
+void TForm1::closeEvent(QCloseEvent* event) {
+    if (running_) {
+        closing_ = true;
+        if (cancelCommand_) cancelCommand_();
+    }
+    QWidget::closeEvent(event);
+}
+
 void TForm1::showEvent(QShowEvent* event) {
     if (!testAttribute(Qt::WA_Moved)) FormStyle::center(this);
     QWidget::showEvent(event);
@@ -162,6 +198,10 @@ bool TForm1::FormKeyDown(QKeyEvent* event) {
         FHistorico_->exec();
         return true;
     }
+    if (event->key() == Qt::Key_F4) {
+        if (!running_) abrirPedidosRecebidos();
+        return true;
+    }
     if (event->key() != Qt::Key_F2) return false;
     if (FConfigura_) FConfigura_->exec();
     return true;
@@ -174,12 +214,13 @@ void TForm1::journalWarning(const QString& text) {
 }
 
 void TForm1::StatusMessage(const QString& text) {
-    Status->setText(text);
+    setStatusText(text);
     QCoreApplication::processEvents();
 }
 
 void TForm1::setStatusText(const QString& text) {
     Status->setText(text);
+    Status->setToolTip(static_cast<StatusLine*>(Status)->fits(text) ? QString() : text);
 }
 
 void TForm1::showProgress(const Progress& progress, ProgressUnit unit) {
@@ -233,8 +274,19 @@ void TForm1::runCommand(const std::function<void()>& command) {
             ~Running() { flag = false; }
         } running(running_);
         error = errorOf(command);
+        // What was typed or clicked while the command ran, and is still on
+        // its way, goes now, while the window still refuses it: a key typed
+        // during the connection must not land in the code box afterwards.
+        QCoreApplication::processEvents();
+        QCoreApplication::sendPostedEvents();
     }
     hideProgress();
+    cancelCommand_ = nullptr;
+    if (closing_) {
+        // The window is gone: nobody is there to read a box.
+        closing_ = false;
+        return;
+    }
     if (!error.isEmpty()) showError_(error);
 }
 
@@ -246,11 +298,26 @@ void TForm1::BitBtn2Click() {
         ReceiveCommand receive([this] { return settings_.conexao(); }, settings_.pasta(),
                                [this](const QString& text) { StatusMessage(text); },
                                [] { QCoreApplication::processEvents(); });
+        cancelCommand_ = [&receive] { receive.cancel(); };
+        struct ForgetReceive {
+            std::function<void()>& cancel;
+            ~ForgetReceive() { cancel = nullptr; }
+        } forgetReceive{cancelCommand_};
         // The status line says "Baixando" and the file; the bar gives its bytes.
         receive.setProgress([this](const Progress& p) {
             showProgress(Progress{QString(), p.done, p.total}, ProgressUnit::Bytes);
             ProgressBar1->setToolTip(p.step);
         });
+        // However the run ends, the status line's tool tip holds the server's
+        // or libcurl's own words behind a short sentence.
+        struct ShowDetails {
+            QLabel* status;
+            const ReceiveCommand& receive;
+            ~ShowDetails() {
+                if (!receive.errorDetails().isEmpty())
+                    status->setToolTip(receive.errorDetails().join(QLatin1Char('\n')));
+            }
+        } showDetails{Status, receive};
         RunRecorder journal(&tabelas_.databases(), QStringLiteral("receber"), Representante->text(),
                             [this](const QString& text) { journalWarning(text); });
         journal([&] {
@@ -285,9 +352,62 @@ void TForm1::BitBtn3Click() {
             tabelas_.Pedidos.first();
             tabelas_.Itens.first();
             if (FResultadoImportacao_) FResultadoImportacao_->exec();
+        } else {
+            // Nothing new to import: what an earlier run staged may still be
+            // waiting (a window closed with "Cancelar").
+            tabelas_.Pedidos.refresh();
+            if (tabelas_.Pedidos.recordCount() > 0)
+                abrirPedidosRecebidos(QStringLiteral("Não há arquivos do vendedor %1 para importar.\n\n"
+                                                     "Abrir os pedidos já recebidos (%2)?")
+                                          .arg(code)
+                                          .arg(tabelas_.Pedidos.recordCount()));
         }
         Representante->clear();
     });
+}
+
+void TForm1::abrirPedidosRecebidos(const QString& question) {
+    if (!FResultadoImportacao_) return;
+    const QString error = errorOf([&] {
+        tabelas_.Pedidos.refresh();
+        const int count = tabelas_.Pedidos.recordCount();
+        if (count == 0) {
+            StatusMessage(QStringLiteral("Não há pedidos recebidos para abrir"));
+            return;
+        }
+        const QString dono = stagedset::owner(tabelas_.Pedidos.connection());
+        if (!question.isEmpty() && !ask(this, question)) return;
+        // The staged set's own rep, whatever the box held: posting and the
+        // reports read the box while the window is open.
+        const QString before = Representante->text();
+        if (!dono.isEmpty()) Representante->setText(dono);
+        StatusMessage(
+            QStringLiteral("Pedidos recebidos do vendedor %1: %2").arg(Representante->text()).arg(count));
+        tabelas_.Pedidos.first();
+        tabelas_.Itens.first();
+        FResultadoImportacao_->exec();
+        Representante->setText(question.isEmpty() ? before : QString());
+    });
+    if (!error.isEmpty()) showError_(error);
+}
+
+void TForm1::showVendedor() {
+    if (running_) return;
+    const QString text = Representante->text();
+    if (text.trimmed().isEmpty()) return;
+    const QString code = repcode::normalize(text);
+    bool found = false;
+    QString nome;
+    const QString error = errorOf([&] {
+        found = tabelas_.Vendedores.locate(QStringLiteral("CODIGO"), code);
+        if (found) nome = tabelas_.Vendedores.text(QStringLiteral("NOME")).trimmed();
+    });
+    if (!error.isEmpty())
+        setStatusText(error);
+    else if (found)
+        setStatusText(QStringLiteral("Vendedor %1: %2").arg(code, nome));
+    else
+        setStatusText(QStringLiteral("Vendedor %1 não cadastrado").arg(code));
 }
 
 }  // namespace rp

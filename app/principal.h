@@ -49,11 +49,19 @@ public:
     QProgressBar* ProgressBar1;
 
     // Key preview: F2, whatever Shift, Ctrl or Alt, opens the settings dialog;
-    // F3 opens the run history ("Histórico").
+    // F3 opens the run history ("Histórico"); F4 opens "Pedidos Recebidos" on
+    // what is staged.
     // Returns true when it used the key.
     bool FormKeyDown(QKeyEvent* event);
     void BitBtn2Click();
     void BitBtn3Click();
+    // "Pedidos Recebidos" on the staged orders, for the rep recorded with
+    // them (posting and the reports read the box, which holds that code
+    // while the window is open). With a question, asks it first.
+    void abrirPedidosRecebidos(const QString& question = {});
+    // The rep's name on the status line when the code box is left, so a
+    // wrong code is seen before "Receber"; an unknown code is said so.
+    void showVendedor();
 
     // Sets the status line and lets the window repaint and take input.
     void StatusMessage(const QString& text);
@@ -75,6 +83,9 @@ public:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    // Closed while "Receber" runs: the transfer ends at once, leaving no
+    // partial file, and the program ends with the window.
+    void closeEvent(QCloseEvent* event) override;
     void showEvent(QShowEvent* event) override;
 
 private:
@@ -93,6 +104,8 @@ private:
     TFResultadoImportacao* FResultadoImportacao_ = nullptr;
     THistorico* FHistorico_ = nullptr;
     bool running_ = false;
+    bool closing_ = false;                 // closed while a command ran: no error box after it
+    std::function<void()> cancelCommand_;  // ends the running command early, when it can
     ProgressPacer progressPacer_;
     std::function<void(const QString&)> showError_;
 };

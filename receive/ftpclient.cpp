@@ -10,6 +10,8 @@
 #include <mutex>
 #include <utility>
 
+#include "receive/errortext.h"
+
 #ifdef Q_OS_UNIX
 #include <unistd.h>
 #endif
@@ -217,6 +219,7 @@ struct FtpClient::Impl {
         bool noBody = false;
         bool listOnly = false;
         QList<QByteArray> quote;  // commands sent before the operation's own
+        FtpStep step = FtpStep::Connect;
     };
 
     void perform(const Operation& op) {
@@ -247,7 +250,13 @@ struct FtpClient::Impl {
         const CURLcode rc = curl_easy_perform(curl);
         curl_easy_setopt(curl, CURLOPT_QUOTE, nullptr);
         if (callbackError) std::rethrow_exception(std::exchange(callbackError, nullptr));
-        if (rc != CURLE_OK) throw FtpError(failureText(rc));
+        if (rc != CURLE_OK) {
+            const QString detail = failureText(rc);
+            long reply = 0;
+            curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &reply);
+            const QString sentence = ftpErrorSentence(rc, op.step, int(reply));
+            throw FtpError(sentence.isEmpty() ? detail : sentence, detail);
+        }
     }
 
     void open(const ConnectionSettings& s) {
@@ -371,6 +380,7 @@ void FtpClient::changeDirectory(const QString& directory) {
     Impl::Operation op;
     op.url = d_->directoryUrl(target);
     op.noBody = true;
+    op.step = FtpStep::Directory;
     d_->perform(op);
     d_->cwd = target;
 }
@@ -385,6 +395,7 @@ QStringList FtpClient::listNames() {
     Impl::Operation op;
     op.url = d_->directoryUrl(d_->cwd);
     op.listOnly = true;
+    op.step = FtpStep::List;
     d_->memorySink = &listing;
     try {
         d_->perform(op);
@@ -416,6 +427,7 @@ void FtpClient::get(const QString& remoteName, const QString& localPath) {
     const qsizetype slash = remote.lastIndexOf(u'/');
     Impl::Operation op;
     op.url = d_->directoryUrl(remote.left(slash)) + QUrl::toPercentEncoding(remote.mid(slash + 1));
+    op.step = FtpStep::Get;
     d_->fileSink = &file;
     try {
         d_->perform(op);
@@ -448,6 +460,7 @@ void FtpClient::rename(const QString& from, const QString& to) {
     op.url = d_->directoryUrl(d_->cwd);
     op.noBody = true;
     op.quote = {"RNFR " + d_->resolve(from).toUtf8(), "RNTO " + d_->resolve(to).toUtf8()};
+    op.step = FtpStep::Rename;
     d_->perform(op);
 }
 

@@ -10,6 +10,7 @@
 #include "data/filedigest.h"
 #include "data/logcategories.h"
 #include "receive/ftpclient.h"
+#include "receive/ftperror.h"
 
 namespace rp {
 
@@ -49,7 +50,30 @@ struct ReceiveCommand::Impl {
     FtpClient ftp;
     QVector<FileResult> results;
     ProgressFn progress;
-    QString fetching;  // the step of the file being fetched, empty between transfers
+    QString fetching;     // the step of the file being fetched, empty between transfers
+    QStringList details;  // the server's or libcurl's own words for each failure of the run
+    bool cancelled = false;
+    bool renaming = false;  // a rename is never cut in the middle: the server may have done it
+
+    void renameOnServer(const QString& from, const QString& to) {
+        renaming = true;
+        struct Done {
+            bool& flag;
+            ~Done() { flag = false; }
+        } done{renaming};
+        ftp.rename(from, to);
+    }
+
+    // The operator reads the short sentence; the journal and standard error
+    // get the words behind it.
+    void keepDetail(const QString& what, const Error& e) {
+        const auto* ftp = dynamic_cast<const FtpError*>(&e);
+        const QString detail = ftp ? ftp->detail() : e.text();
+        if (detail != e.text())
+            details << QStringLiteral("%1: %2 (%3)").arg(what, e.text(), detail);
+        else
+            details << QStringLiteral("%1: %2").arg(what, detail);
+    }
 
     void transferred(qint64 received, qint64 total) const {
         if (progress && !fetching.isEmpty()) progress(Progress{fetching, received, total});
@@ -95,7 +119,7 @@ struct ReceiveCommand::Impl {
             result.size = fetch(name, partPath);
             result.sha256 = sha256OfFile(partPath);
             show(QStringLiteral("Baixando ") + name);
-            ftp.rename(name, kArchivePrefix + name);
+            renameOnServer(name, kArchivePrefix + name);
             try {
                 replaceFile(partPath, localPath);
             } catch (const Error&) {
@@ -103,7 +127,7 @@ struct ReceiveCommand::Impl {
                 // place: give the server's copy its name back so the next
                 // run fetches it again.
                 try {
-                    ftp.rename(kArchivePrefix + name, name);
+                    renameOnServer(kArchivePrefix + name, name);
                 } catch (const Error&) {
                 }
                 throw;
@@ -112,11 +136,16 @@ struct ReceiveCommand::Impl {
             return true;
         } catch (const Error& e) {
             result.error = e.text();
+            keepDetail(name, e);
             result.size = 0;
             result.sha256.clear();
             QFile::remove(partPath);
             show(QStringLiteral("Erro em ") + name);
             return false;
+        } catch (...) {
+            // Cancelled: the server's copy keeps its name for the next run.
+            QFile::remove(partPath);
+            throw;
         }
     }
 };
@@ -130,11 +159,14 @@ ReceiveCommand::ReceiveCommand(std::function<ConnectionSettings()> settings, QSt
                                         {},
                                         {},
                                         {},
+                                        {},
                                         {}})) {
     Impl* d = d_.get();
     d_->ftp.setProgressHandler([d](qint64 received, qint64 total) {
         d->transferred(received, total);
         if (d->processEvents) d->processEvents();
+        // Not an rp::Error: the file is not one that failed, the whole run ends.
+        if (d->cancelled && !d->renaming) throw Cancelled();
     });
 }
 
@@ -144,8 +176,23 @@ void ReceiveCommand::setProgress(ProgressFn progress) {
 
 ReceiveCommand::~ReceiveCommand() = default;
 
+void ReceiveCommand::cancel() {
+    d_->cancelled = true;
+}
+
 const QVector<ReceiveCommand::FileResult>& ReceiveCommand::results() const {
     return d_->results;
+}
+
+QStringList ReceiveCommand::errorDetails() const {
+    return d_->details;
+}
+
+int ReceiveCommand::failedCount() const {
+    int n = 0;
+    for (const FileResult& r : d_->results)
+        if (!r.error.isEmpty()) ++n;
+    return n;
 }
 
 QStringList ReceiveCommand::journalLines() const {
@@ -159,11 +206,15 @@ QStringList ReceiveCommand::journalLines() const {
         else
             lines << QStringLiteral("%1: falhou: %2").arg(r.name, r.error);
     }
+    // The words behind each short sentence.
+    for (const QString& d : d_->details) lines << QStringLiteral("Detalhe: ") + d;
     return lines;
 }
 
 int ReceiveCommand::run(const QString& code) {
     d_->results.clear();
+    d_->details.clear();
+    d_->cancelled = false;
     d_->show(QStringLiteral("Vendedor: ") + code);
     d_->show(QStringLiteral("Conectando ao Servidor"));
     const ConnectionSettings settings = d_->settings ? d_->settings() : ConnectionSettings{};
@@ -189,12 +240,18 @@ int ReceiveCommand::run(const QString& code) {
     try {
         ftp.connect(settings);
     } catch (const Error& e) {
-        qCWarning(lcReceive).noquote() << QStringLiteral("Conexão: ") + e.text();
+        d_->keepDetail(QStringLiteral("Conexão"), e);
+        qCWarning(lcReceive).noquote() << d_->details.last();
         d_->show(e.text());
     }
 
     // Not guarded: without a connection this fails too, and its error ends the run.
-    ftp.changeDirectory(settings.diretorio);
+    try {
+        ftp.changeDirectory(settings.diretorio);
+    } catch (const Error& e) {
+        if (ftp.isConnected()) d_->keepDetail(QStringLiteral("Diretório ") + settings.diretorio, e);
+        throw;
+    }
 
     // A refused listing is not reported; the walk then has no names, never
     // names from an earlier run.
@@ -217,7 +274,16 @@ int ReceiveCommand::run(const QString& code) {
     }
 
     ftp.disconnect();
-    d_->show(QString::number(received) + QStringLiteral(" Arquivo(s) Recebido(s) com Sucesso!"));
+    // A file that failed is named after the count: its own "Erro em" line
+    // has been replaced by the next message.
+    QStringList failed;
+    for (const FileResult& r : d_->results)
+        if (!r.error.isEmpty()) failed << r.name;
+    QString summary = QString::number(received) + QStringLiteral(" Arquivo(s) Recebido(s) com Sucesso!");
+    if (!failed.isEmpty())
+        summary +=
+            QStringLiteral(" %1 com erro: %2").arg(failed.size()).arg(failed.join(QStringLiteral(", ")));
+    d_->show(summary);
     return received;
 }
 

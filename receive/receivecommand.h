@@ -3,6 +3,7 @@
 #include <QString>
 #include <QStringList>
 #include <QVector>
+#include <exception>
 #include <functional>
 #include <memory>
 
@@ -27,8 +28,16 @@ public:
     void setProgress(ProgressFn progress);
 
     // Runs for an already normalised code (the caller checks and pads the box).
-    // Returns the received count; throws rp::Error when the directory change fails.
+    // Returns the received count; throws rp::Error when the directory change
+    // fails, Cancelled after cancel().
     int run(const QString& code);
+
+    // Ends the run at the next moment it waits on the network (a closed
+    // window): the transfer under way stops and leaves no file; run() throws.
+    void cancel();
+    struct Cancelled : std::exception {
+        const char* what() const noexcept override { return "Recebimento interrompido"; }
+    };
 
     // What became of each of the rep's files in the last run, for the run journal.
     struct FileResult {
@@ -40,6 +49,11 @@ public:
     };
     const QVector<FileResult>& results() const;
     QStringList journalLines() const;
+    // The files of the last run that did not arrive.
+    int failedCount() const;
+    // For each failure of the last run, what the operator read and the
+    // server's reply or libcurl's text behind it ("Conexão: ... (...)").
+    QStringList errorDetails() const;
 
 private:
     struct Impl;

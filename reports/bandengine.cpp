@@ -70,13 +70,19 @@ void BandEngine::setSubDetail(Cursor& cursor, Band band, Band footer) {
     footer_ = std::move(footer);
 }
 
+void BandEngine::setSummary(QString totalField, std::function<Band(const ReportTotals&)> make) {
+    totalField_ = std::move(totalField);
+    summary_ = std::move(make);
+}
+
 ReportDocument BandEngine::run(const QString& title) {
     doc_ = ReportDocument{};
     doc_.title = title;
     doc_.setup = setup_;
     newPage();
+    ReportTotals totals;
 
-    const auto printLinked = [this] {
+    const auto printLinked = [this, &totals] {
         if (!linked_) return;
         // The linked cursor follows the master; an order without items still
         // prints one blank item line before its footer.
@@ -84,7 +90,10 @@ ReportDocument BandEngine::run(const QString& title) {
         if (linked_->eof()) {
             place(subDetail_, nullptr);
         } else {
-            for (; !linked_->eof(); linked_->next()) place(subDetail_, linked_);
+            for (; !linked_->eof(); linked_->next()) {
+                place(subDetail_, linked_);
+                ++totals.linkedRows;
+            }
         }
         place(footer_, nullptr);
     };
@@ -97,8 +106,27 @@ ReportDocument BandEngine::run(const QString& title) {
         } else {
             for (; !master_->eof(); master_->next()) {
                 place(detail_, master_);
+                ++totals.masterRows;
+                if (!totalField_.isEmpty()) totals.total += master_->number(totalField_);
                 printLinked();
             }
+        }
+    }
+    if (summary_) place(summary_(totals), nullptr);
+    if (pageNumbers_) {
+        // In the bottom margin, below everything the bands print.
+        const ReportFont font{QStringLiteral("Arial"), 8, false};
+        const double height = TextMeasure::lineHeightMm(font);
+        const int count = int(doc_.pages.size());
+        for (int i = 0; i < count; ++i) {
+            PlacedItem number;
+            number.band = QStringLiteral("margemInferior");
+            number.name = QStringLiteral("pagina");
+            number.font = font;
+            number.alignment = Qt::AlignRight;
+            number.text = QStringLiteral("Página %1 de %2").arg(i + 1).arg(count);
+            number.rect = QRectF(0, setup_.printableHeight() + 2.0, setup_.printableWidth(), height);
+            doc_.pages[i].items.append(number);
         }
     }
     return std::move(doc_);

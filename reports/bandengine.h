@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <QVector>
+#include <functional>
 
 #include "reports/reportdocument.h"
 
@@ -43,6 +44,13 @@ struct Band {
     QVector<BandItem> items;
 };
 
+// What a report printed, for the line after its last order.
+struct ReportTotals {
+    int masterRows = 0;  // orders
+    int linkedRows = 0;  // their items
+    double total = 0;    // the sum of the master's total field
+};
+
 // A banded report over a master cursor and, optionally, a cursor linked to it:
 // the page header on top of every page, one detail band per master row, one
 // sub-detail band per linked row followed by a footer band. Empty cursors still
@@ -55,6 +63,11 @@ public:
     void setPageHeader(Band band);
     void setDetail(Cursor& cursor, Band band);
     void setSubDetail(Cursor& cursor, Band band, Band footer);
+    // A band after the last master row, made from what was printed; on a
+    // page of its own only when it does not fit on the last one.
+    void setSummary(QString totalField, std::function<Band(const ReportTotals&)> make);
+    // "Página N de M" in the bottom margin of every page, right-aligned.
+    void setPageNumbers(bool on) { pageNumbers_ = on; }
 
     // Walks the master cursor from its first row to its end; the cursors are only read.
     ReportDocument run(const QString& title);
@@ -72,6 +85,9 @@ private:
     Cursor* linked_ = nullptr;
     Band subDetail_;
     Band footer_;
+    QString totalField_;
+    std::function<Band(const ReportTotals&)> summary_;
+    bool pageNumbers_ = false;
 
     ReportDocument doc_;
     double y_ = 0;

@@ -1,5 +1,6 @@
 #include "reports/relatorioanalitico.h"
 
+#include "data/regional.h"
 #include "data/tabelas.h"
 #include "reports/bandengine.h"
 #include "reports/cabecalhopedidos.h"
@@ -68,6 +69,22 @@ ReportDocument TRelAnalitico::layout(const QString& representante, const QDateTi
     engine.setPageHeader(std::move(header));
     engine.setDetail(tabelas().Pedidos, std::move(detail));
     engine.setSubDetail(tabelas().Itens, std::move(item), std::move(footer));
+    // After the last order: how many orders and items, and their total under the orders' totals.
+    engine.setSummary(QStringLiteral("VLTOTAL"), [font](const ReportTotals& totals) {
+        const ReportFont bold{font.family, font.pointSize, true};
+        Band band;
+        band.name = QStringLiteral("totais");
+        band.height = 6.0;
+        band.items = {
+            BandItem::label(
+                QStringLiteral("contagem"), 1.32, 1.0, bold,
+                QStringLiteral("%1 pedido(s), %2 item(ns)").arg(totals.masterRows).arg(totals.linkedRows)),
+            BandItem::fixedLabel(QStringLiteral("totalGeral"), 150.0, 1.0, 37.85, 4.50, bold, Qt::AlignRight,
+                                 Regional::formatFloat(totals.total, QStringLiteral("###,###,##0.00"))),
+        };
+        return band;
+    });
+    engine.setPageNumbers(true);
     return engine.run(CabecalhoPedidos::titulo());
 }
 

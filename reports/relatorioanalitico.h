@@ -10,6 +10,8 @@ public:
     explicit TRelAnalitico(Tabelas& tabelas);  // opens Vendedores (throws DatabaseError)
 
     ReportDocument layout(const QString& representante, const QDateTime& agora) override;
+    QString kind() const override { return QStringLiteral("analitico"); }
+    QString caption() const override { return QStringLiteral("Relação dos Pedidos Recebidos - Analítico"); }
 };
 
 }  // namespace rp

@@ -1,5 +1,7 @@
 #include "reports/relatoriopedidos.h"
 
+#include <QDir>
+
 #include "data/cursor.h"
 #include "data/declarations.h"
 #include "data/repcode.h"
@@ -14,6 +16,7 @@ namespace rp {
 struct RelatorioPedidos::Impl {
     Tabelas& tabelas;
     Cursor vendedores;
+    QString pdfFolder;
 
     explicit Impl(Tabelas& t) : tabelas(t), vendedores(decl::VendedoresRelatorio(), t.databases()) {}
 };
@@ -41,7 +44,20 @@ void RelatorioPedidos::addHeads(Band& band, double top, const ReportFont& font,
 
 void RelatorioPedidos::preview(const QString& representante, QWidget* parent) {
     stagedset::requireOwner(d_->tabelas.Pedidos.connection(), repcode::normalize(representante));
-    ReportPreview::exec(layout(representante, QDateTime::currentDateTime()), parent);
+    const QDateTime agora = QDateTime::currentDateTime();
+    ReportPreview::exec(layout(representante, agora), parent, caption(),
+                        suggestedPdfPath(representante, agora.date()));
+}
+
+void RelatorioPedidos::setPdfFolder(const QString& folder) {
+    d_->pdfFolder = folder;
+}
+
+QString RelatorioPedidos::suggestedPdfPath(const QString& representante, const QDate& date) const {
+    const QString name =
+        QStringLiteral("pedidos-%1-%2-%3.pdf")
+            .arg(repcode::asNumberText(representante), kind(), date.toString(QStringLiteral("yyyy-MM-dd")));
+    return d_->pdfFolder.isEmpty() ? name : QDir(d_->pdfFolder).filePath(name);
 }
 
 void RelatorioPedidos::writePdf(const QString& representante, const QString& pdfPath) {

@@ -30,6 +30,15 @@ public:
     // first row to its end and writes nothing.
     virtual ReportDocument layout(const QString& representante, const QDateTime& agora) = 0;
 
+    // "sintetico" or "analitico": the preview's caption and the PDF's suggested name.
+    virtual QString kind() const = 0;
+    // The preview window's title (the printed title is the layout's own).
+    virtual QString caption() const = 0;
+    // Where "Salvar PDF" suggests its file: the work folder.
+    void setPdfFolder(const QString& folder);
+    // pedidos-<rep>-<sintetico|analitico>-<date>.pdf in the work folder.
+    QString suggestedPdfPath(const QString& representante, const QDate& date) const;
+
     Cursor& Vendedores();
 
 protected:

@@ -1,5 +1,6 @@
 #include "reports/relatoriosintetico.h"
 
+#include "data/regional.h"
 #include "data/tabelas.h"
 #include "reports/bandengine.h"
 #include "reports/cabecalhopedidos.h"
@@ -41,6 +42,21 @@ ReportDocument TRelSintetico::layout(const QString& representante, const QDateTi
     BandEngine engine;
     engine.setPageHeader(std::move(header));
     engine.setDetail(tabelas().Pedidos, std::move(detail));
+    // After the last order: how many orders, and their total under the orders' totals.
+    engine.setSummary(QStringLiteral("VLTOTAL"), [line](const ReportTotals& totals) {
+        const ReportFont bold{line.family, line.pointSize, true};
+        Band band;
+        band.name = QStringLiteral("totais");
+        band.height = 6.0;
+        band.items = {
+            BandItem::label(QStringLiteral("contagem"), 1.32, 1.0, bold,
+                            QStringLiteral("%1 pedido(s)").arg(totals.masterRows)),
+            BandItem::fixedLabel(QStringLiteral("totalGeral"), 150.0, 1.0, 38.64, 4.50, bold, Qt::AlignRight,
+                                 Regional::formatFloat(totals.total, QStringLiteral("###,###,##0.00"))),
+        };
+        return band;
+    });
+    engine.setPageNumbers(true);
     return engine.run(CabecalhoPedidos::titulo());
 }
 

@@ -10,6 +10,8 @@ public:
     explicit TRelSintetico(Tabelas& tabelas);  // opens Vendedores (throws DatabaseError)
 
     ReportDocument layout(const QString& representante, const QDateTime& agora) override;
+    QString kind() const override { return QStringLiteral("sintetico"); }
+    QString caption() const override { return QStringLiteral("Relação dos Pedidos Recebidos - Sintético"); }
 };
 
 }  // namespace rp

@@ -1,6 +1,7 @@
 #include "review/griddelegate.h"
 
 #include <QApplication>
+#include <QLineEdit>
 #include <QPainter>
 
 #include "data/cursormodel.h"
@@ -36,6 +37,17 @@ QWidget* GridDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem&
     QWidget* editor = QStyledItemDelegate::createEditor(parent, option, index);
     editor_ = editor;
     return editor;
+}
+
+}  // namespace rp
+
+namespace rp {
+
+void GridDelegate::setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const {
+    lastRow_ = index.row();
+    lastColumn_ = index.column();
+    if (auto* line = qobject_cast<QLineEdit*>(editor)) lastText_ = line->text();
+    QStyledItemDelegate::setModelData(editor, model, index);
 }
 
 }  // namespace rp

@@ -23,12 +23,22 @@ public:
                const QModelIndex& index) const override;
     QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option,
                           const QModelIndex& index) const override;
+    // Remembers the cell and the text it writes, so a value that does not
+    // convert can be given back to the operator.
+    void setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const override;
 
     // The editor open now, if any (a grid edits one cell at a time).
     QWidget* openEditor() const { return editor_; }
+    // The cell and the text of the last value written.
+    int lastRow() const { return lastRow_; }
+    int lastColumn() const { return lastColumn_; }
+    QString lastText() const { return lastText_; }
 
 private:
     mutable QPointer<QWidget> editor_;
+    mutable int lastRow_ = -1;
+    mutable int lastColumn_ = -1;
+    mutable QString lastText_;
 };
 
 }  // namespace rp

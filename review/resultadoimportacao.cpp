@@ -3,8 +3,10 @@
 #include <QFrame>
 #include <QGuiApplication>
 #include <QIcon>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QScreen>
+#include <QScrollBar>
 #include <QToolButton>
 #include <memory>
 
@@ -59,6 +61,16 @@ QFrame* heading(QWidget* parent, const QString& name, const QString& text, const
     return panel;
 }
 
+// A heading moved or widened with its window: the bevel and the label follow.
+void placeHeading(QFrame* panel, const QRect& geometry) {
+    panel->setGeometry(geometry);
+    if (auto* inner = panel->findChild<QFrame*>(QString(), Qt::FindDirectChildrenOnly)) {
+        inner->setGeometry(3, 3, geometry.width() - 6, geometry.height() - 6);
+        if (auto* label = inner->findChild<QLabel*>(QString(), Qt::FindDirectChildrenOnly))
+            label->setGeometry(1, 1, inner->width() - 2, inner->height() - 2);
+    }
+}
+
 QToolButton* toolButton(QWidget* parent, const QString& name, const QString& text, const QString& picture,
                         const QRect& geometry) {
     auto* b = new QToolButton(parent);
@@ -100,6 +112,12 @@ struct TFResultadoImportacao::Impl {
     std::unique_ptr<TRelAnalitico> ownAnalitico;
     DataGrid* DBGrid1 = nullptr;
     DataGrid* DBGrid2 = nullptr;
+    QFrame* Panel1 = nullptr;
+    QFrame* Panel2 = nullptr;
+    QToolButton* SpeedButton1 = nullptr;
+    QToolButton* SpeedButton2 = nullptr;
+    QToolButton* SpeedButton4 = nullptr;
+    QToolButton* SpeedButton3 = nullptr;
     QLabel* problemas = nullptr;  // how many orders have problems
     bool recheck = false;         // an edit was made since the last check
 
@@ -141,9 +159,8 @@ struct TFResultadoImportacao::Impl {
     void storeEdits() {
         DBGrid1->commitEdit();
         DBGrid2->commitEdit();
-        for (Cursor* c : {&t.Itens, &t.Pedidos})
-            if (c->active() && (c->state() == Cursor::State::Edit || c->state() == Cursor::State::Insert))
-                c->post();
+        DBGrid2->storeRow();
+        DBGrid1->storeRow();
     }
     // A report's preview over what the grids show; the window stays open under it.
     template <typename Report>
@@ -179,7 +196,8 @@ TFResultadoImportacao::TFResultadoImportacao(Tabelas& tabelas, std::function<QSt
     setFont(QFont(QStringLiteral("MS Sans Serif"), 8));
     resize(kClientWidth, kClientHeight);
 
-    heading(this, QStringLiteral("Panel1"), QStringLiteral("Pedidos Recebidos"), QRect(8, 5, 545, 25));
+    d_->Panel1 =
+        heading(this, QStringLiteral("Panel1"), QStringLiteral("Pedidos Recebidos"), QRect(8, 5, 545, 25));
     d_->DBGrid1 = new DataGrid(tabelas.Pedidos,
                                {{QStringLiteral("NUMERO"), QStringLiteral("Pedido"), 47},
                                 {QStringLiteral("DATA"), QStringLiteral("Data"), 69},
@@ -191,7 +209,8 @@ TFResultadoImportacao::TFResultadoImportacao(Tabelas& tabelas, std::function<QSt
     d_->DBGrid1->setObjectName(QStringLiteral("DBGrid1"));
     d_->DBGrid1->setGeometry(8, 33, 545, 161);
 
-    heading(this, QStringLiteral("Panel2"), QStringLiteral("Itens do Pedido"), QRect(8, 205, 545, 25));
+    d_->Panel2 =
+        heading(this, QStringLiteral("Panel2"), QStringLiteral("Itens do Pedido"), QRect(8, 205, 545, 25));
     d_->DBGrid2 = new DataGrid(tabelas.Itens,
                                {{QStringLiteral("PRODUTO"), QStringLiteral("Produto"), 50},
                                 {QStringLiteral("DESCRICAO"), QStringLiteral("Descrição"), 309},
@@ -202,6 +221,11 @@ TFResultadoImportacao::TFResultadoImportacao(Tabelas& tabelas, std::function<QSt
     d_->DBGrid2->setObjectName(QStringLiteral("DBGrid2"));
     d_->DBGrid2->setGeometry(8, 234, 545, 161);
     setTabOrder(d_->DBGrid1, d_->DBGrid2);
+    // An item added here belongs to the order chosen above it.
+    d_->DBGrid2->cursorModel()->setNewRowValues([&tabelas](Cursor& itens) {
+        itens.setValue(QStringLiteral("NUMERO"), tabelas.Pedidos.value(QStringLiteral("NUMERO")));
+        itens.setValue(QStringLiteral("SEQ"), tabelas.Pedidos.value(QStringLiteral("SEQ")));
+    });
     // An edited value can make a problem appear or go: check again once the
     // edited row has been left.
     for (DataGrid* grid : {d_->DBGrid1, d_->DBGrid2}) {
@@ -220,20 +244,30 @@ TFResultadoImportacao::TFResultadoImportacao(Tabelas& tabelas, std::function<QSt
     // Choosing another order shows its items at once.
     connect(d_->DBGrid1, &DataGrid::rowChanged, d_->DBGrid2, &DataGrid::syncFromCursor);
 
-    auto* atualizar = toolButton(this, QStringLiteral("SpeedButton1"), QStringLiteral("Atualizar"),
+    d_->DBGrid1->setAccessibleName(QStringLiteral("Pedidos Recebidos"));
+    d_->DBGrid2->setAccessibleName(QStringLiteral("Itens do Pedido"));
+
+    // The buttons take no focus; Alt and the underlined letter press them
+    // ("Atualizar" and "Analítico" share their first letter).
+    auto* atualizar = toolButton(this, QStringLiteral("SpeedButton1"), QStringLiteral("&Atualizar"),
                                  QStringLiteral("atualizar"), QRect(9, 400, 84, 63));
-    auto* sintetico = toolButton(this, QStringLiteral("SpeedButton2"), QStringLiteral("Sintético"),
+    auto* sintetico = toolButton(this, QStringLiteral("SpeedButton2"), QStringLiteral("&Sintético"),
                                  QStringLiteral("sintetico"), QRect(98, 400, 71, 63));
-    auto* analitico = toolButton(this, QStringLiteral("SpeedButton4"), QStringLiteral("Analítico"),
+    auto* analitico = toolButton(this, QStringLiteral("SpeedButton4"), QStringLiteral("A&nalítico"),
                                  QStringLiteral("analitico"), QRect(172, 400, 71, 63));
-    auto* cancelar = toolButton(this, QStringLiteral("SpeedButton3"), QStringLiteral("Cancelar"),
+    auto* cancelar = toolButton(this, QStringLiteral("SpeedButton3"), QStringLiteral("&Cancelar"),
                                 QStringLiteral("cancelar"), QRect(469, 400, 85, 63));
+    d_->SpeedButton1 = atualizar;
+    d_->SpeedButton2 = sintetico;
+    d_->SpeedButton4 = analitico;
+    d_->SpeedButton3 = cancelar;
     d_->problemas = new QLabel(this);
     d_->problemas->setObjectName(QStringLiteral("LabelProblemas"));
     d_->problemas->setGeometry(248, 400, 216, 63);
     d_->problemas->setAlignment(Qt::AlignCenter);
     d_->problemas->setWordWrap(true);
     d_->problemas->setFont(headingFont());
+    d_->problemas->setAccessibleName(QStringLiteral("Problemas"));
     {
         QPalette palette = d_->problemas->palette();
         palette.setColor(QPalette::WindowText, QColor(176, 0, 0));
@@ -244,6 +278,36 @@ TFResultadoImportacao::TFResultadoImportacao(Tabelas& tabelas, std::function<QSt
     connect(sintetico, &QToolButton::clicked, this, &TFResultadoImportacao::SpeedButton2Click);
     connect(analitico, &QToolButton::clicked, this, &TFResultadoImportacao::SpeedButton4Click);
     connect(cancelar, &QToolButton::clicked, this, &TFResultadoImportacao::SpeedButton3Click);
+
+    // At its own size the window is laid out as above; larger, the grids take the room.
+    setMinimumSize(kClientWidth, kClientHeight);
+}
+
+void TFResultadoImportacao::resizeEvent(QResizeEvent* event) {
+    QDialog::resizeEvent(event);
+    const int dw = qMax(0, width() - kClientWidth);
+    const int dh = qMax(0, height() - kClientHeight);
+    const int upper = dh / 2;
+    const int lower = dh - upper;
+    placeHeading(d_->Panel1, QRect(8, 5, 545 + dw, 25));
+    d_->DBGrid1->setGeometry(8, 33, 545 + dw, 161 + upper);
+    placeHeading(d_->Panel2, QRect(8, 205 + upper, 545 + dw, 25));
+    d_->DBGrid2->setGeometry(8, 234 + upper, 545 + dw, 161 + lower);
+    d_->SpeedButton1->move(9, 400 + dh);
+    d_->SpeedButton2->move(98, 400 + dh);
+    d_->SpeedButton4->move(172, 400 + dh);
+    d_->problemas->setGeometry(248, 400 + dh, 216 + dw, 63);
+    d_->SpeedButton3->move(469 + dw, 400 + dh);
+}
+
+void TFResultadoImportacao::keyPressEvent(QKeyEvent* event) {
+    // Esc cancels a cell edit (the grid takes it then) and nothing else: the
+    // window closes only through "Cancelar", the title bar or a posting.
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        event->accept();
+        return;
+    }
+    QDialog::keyPressEvent(event);
 }
 
 TFResultadoImportacao::~TFResultadoImportacao() = default;
@@ -261,6 +325,8 @@ void TFResultadoImportacao::showEvent(QShowEvent* event) {
     } catch (const Error&) {
         // The label says why; the commands report their own errors.
     }
+    // Each showing starts at the first column, whatever was scrolled to before.
+    for (DataGrid* grid : {d_->DBGrid1, d_->DBGrid2}) grid->horizontalScrollBar()->setValue(0);
     d_->DBGrid1->setFocus();
     if (const QScreen* screen = this->screen()) {
         QRect frame = frameGeometry();

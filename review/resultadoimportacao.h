@@ -32,12 +32,14 @@ public:
     void SpeedButton4Click();  // Analítico
     void SpeedButton3Click();  // Cancelar
 
-    // "Cancelar", the close box and Esc: the window closes and writes
-    // nothing; a cell or a row still being edited is dropped.
+    // "Cancelar" and the close box: the window closes and writes nothing; a
+    // cell or a row still being edited is dropped. Esc does not close it.
     void reject() override;
 
 protected:
     void showEvent(QShowEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     struct Impl;

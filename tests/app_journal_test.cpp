@@ -61,8 +61,11 @@ TEST_F(JournalTest, ReceiveImportCheckPostTwiceAndTheHistory) {
     ASSERT_EQ(run({"configurar", "USUARIO", rp::test::FtpServer::kUser}).code, 0);
     ASSERT_EQ(run({"configurar", "SENHA"}, QByteArray(rp::test::FtpServer::kPassword) + "\n").code, 0);
 
+    // The refused file is named after the count and fails the command.
     const Outcome received = run({"receber", "123"});
-    EXPECT_EQ(received.code, 0) << received.err.toStdString();
+    EXPECT_EQ(received.code, 1) << received.err.toStdString();
+    EXPECT_TRUE(received.out.contains("1 Arquivo(s) Recebido(s) com Sucesso! 1 com erro: " + files[1]))
+        << received.out.toStdString();
     const Outcome staged = run({"gerar", "123"});
     ASSERT_EQ(staged.code, 0) << staged.err.toStdString();
 

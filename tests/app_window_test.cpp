@@ -3,6 +3,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
@@ -30,6 +31,7 @@
 #include "data/databases.h"
 #include "data/tabelas.h"
 #include "review/resultadoimportacao.h"
+#include "support/ftpserver.h"
 #include "ui/messagebox.h"
 
 namespace {
@@ -565,6 +567,206 @@ TEST_F(DialogTest, DefaultsOfANewInstallation) {
     EXPECT_EQ(rp::Settings(ini_).conexao().porta, 21);
     EXPECT_EQ(dialog().SpeedButton3->focusPolicy(), Qt::NoFocus);
     EXPECT_EQ(QApplication::focusWidget(), dialog().DBEdit1);
+}
+
+// Keys typed while a command runs are dropped, those still on their way when
+// it ends included: nothing lands in the code box afterwards.
+TEST_F(WindowTest, KeysTypedDuringACommandNeverReachTheCodeBox) {
+    unreachableServer();
+    form().Representante->setText(QStringLiteral("7"));
+    form().Representante->setFocus();
+    // Fires each time the command lets events through, and leaves one key
+    // queued after the last time, as the X server hands over keys typed
+    // during a blocking step.
+    int typed = 0;
+    QTimer typist;
+    typist.setInterval(0);
+    QObject::connect(&typist, &QTimer::timeout, [&] {
+        if (!form().running()) return;
+        ++typed;
+        QCoreApplication::postEvent(form().Representante, new QKeyEvent(QEvent::KeyPress, Qt::Key_Q,
+                                                                        Qt::NoModifier, QStringLiteral("Q")));
+    });
+    typist.start();
+    QTest::mouseClick(form().BitBtn2, Qt::LeftButton);
+    typist.stop();
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+    EXPECT_GT(typed, 0);
+    EXPECT_EQ(form().Representante->text(), QStringLiteral("000007"));
+    // And the box takes keys again once the command is over.
+    QTest::keyClick(form().Representante, Qt::Key_End);
+    QTest::keyClick(form().Representante, Qt::Key_1);
+    EXPECT_EQ(form().Representante->text(), QStringLiteral("0000071"));
+}
+
+// Closing the main window while a transfer is stalled ends the transfer at
+// once (not after the idle time-out), leaves no partial file, shows no box,
+// and leaves the server's file under its name for the next run.
+TEST_F(WindowTest, ClosingTheWindowDuringAStalledTransferEndsItAtOnce) {
+    QTemporaryDir ftpRoot;
+    ASSERT_TRUE(ftpRoot.isValid());
+    QByteArray big;
+    while (big.size() < 512 * 1024) big += "ITE 0001 linha de teste\r\n";
+    writeFile(QDir(ftpRoot.path()).filePath(QStringLiteral("VENDAS000123.txt")), big);
+    rp::test::FtpServer server(ftpRoot.path(), {QStringLiteral("--stall-after"), QStringLiteral("16384")});
+    server.start();
+    {
+        rp::Settings s(ini_);
+        s.setConexao(QStringLiteral("FTP"), QStringLiteral("127.0.0.1"));
+        s.setConexao(QStringLiteral("PORTA"), QString::number(server.port()));
+        s.setConexao(QStringLiteral("USUARIO"), QString::fromLatin1(rp::test::FtpServer::kUser));
+        s.setSenha(QString::fromLatin1(rp::test::FtpServer::kPassword));
+        s.setConexao(QStringLiteral("DIRETORIO"), QStringLiteral("/"));
+    }
+    form().Representante->setText(QStringLiteral("123"));
+    // Closes the window once the transfer is under way (its bytes on the bar).
+    bool closedDuringTransfer = false;
+    QTimer closer;
+    closer.setInterval(20);
+    QObject::connect(&closer, &QTimer::timeout, [&] {
+        if (!form().running() || !form().ProgressBar1->isVisible()) return;
+        closer.stop();
+        closedDuringTransfer = form().Status->text() == QStringLiteral("Baixando VENDAS000123.txt");
+        form().close();
+    });
+    closer.start();
+    QElapsedTimer clock;
+    clock.start();
+    QTest::mouseClick(form().BitBtn2, Qt::LeftButton);
+    const qint64 took = clock.elapsed();
+
+    EXPECT_TRUE(closedDuringTransfer);
+    EXPECT_LT(took, 10000);  // the idle time-out is 120 s
+    EXPECT_FALSE(form().isVisible());
+    EXPECT_FALSE(form().running());
+    EXPECT_TRUE(errors_.isEmpty()) << errors_.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(QDir(work()).entryList(QDir::Files | QDir::Hidden), QStringList());
+    EXPECT_EQ(QDir(ftpRoot.path()).entryList(QDir::Files), QStringList({QStringLiteral("VENDAS000123.txt")}));
+}
+
+// Every box has a label that names it to a screen reader; the main window's
+// status line and bar have names of their own.
+TEST_F(DialogTest, LabelsNameTheirBoxes) {
+    const struct {
+        QLineEdit* box;
+        const char* name;
+    } cases[] = {{dialog().DBEdit1, "Servidor FTP"},
+                 {dialog().DBEdit2, "Usuário"},
+                 {dialog().DBEdit3, "Senha"},
+                 {dialog().DBEdit4, "Diretório Arquivos"}};
+    for (const auto& c : cases) {
+        EXPECT_EQ(c.box->accessibleName(), QString::fromUtf8(c.name));
+        bool buddied = false;
+        for (QLabel* label : dialog().findChildren<QLabel*>()) buddied = buddied || label->buddy() == c.box;
+        EXPECT_TRUE(buddied) << c.name;
+    }
+    EXPECT_EQ(form().Label1->buddy(), form().Representante);
+    EXPECT_EQ(form().Representante->accessibleName(), QStringLiteral("Vendedor"));
+    EXPECT_FALSE(form().Status->accessibleName().isEmpty());
+    EXPECT_FALSE(form().ProgressBar1->accessibleName().isEmpty());
+}
+
+// Leaving the code box shows the rep's name on the status line, or that the code is unknown.
+TEST_F(DemoWindowTest, LeavingTheCodeBoxShowsTheRepsName) {
+    const struct {
+        const char* typed;
+        const char* status;
+    } cases[] = {{"123", "Vendedor 000123: Márcia Gonçalves Araújo"},
+                 {"000007", "Vendedor 000007: João Vítor Nogueira"},
+                 {"999", "Vendedor 000999 não cadastrado"}};
+    for (const auto& c : cases) {
+        form().Representante->setFocus();
+        form().Representante->setText(QString::fromUtf8(c.typed));
+        QTest::keyClick(form().Representante, Qt::Key_Tab);  // to "Receber"
+        EXPECT_EQ(form().Status->text(), QString::fromUtf8(c.status)) << c.typed;
+        EXPECT_EQ(form().Representante->text(), QString::fromUtf8(c.typed));  // the box is not padded
+    }
+}
+
+// After "Cancelar" the staged orders are reached again: F4 opens them, and
+// "Gerar Vendas" with nothing to import offers to; posting then uses the
+// staged set's rep.
+TEST_F(DemoWindowTest, StagedOrdersAreReachedAgainAfterCancelar) {
+    const QDir remote(rp::DemoData::remoteDirectory(dir_.path()));
+    for (const QString& name : remote.entryList({QStringLiteral("VENDAS000123*")}, QDir::Files))
+        ASSERT_TRUE(QFile::copy(remote.filePath(name), QDir(work()).filePath(name)));
+    {
+        NextModal cancel(
+            [](QWidget* w) { EXPECT_EQ(w->windowTitle(), QStringLiteral("Pedidos Recebidos")); });
+        form().Representante->setText(QStringLiteral("123"));
+        form().BitBtn3Click();
+        ASSERT_EQ(cancel.seen(), 1);
+    }
+    EXPECT_EQ(form().Representante->text(), QString());
+
+    // F4, whatever the box holds: the window opens on the staged set, for its own rep.
+    QString codeWhileOpen;
+    int rows = -1;
+    {
+        NextModal reopened([&](QWidget* w) {
+            codeWhileOpen = form().Representante->text();
+            rows = w->findChild<QTableView*>(QStringLiteral("DBGrid1"))->model()->rowCount();
+        });
+        form().Representante->setText(QStringLiteral("7"));
+        QTest::keyClick(form().Representante, Qt::Key_F4);
+        ASSERT_EQ(reopened.seen(), 1);
+    }
+    EXPECT_EQ(codeWhileOpen, QStringLiteral("000123"));
+    EXPECT_EQ(rows, 5);
+    EXPECT_EQ(form().Representante->text(), QStringLiteral("7"));
+
+    // "Gerar Vendas" with no files left: asked, "Sim", the window; Alt+A posts for 000123.
+    QString question;
+    QString done;
+    NextModal asked([&](QWidget* w) {
+        auto* box = qobject_cast<QMessageBox*>(w);
+        ASSERT_NE(box, nullptr);
+        question = box->text();
+        box->button(QMessageBox::Yes)->click();
+    });
+    // The window, then the problems confirmation ("Sim"), then the completion box.
+    QTimer window;
+    window.setInterval(20);
+    QObject::connect(&window, &QTimer::timeout, [&] {
+        QWidget* w = QApplication::activeModalWidget();
+        if (w == &app_->resultadoImportacao()) {
+            QTest::keyClick(w, Qt::Key_A, Qt::AltModifier);
+        } else if (auto* box = qobject_cast<QMessageBox*>(w); box && box != nullptr && !question.isEmpty()) {
+            if (box->text().startsWith(QStringLiteral("Atualização Concluida!"))) {
+                done = box->text();
+                window.stop();
+            }
+            if (QAbstractButton* yes = box->button(QMessageBox::Yes))
+                yes->click();
+            else if (QAbstractButton* ok = box->button(QMessageBox::Ok))
+                ok->click();
+        }
+    });
+    window.start();
+    form().Representante->setText(QStringLiteral("123"));
+    form().BitBtn3Click();
+    window.stop();
+    EXPECT_TRUE(question.contains(QStringLiteral("Abrir os pedidos já recebidos (5)?")))
+        << question.toStdString();
+    EXPECT_TRUE(done.startsWith(QStringLiteral("Atualização Concluida!"))) << done.toStdString();
+    EXPECT_TRUE(errors_.isEmpty()) << errors_.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(form().Representante->text(), QString());
+}
+
+// A refused connection is one short sentence on the status line, whole in the
+// 381-pixel window; the tool tip keeps libcurl's own words.
+TEST_F(WindowTest, ARefusedConnectionIsOneSentenceOnTheStatusLine) {
+    unreachableServer();
+    form().Representante->setText(QStringLiteral("123"));
+    QTest::mouseClick(form().BitBtn2, Qt::LeftButton);
+    EXPECT_EQ(form().Status->text(), QStringLiteral("O servidor FTP recusou a conexão"));
+    EXPECT_LE(form().Status->fontMetrics().horizontalAdvance(form().Status->text()), form().Status->width());
+    EXPECT_TRUE(form().Status->toolTip().contains(QStringLiteral("127.0.0.1")))
+        << form().Status->toolTip().toStdString();
+    ASSERT_EQ(errors_.size(), 1);  // the directory change, for want of a connection
+    if (qEnvironmentVariableIsSet("RP_SCREENSHOT_DIR"))
+        form().grab().save(QDir(qEnvironmentVariable("RP_SCREENSHOT_DIR")).filePath("conexao_recusada.png"));
 }
 
 }  // namespace

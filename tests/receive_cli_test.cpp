@@ -91,7 +91,31 @@ TEST_F(ReceiveCliTest, ErrorsGoToStandardErrorWithExitCodeOne) {
     Context ctx(iniPath());
     EXPECT_EQ(rp::cli::receber(ctx, {"000123"}), 1);
     EXPECT_EQ(ctx.outLines(), QStringList({"Vendedor: 000123", "Conectando ao Servidor"}));
+    // The sentence, and the server's own reply behind it.
+    EXPECT_TRUE(ctx.errText().contains("Diretório não encontrado no servidor FTP"))
+        << ctx.errText().toStdString();
     EXPECT_TRUE(ctx.errText().contains("No such file or directory")) << ctx.errText().toStdString();
+}
+
+// A file that did not arrive is named after the count, its reason goes to
+// standard error, and the command fails for a script to see.
+TEST_F(ReceiveCliTest, AFailedFileIsNamedAndTheExitCodeIsOne) {
+    for (const char* name : {"VENDAS000012.txt", "VENDAS000012_2.txt"}) {
+        QFile remote(remoteFile(name));
+        ASSERT_TRUE(remote.open(QIODevice::WriteOnly));
+        remote.write("PED\r\n");
+    }
+    server_ = std::make_unique<FtpServer>(home_.path(), QStringList{"--refuse-retr", "VENDAS000012_2.txt"});
+    rp::Settings(iniPath()).setConexao("PORTA", QString::number(server_->port()));
+
+    Context ctx(iniPath());
+    EXPECT_EQ(rp::cli::receber(ctx, {"12"}), 1);
+    EXPECT_EQ(ctx.outLines().value(ctx.outLines().size() - 1),
+              "1 Arquivo(s) Recebido(s) com Sucesso! 1 com erro: VENDAS000012_2.txt");
+    EXPECT_TRUE(ctx.errText().contains("VENDAS000012_2.txt: Transfer refused."))
+        << ctx.errText().toStdString();
+    EXPECT_TRUE(QFile::exists(workFile("VENDAS000012.txt")));
+    EXPECT_FALSE(QFile::exists(workFile("VENDAS000012_2.txt")));
 }
 
 TEST_F(ReceiveCliTest, EmptyCodeAndBadUsage) {

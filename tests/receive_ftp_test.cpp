@@ -1,6 +1,9 @@
 // "Receber" against a real FTP server on 127.0.0.1 (tools/ftpserver.py).
 
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -28,8 +31,12 @@ QByteArray salesBytes(const QString& name) {
     return "PED000001 " + name.toUtf8() + " a\xe7\xfa\x80\r\nITE 0001\r\n";
 }
 
-QStringList finished(int count) {
-    return {QString::number(count) + QStringLiteral(" Arquivo(s) Recebido(s) com Sucesso!")};
+// The run's last line: the count, then the files that failed.
+QStringList finished(int count, const QStringList& failed = {}) {
+    QString text = QString::number(count) + QStringLiteral(" Arquivo(s) Recebido(s) com Sucesso!");
+    if (!failed.isEmpty())
+        text += QStringLiteral(" %1 com erro: %2").arg(failed.size()).arg(failed.join(QStringLiteral(", ")));
+    return {text};
 }
 
 class ReceiveTest : public ::testing::Test {
@@ -206,7 +213,7 @@ TEST_F(ReceiveTest, ReportsTheBytesOfEachFileFetched) {
                                     "Baixando VENDAS000123.txt", "Baixando VENDAS000123_2.txt",
                                     "Baixando VENDAS000123_2.txt", "Baixando VENDAS000123_3.txt",
                                     "Erro em VENDAS000123_3.txt"}) +
-                           finished(2));
+                           finished(2, {"VENDAS000123_3.txt"}));
     QMap<QString, rp::Progress> last;
     for (const rp::Progress& p : reports) {
         EXPECT_TRUE(p.total == 0 || p.done <= p.total) << p.step.toStdString() << " " << p.done;
@@ -245,7 +252,7 @@ TEST_P(ReceiveFileFaultTest, ReportsTheFileAndKeepsEverythingAsItWas) {
 
     EXPECT_EQ(status_, QStringList({"Vendedor: 000123", "Conectando ao Servidor"}) + c.statusOfFile +
                            QStringList({"Baixando VENDAS000123_2.txt", "Baixando VENDAS000123_2.txt"}) +
-                           finished(1));
+                           finished(1, {"VENDAS000123.txt"}));
     EXPECT_EQ(remoteNames(), QStringList({"BKP_VENDAS000123_2.txt", "VENDAS000123.txt"}));
     EXPECT_EQ(localNames(), QStringList({"VENDAS000123.txt", "VENDAS000123_2.txt"}));
     EXPECT_EQ(local("VENDAS000123.txt"), "older copy\r\n");
@@ -268,6 +275,7 @@ INSTANTIATE_TEST_SUITE_P(
 struct BrokenTransferCase {
     const char* what;
     const char* fault;
+    const char* sentence;  // why the file failed, in the journal
 };
 
 class ReceiveBrokenTransferTest : public ReceiveTest,
@@ -288,9 +296,11 @@ TEST_P(ReceiveBrokenTransferTest, LeavesNoPartialFileAndTheNextRunFetchesIt) {
 
     EXPECT_EQ(status_, QStringList({"Vendedor: 000123", "Conectando ao Servidor", "Baixando VENDAS000123.txt",
                                     "Erro em VENDAS000123.txt"}) +
-                           finished(0));
+                           finished(0, {"VENDAS000123.txt"}));
     EXPECT_EQ(localNames(), QStringList());
     EXPECT_EQ(remoteNames(), QStringList({"VENDAS000123.txt"}));
+    ASSERT_EQ(command().results().size(), 1);
+    EXPECT_EQ(command().results().first().error, QString::fromUtf8(GetParam().sentence));
 
     startServer();  // a fresh server on the same folder
     status_.clear();
@@ -299,16 +309,37 @@ TEST_P(ReceiveBrokenTransferTest, LeavesNoPartialFileAndTheNextRunFetchesIt) {
     EXPECT_EQ(remoteNames(), QStringList({"BKP_VENDAS000123.txt"}));
 }
 
-INSTANTIATE_TEST_SUITE_P(Faults, ReceiveBrokenTransferTest,
-                         ::testing::Values(BrokenTransferCase{"server_killed", "--die-after"},
-                                           BrokenTransferCase{"server_stalled", "--stall-after"}),
-                         [](const auto& info) { return std::string(info.param.what); });
+INSTANTIATE_TEST_SUITE_P(
+    Faults, ReceiveBrokenTransferTest,
+    ::testing::Values(BrokenTransferCase{"server_killed", "--die-after", "Transferência interrompida"},
+                      BrokenTransferCase{"server_stalled", "--stall-after",
+                                         "Transferência interrompida: o servidor FTP parou "
+                                         "de responder"}),
+    [](const auto& info) { return std::string(info.param.what); });
 
 struct ConnectFaultCase {
     const char* what;
     std::function<void(ConnectionSettings&)> spoil;
-    const char* statusContains;
+    const char* status;          // the whole sentence on the status line
+    const char* detailContains;  // the server's or libcurl's words kept for the journal
 };
+
+// A port that takes connections and never says a word: the kernel completes
+// the handshake, nobody reads or greets.
+int silentPort() {
+    static int port = [] {
+        const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in addr{};
+        addr.sin_family = AF_INET;
+        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t len = sizeof addr;
+        if (fd < 0 || ::bind(fd, reinterpret_cast<sockaddr*>(&addr), len) != 0 || ::listen(fd, 8) != 0 ||
+            ::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len) != 0)
+            return 0;
+        return int(ntohs(addr.sin_port));
+    }();
+    return port;
+}
 
 class ReceiveConnectFaultTest : public ReceiveTest, public ::testing::WithParamInterface<ConnectFaultCase> {};
 
@@ -325,21 +356,35 @@ TEST_P(ReceiveConnectFaultTest, ShowsTheErrorThenFailsOnTheDirectory) {
 
     ASSERT_EQ(status_.size(), 3) << status_.join(" | ").toStdString();
     EXPECT_EQ(status_.mid(0, 2), QStringList({"Vendedor: 000123", "Conectando ao Servidor"}));
-    EXPECT_TRUE(status_[2].contains(QString::fromUtf8(c.statusContains))) << status_[2].toStdString();
+    EXPECT_EQ(status_[2], QString::fromUtf8(c.status));
+    const QString details = command().errorDetails().join(QLatin1Char('\n'));
+    EXPECT_TRUE(details.contains(QString::fromUtf8(c.detailContains))) << details.toStdString();
+    EXPECT_TRUE(
+        command().journalLines().join(QLatin1Char('\n')).contains(QString::fromUtf8(c.detailContains)));
     EXPECT_EQ(remoteNames(), QStringList({"VENDAS000123.txt"}));
     EXPECT_EQ(localNames(), QStringList());
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Faults, ReceiveConnectFaultTest,
-    ::testing::Values(ConnectFaultCase{"wrong_password", [](ConnectionSettings& s) { s.senha = "errada"; },
-                                       "Authentication failed"},
-                      ConnectFaultCase{"unknown_user", [](ConnectionSettings& s) { s.usuario = "outro"; },
-                                       "Authentication failed"},
-                      ConnectFaultCase{"nothing_listening", [](ConnectionSettings& s) { s.porta = 1; },
-                                       "127.0.0.1"},
-                      ConnectFaultCase{"no_server_set", [](ConnectionSettings& s) { s.ftp.clear(); },
-                                       "Servidor FTP não informado"}),
+    ::testing::Values(
+        ConnectFaultCase{"wrong_password", [](ConnectionSettings& s) { s.senha = "errada"; },
+                         "Usuário ou senha recusados pelo servidor FTP", "Authentication failed"},
+        ConnectFaultCase{"unknown_user", [](ConnectionSettings& s) { s.usuario = "outro"; },
+                         "Usuário ou senha recusados pelo servidor FTP", "Authentication failed"},
+        ConnectFaultCase{"nothing_listening", [](ConnectionSettings& s) { s.porta = 1; },
+                         "O servidor FTP recusou a conexão", "127.0.0.1"},
+        ConnectFaultCase{"host_not_found",
+                         [](ConnectionSettings& s) { s.ftp = "servidor-que-nao-existe.invalid"; },
+                         "Servidor FTP não encontrado", "servidor-que-nao-existe.invalid"},
+        ConnectFaultCase{"never_greets",
+                         [](ConnectionSettings& s) {
+                             s.porta = silentPort();
+                             s.idleTimeoutSec = 1;
+                         },
+                         "O servidor FTP não respondeu a tempo", "parou de responder"},
+        ConnectFaultCase{"no_server_set", [](ConnectionSettings& s) { s.ftp.clear(); },
+                         "Servidor FTP não informado", "Servidor FTP não informado"}),
     [](const auto& info) { return std::string(info.param.what); });
 
 // A refused directory ends the run with the server's reply; the next run
@@ -350,7 +395,10 @@ TEST_F(ReceiveTest, RefusedDirectoryEndsTheRunAndTheNextStartsClean) {
     settings_.diretorio = QStringLiteral("/nao/existe");
 
     const QString error = runExpectingError(QStringLiteral("000123"));
-    EXPECT_TRUE(error.contains("No such file or directory")) << error.toStdString();
+    EXPECT_EQ(error, "Diretório não encontrado no servidor FTP");
+    // The server's own reply stays for the journal and standard error.
+    EXPECT_TRUE(command().errorDetails().join(' ').contains("No such file or directory"))
+        << command().errorDetails().join(' ').toStdString();
     EXPECT_EQ(status_, QStringList({"Vendedor: 000123", "Conectando ao Servidor"}));
     EXPECT_EQ(remoteNames(), QStringList({"VENDAS000123.txt"}));
 
@@ -486,7 +534,8 @@ TEST_P(ReceiveTlsRefusedTest, ConnectsNotAndReceivesNothing) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Refused, ReceiveTlsRefusedTest,
-                         ::testing::Values(TlsRefusedCase{"unknown_certificate", true, false, "certificate"},
+                         ::testing::Values(TlsRefusedCase{"unknown_certificate", true, false,
+                                                          "Certificado TLS do servidor FTP recusado"},
                                            TlsRefusedCase{"plain_text_login", false, true, "TLS"}),
                          [](const auto& info) { return std::string(info.param.what); });
 

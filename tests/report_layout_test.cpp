@@ -121,6 +121,18 @@ PlacedItem only(const ReportDocument& doc, const QString& band, const QString& n
     return found.isEmpty() ? PlacedItem{} : found.first();
 }
 
+// Bands print inside the printable height; the page number in the bottom margin below it.
+void expectInsideOrInTheBottomMargin(const ReportPage& page) {
+    for (const PlacedItem& item : page.items) {
+        if (item.band == QStringLiteral("margemInferior")) {
+            EXPECT_GE(item.rect.top(), 277 - kTol);
+            EXPECT_LE(item.rect.bottom(), 287 + kTol);
+        } else {
+            EXPECT_LE(item.rect.bottom(), 277 + kTol) << qPrintable(item.name);
+        }
+    }
+}
+
 void expectRect(const PlacedItem& item, double left, double top, double width, double height) {
     SCOPED_TRACE(item.name.toStdString());
     EXPECT_NEAR(item.rect.left(), left, kTol);
@@ -482,8 +494,7 @@ TEST_F(ReportLayout, PageBreaksRepeatTheHeader) {
         EXPECT_EQ(itemsOf(page, "cabecalho", "titulo").size(), 1);
         EXPECT_EQ(itemsOf(page, "cabecalho", "vendedor").value(0).text, QStringLiteral("MARIA"));
         EXPECT_EQ(itemsOf(page, "cabecalho", "colTotal").size(), 1);
-        for (const PlacedItem& item : page.items)
-            EXPECT_LE(item.rect.bottom(), 277 + kTol) << qPrintable(item.name);
+        expectInsideOrInTheBottomMargin(page);
     }
     const QVector<PlacedItem> first = itemsOf(sint.pages[0], "detalhe", "NUMERO");
     const QVector<PlacedItem> second = itemsOf(sint.pages[1], "detalhe", "NUMERO");
@@ -493,6 +504,17 @@ TEST_F(ReportLayout, PageBreaksRepeatTheHeader) {
     EXPECT_EQ(second.first().text, QStringLiteral("1056"));
     EXPECT_NEAR(second.first().rect.top(), 22.23 + 0.26, kTol);
     EXPECT_NEAR(second.last().rect.top(), 22.23 + 3 * 4.50 + 0.26, kTol);
+
+    // Every page numbered in its bottom margin; after the last order, the count and the total.
+    for (int i = 0; i < 2; ++i)
+        EXPECT_EQ(itemsOf(sint.pages[i], "margemInferior", "pagina").value(0).text,
+                  QStringLiteral("Página %1 de 2").arg(i + 1));
+    const PlacedItem count = itemsOf(sint.pages[1], "totais", "contagem").value(0);
+    EXPECT_EQ(count.text, QStringLiteral("60 pedido(s)"));
+    EXPECT_NEAR(count.rect.top(), 22.23 + 4 * 4.50 + 1.0, kTol);
+    EXPECT_EQ(itemsOf(sint.pages[1], "totais", "totalGeral").value(0).text,
+              QStringLiteral("6.000,00"));  // 60 orders of 100,00
+    EXPECT_TRUE(itemsOf(sint.pages[0], "totais", "contagem").isEmpty());
 }
 
 TEST_F(ReportLayout, AnaliticoBreaksInsideTheItemsOfAnOrder) {
@@ -518,9 +540,11 @@ TEST_F(ReportLayout, AnaliticoBreaksInsideTheItemsOfAnOrder) {
     const PlacedItem next = itemsOf(doc.pages[1], "detalhe", "NUMERO").value(0);
     EXPECT_EQ(next.text, QStringLiteral("501"));
     EXPECT_NEAR(next.rect.top(), 22.75 + 3 * 5.03 + 7.41 + 0.26, kTol);
-    for (const ReportPage& page : doc.pages)
-        for (const PlacedItem& item : page.items)
-            EXPECT_LE(item.rect.bottom(), 277 + kTol) << qPrintable(item.name);
+    for (const ReportPage& page : doc.pages) expectInsideOrInTheBottomMargin(page);
+    EXPECT_EQ(itemsOf(doc.pages[1], "totais", "contagem").value(0).text,
+              QStringLiteral("2 pedido(s), 51 item(ns)"));
+    EXPECT_EQ(itemsOf(doc.pages[1], "margemInferior", "pagina").value(0).text,
+              QStringLiteral("Página 2 de 2"));
 }
 
 }  // namespace

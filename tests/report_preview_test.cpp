@@ -5,13 +5,20 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QComboBox>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileDialog>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPrintDialog>
 #include <QPrintPreviewDialog>
 #include <QPrintPreviewWidget>
+#include <QPushButton>
+#include <QScreen>
+#include <QTest>
 #include <QTimer>
 #include <QToolBar>
 #include <functional>
@@ -80,15 +87,24 @@ TEST_F(ReportPreview, OpensOverThePagesAndReturnsWhenClosed) {
     rp::TRelSintetico rel(t);
     int pages = -1;
     qreal zoom = 0;
+    QString zoomText;
+    QPoint offCentre;
     bool hasSave = false;
     QString title;
     WhenModal<QPrintPreviewDialog> preview([&](QPrintPreviewDialog* dialog) {
-        // Let the preview lay its pages out and take its first zoom.
-        QApplication::processEvents();
+        // Let the preview lay its pages out, take its first zoom, and the
+        // window system place and size the window.
+        QTest::qWait(400);
         if (auto* view = dialog->findChild<QPrintPreviewWidget*>()) {
             pages = view->pageCount();
             zoom = view->zoomFactor();
         }
+        for (QComboBox* box : dialog->findChildren<QComboBox*>())
+            if (box->isEditable()) zoomText = box->currentText();
+        offCentre = dialog->frameGeometry().center() - dialog->screen()->availableGeometry().center();
+        if (qEnvironmentVariableIsSet("RP_SCREENSHOT_DIR"))
+            dialog->screen()->grabWindow(0).save(
+                QDir(qEnvironmentVariable("RP_SCREENSHOT_DIR")).filePath("visualizacao.png"));
         for (QAction* a : dialog->findChild<QToolBar*>()->actions())
             hasSave = hasSave || a->text() == QStringLiteral("Salvar PDF");
         title = dialog->windowTitle();
@@ -100,6 +116,9 @@ TEST_F(ReportPreview, OpensOverThePagesAndReturnsWhenClosed) {
     EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
     EXPECT_EQ(pages, 2);
     EXPECT_DOUBLE_EQ(zoom, 1.0);
+    EXPECT_EQ(zoomText, QStringLiteral("100%"));
+    EXPECT_LE(qAbs(offCentre.x()), 20) << offCentre.x();
+    EXPECT_LE(qAbs(offCentre.y()), 40) << offCentre.y();
     EXPECT_TRUE(hasSave);
     EXPECT_EQ(title, QStringLiteral("Relação dos Pedidos Recebidos - Sintético"));
     EXPECT_TRUE(t.Pedidos.eof());
@@ -107,9 +126,14 @@ TEST_F(ReportPreview, OpensOverThePagesAndReturnsWhenClosed) {
 
 TEST_F(ReportPreview, SavePdfWritesTheReport) {
     rp::TRelAnalitico rel(t);
+    rel.setPdfFolder(install.folder());
     const QString path = install.path(QStringLiteral("salvo.pdf"));
     bool triggered = false;
+    QString suggestedFolder, suggestedName, savedIn, caption;
     WhenModal<QFileDialog> files([&](QFileDialog* dialog) {
+        suggestedFolder = dialog->directory().absolutePath();
+        if (auto* box = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit")))
+            suggestedName = box->text();
         // Typed into the name box: selectFile skips the box while it has the
         // focus, and the dialog then takes the folder for the answer and stays open.
         dialog->setDirectory(install.folder());
@@ -124,6 +148,8 @@ TEST_F(ReportPreview, SavePdfWritesTheReport) {
             triggered = true;
             a->trigger();  // modal itself: returns once the file dialog is done
         }
+        if (auto* label = dialog->findChild<QLabel*>(QStringLiteral("SalvoEm"))) savedIn = label->text();
+        caption = dialog->windowTitle();
         dialog->reject();
     });
     rel.preview(QStringLiteral("12"), nullptr);
@@ -134,6 +160,14 @@ TEST_F(ReportPreview, SavePdfWritesTheReport) {
     QFile f(path);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     EXPECT_TRUE(f.readAll().startsWith("%PDF-"));
+    // Suggested in the work folder under a name that says what it is; where it went is shown.
+    EXPECT_EQ(QDir(suggestedFolder), QDir(install.folder()));
+    EXPECT_EQ(
+        suggestedName,
+        QStringLiteral("pedidos-000012-analitico-%1.pdf").arg(QDate::currentDate().toString("yyyy-MM-dd")));
+    EXPECT_EQ(savedIn.trimmed(), QStringLiteral("Salvo em ") + QDir::toNativeSeparators(path));
+    // The window says which report it is; the printed title stays the same for both.
+    EXPECT_EQ(caption, QStringLiteral("Relação dos Pedidos Recebidos - Analítico"));
 }
 
 TEST_F(ReportPreview, ACodeThatIsNotANumberOpensNoPreview) {
@@ -181,6 +215,41 @@ TEST_F(ReportPreview, SavePdfOnAFullDiskSaysWhyAndLeavesNoFile) {
     ASSERT_TRUE(message && message->seen);
     EXPECT_TRUE(shown.contains(path)) << shown.toStdString();
     EXPECT_FALSE(QFile::exists(path));
+}
+
+// The preview's tool tips and the print dialog are Qt's own, in Portuguese.
+TEST_F(ReportPreview, PrintDialogAndToolTipsSpeakPortuguese) {
+    rp::TRelSintetico rel(t);
+    QStringList tips;
+    QString printTitle;
+    QStringList printButtons;
+    WhenModal<QPrintDialog> print([&](QPrintDialog* dialog) {
+        printTitle = dialog->windowTitle();
+        for (QAbstractButton* b : dialog->findChildren<QPushButton*>())
+            if (b->isVisible()) printButtons << b->text().remove(u'&');
+        if (qEnvironmentVariableIsSet("RP_SCREENSHOT_DIR"))
+            dialog->grab().save(QDir(qEnvironmentVariable("RP_SCREENSHOT_DIR")).filePath("imprimir.png"));
+        dialog->reject();
+    });
+    WhenModal<QPrintPreviewDialog> preview([&](QPrintPreviewDialog* dialog) {
+        QAction* printAction = nullptr;
+        for (QAction* a : dialog->findChild<QToolBar*>()->actions()) {
+            if (a->isSeparator() || a->toolTip().isEmpty()) continue;
+            tips << a->toolTip();
+            if (a->toolTip() == QStringLiteral("Imprimir")) printAction = a;
+        }
+        if (printAction) printAction->trigger();  // modal: returns once the print dialog is closed
+        dialog->reject();
+    });
+    rel.preview(QStringLiteral("12"), nullptr);
+
+    ASSERT_TRUE(preview.seen);
+    EXPECT_TRUE(tips.contains(QStringLiteral("Próxima página"))) << tips.join(" | ").toStdString();
+    EXPECT_TRUE(tips.contains(QStringLiteral("Configuração da página"))) << tips.join(" | ").toStdString();
+    EXPECT_FALSE(tips.contains(QStringLiteral("Print")));
+    ASSERT_TRUE(print.seen);
+    EXPECT_EQ(printTitle, QStringLiteral("Imprimir"));
+    EXPECT_TRUE(printButtons.contains(QStringLiteral("Cancelar"))) << printButtons.join(" | ").toStdString();
 }
 
 }  // namespace

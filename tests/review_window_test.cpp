@@ -12,6 +12,8 @@
 #include <QPainter>
 #include <QProgressBar>
 #include <QScreen>
+#include <QScrollBar>
+#include <QSet>
 #include <QTableView>
 #include <QTest>
 #include <QTimer>
@@ -108,6 +110,18 @@ protected:
             .toString();
     }
     QToolButton* button(const char* name) { return window->findChild<QToolButton*>(name); }
+    // As the operator types into the current cell: the first key opens the editor.
+    void typeIntoCell(QTableView* g, const QString& text) {
+        QCoreApplication::processEvents();  // as the event loop runs between two keys
+        QTest::keyClick(g, text.at(0).toLatin1());
+        QLineEdit* editor = nullptr;
+        for (QLineEdit* e : g->viewport()->findChildren<QLineEdit*>())
+            if (e->isVisible()) editor = e;
+        ASSERT_NE(editor, nullptr);
+        QTest::keyClicks(editor, text.mid(1));
+        QTest::keyClick(editor, Qt::Key_Return);
+        QCoreApplication::processEvents();
+    }
 };
 
 TEST_F(ReviewWindowTest, LaysOutTheStagedOrdersAndTheirItems) {
@@ -187,15 +201,171 @@ TEST_F(ReviewWindowTest, AValueThatDoesNotConvertIsRefusedWithItsMessage) {
     EXPECT_EQ(box.icon, QMessageBox::Critical);
     EXPECT_EQ(inst.scalar("RECEBER", "SELECT QUANTIDADE FROM Itens WHERE PRODUTO LIKE 'P-A%'").toDouble(),
               2.0);
+
+    // The editor is open again on that cell with what was typed, to be corrected.
+    QTableView* itens = grid("DBGrid2");
+    QLineEdit* editor = nullptr;
+    for (int i = 0; i < 100 && !editor; ++i) {
+        QTest::qWait(10);
+        editor = itens->viewport()->findChild<QLineEdit*>();
+    }
+    ASSERT_NE(editor, nullptr);
+    EXPECT_EQ(editor->text(), "muito");
+    EXPECT_EQ(itens->currentIndex(), itens->model()->index(0, 2));
+    editor->setText("4,5");
+    QTest::keyClick(editor, Qt::Key_Return);
+    QCoreApplication::processEvents();
+    click(itens, 1, 2);
+    EXPECT_EQ(inst.scalar("RECEBER", "SELECT QUANTIDADE FROM Itens WHERE PRODUTO LIKE 'P-A%'").toDouble(),
+              4.5);
+}
+
+// Esc cancels a cell edit and nothing else: the window stays, the staged row is as it was.
+TEST_F(ReviewWindowTest, EscCancelsTheCellEditAndLeavesTheWindowOpen) {
+    QTableView* pedidos = grid("DBGrid1");
+    click(pedidos, 0, 3);
+    QTest::keyClick(pedidos, Qt::Key_X);  // any key opens the editor
+    auto* editor = pedidos->viewport()->findChild<QLineEdit*>();
+    ASSERT_NE(editor, nullptr);
+    QTest::keyClick(editor, Qt::Key_Escape);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(editor->isVisible());
+    QTest::keyClick(pedidos, Qt::Key_Escape);  // not editing now
+    QTest::keyClick(window.get(), Qt::Key_Escape);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_EQ(cell("DBGrid1", 0, 3).trimmed(), "Cliente C00001");
+    click(pedidos, 1, 3);
+    EXPECT_EQ(storedName("000001").trimmed(), "Cliente C00001");
+}
+
+// Insert, or Down on the last row, starts a new row: stored when left with
+// something typed in it, dropped when left empty. An item takes the order's
+// NUMERO and SEQ.
+TEST_F(ReviewWindowTest, RowsAreAppendedAndInsertedFromTheKeyboard) {
+    QTableView* pedidos = grid("DBGrid1");
+    QTableView* itens = grid("DBGrid2");
+    const auto count = [this](const char* sql) { return inst.scalar("RECEBER", sql).toInt(); };
+
+    // Left empty: dropped.
+    click(pedidos, 1, 3);
+    QTest::keyClick(pedidos, Qt::Key_Down);
+    EXPECT_EQ(pedidos->model()->rowCount(), 3);
+    EXPECT_EQ(pedidos->currentIndex().row(), 2);
+    QTest::keyClick(pedidos, Qt::Key_Up);
+    EXPECT_EQ(pedidos->model()->rowCount(), 2);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM Pedidos"), 2);
+
+    // Insert, a value typed, the row left: stored, in its place by the cursor's order.
+    click(pedidos, 0, 3);
+    QTest::keyClick(pedidos, Qt::Key_Insert);
+    ASSERT_EQ(pedidos->model()->rowCount(), 3);
+    ASSERT_EQ(pedidos->currentIndex().row(), 2);
+    pedidos->setCurrentIndex(pedidos->model()->index(2, 0));
+    typeIntoCell(pedidos, "000777");
+    EXPECT_EQ(cell("DBGrid1", 2, 0), "000777");
+    click(pedidos, 0, 3);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM Pedidos WHERE NUMERO = '000777'"), 1);
+    EXPECT_EQ(pedidos->model()->rowCount(), 3);
+    EXPECT_EQ(inst.tabelas().Pedidos.text("NUMERO"), cell("DBGrid1", pedidos->currentIndex().row(), 0));
+
+    // An item added under order 000002 belongs to it.
+    int row2 = -1;
+    for (int r = 0; r < pedidos->model()->rowCount(); ++r)
+        if (cell("DBGrid1", r, 0) == "000002") row2 = r;
+    ASSERT_GE(row2, 0);
+    click(pedidos, row2, 0);
+    ASSERT_EQ(itens->model()->rowCount(), 1);
+    click(itens, 0, 0);
+    QTest::keyClick(itens, Qt::Key_Down);  // on the last item
+    ASSERT_EQ(itens->model()->rowCount(), 2);
+    typeIntoCell(itens, "P-NOVO");
+    click(itens, 0, 0);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM Itens WHERE PRODUTO = 'P-NOVO' AND NUMERO = '000002' AND "
+                    "SEQ = (SELECT SEQ FROM Pedidos WHERE NUMERO = '000002')"),
+              1);
+    EXPECT_EQ(itens->model()->rowCount(), 2);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM Itens"), 4);
+}
+
+// The four buttons keep taking no focus and are pressed with Alt and four distinct letters.
+TEST_F(ReviewWindowTest, ButtonsHaveDistinctAltShortcuts) {
+    QSet<QChar> letters;
+    for (const char* name : {"SpeedButton1", "SpeedButton2", "SpeedButton4", "SpeedButton3"}) {
+        const QString text = button(name)->text();
+        const qsizetype amp = text.indexOf(u'&');
+        ASSERT_GE(amp, 0) << name;
+        letters.insert(text.at(amp + 1).toLower());
+        EXPECT_EQ(QString(text).remove(u'&'),
+                  QStringList({"Atualizar", "Sintético", "Analítico", "Cancelar"})[int(letters.size()) - 1]);
+    }
+    EXPECT_EQ(letters.size(), 4);
+    EXPECT_FALSE(grid("DBGrid1")->accessibleName().isEmpty());
+
+    // Posting from the keyboard alone: Alt+A, the confirmation, the completion box.
+    SeenBox confirmation, done;
+    answerNextBox(&confirmation, QMessageBox::Yes, [&done] { answerNextBox(&done); });
+    QTest::keyClick(grid("DBGrid1"), Qt::Key_A, Qt::AltModifier);
+    for (int i = 0; i < 300 && !done.seen; ++i) QTest::qWait(10);
+    ASSERT_TRUE(done.seen);
+    EXPECT_TRUE(done.text.startsWith("Atualização Concluida!"));
+    EXPECT_FALSE(window->isVisible());
+    EXPECT_EQ(inst.scalar("PEDIDOS", "SELECT COUNT(*) FROM Acadpedd").toInt(), 2);
+}
+
+TEST_F(ReviewWindowTest, AltCClosesLikeCancelar) {
+    QTest::keyClick(grid("DBGrid1"), Qt::Key_C, Qt::AltModifier);
+    for (int i = 0; i < 100 && window->isVisible(); ++i) QTest::qWait(10);
+    EXPECT_FALSE(window->isVisible());
+    EXPECT_EQ(window->result(), QDialog::Rejected);
+}
+
+// Larger, the grids take the room; at its own size the layout is the one above.
+// Each showing starts at the first column.
+TEST_F(ReviewWindowTest, GridsGrowWithTheWindowAndStartAtTheFirstColumn) {
+    const QSize own = window->size();
+    window->resize(own + QSize(240, 200));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(grid("DBGrid1")->geometry(), QRect(8, 33, 545 + 240, 161 + 100));
+    EXPECT_EQ(grid("DBGrid2")->geometry(), QRect(8, 234 + 100, 545 + 240, 161 + 100));
+    EXPECT_EQ(button("SpeedButton1")->geometry(), QRect(9, 600, 84, 63));
+    EXPECT_EQ(button("SpeedButton3")->geometry(), QRect(469 + 240, 600, 85, 63));
+    if (qEnvironmentVariableIsSet("RP_SCREENSHOT_DIR"))
+        window->grab().save(
+            QDir(qEnvironmentVariable("RP_SCREENSHOT_DIR")).filePath("pedidos_recebidos_ampliada.png"));
+    window->resize(own);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(grid("DBGrid1")->geometry(), QRect(8, 33, 545, 161));
+    EXPECT_EQ(grid("DBGrid2")->geometry(), QRect(8, 234, 545, 161));
+    EXPECT_EQ(button("SpeedButton3")->geometry(), QRect(469, 400, 85, 63));
+
+    QTableView* pedidos = grid("DBGrid1");
+    pedidos->horizontalScrollBar()->setValue(pedidos->horizontalScrollBar()->maximum());
+    ASSERT_GT(pedidos->horizontalScrollBar()->value(), 0);
+    window->hide();
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    EXPECT_EQ(pedidos->horizontalScrollBar()->value(), 0);
 }
 
 TEST_F(ReviewWindowTest, CtrlDeleteDeletesTheOrderAfterAConfirmation) {
     click(grid("DBGrid1"), 1, 0);
+    // Qt's own buttons speak Portuguese.
+    QStringList buttons;
+    QTimer::singleShot(5, [&buttons] {
+        if (auto* b = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+            for (QAbstractButton* button : b->buttons()) buttons << button->text().remove(u'&');
+            if (qEnvironmentVariableIsSet("RP_SCREENSHOT_DIR"))
+                b->grab().save(QDir(qEnvironmentVariable("RP_SCREENSHOT_DIR")).filePath("confirmacao.png"));
+        }
+    });
     SeenBox box;
     answerNextBox(&box);
     QTest::keyClick(grid("DBGrid1"), Qt::Key_Delete, Qt::ControlModifier);
     ASSERT_TRUE(box.seen);
     EXPECT_EQ(box.text, "Excluir registro?");
+    buttons.sort();
+    EXPECT_EQ(buttons, QStringList({"Cancelar", "OK"}));
     EXPECT_EQ(inst.scalar("RECEBER", "SELECT COUNT(*) FROM Pedidos").toInt(), 1);
     EXPECT_EQ(grid("DBGrid1")->model()->rowCount(), 1);
     EXPECT_EQ(cell("DBGrid1", 0, 0), "000001");

@@ -29,6 +29,9 @@ bool confirm(QWidget* parent, const QString& text);
 
 // Question icon, "Sim" and "Não" ("Não" the default), with the lines in a
 // list the operator can scroll; true for "Sim".
+// A question answered "Sim" or "Não" ("Não" is the default); true for "Sim".
+bool ask(QWidget* parent, const QString& text);
+
 bool confirmList(QWidget* parent, const QString& text, const QStringList& lines);
 
 // False on platforms where no one can see or close a box (offscreen,

@@ -4,6 +4,7 @@
 #include <QDir>
 
 #include "data/regional.h"
+#include "ui/qttexts.h"
 
 int main(int argc, char** argv) {
     // Tests never need a display: windows are laid out off screen.
@@ -15,6 +16,9 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Receber Pedidos"));
     rp::Regional::setLocale(QLocale(QLocale::Portuguese, QLocale::Brazil));
+    // As the program's windows: Qt's own buttons and dialogs in Portuguese.
+    QTranslator qtTexts;
+    rp::installQtTexts(qtTexts);
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }
