@@ -77,9 +77,10 @@ const QList<CommandEntry>& entries() {
         {QStringLiteral("configurar"),
          QStringLiteral("configurar CHAVE [VALOR]"),
          QStringLiteral("Mostra (sem VALOR) ou altera um valor da conexão no arquivo de configuração.\n"
-                        "CHAVE: FTP, USUARIO, DIRETORIO, PORTA, TIMEOUT, TLS (0 ou 1), CA (arquivo de\n"
-                        "certificados) ou SENHA. SENHA é lida da entrada padrão (sem eco num terminal),\n"
-                        "nunca da linha de comando."),
+                        "CHAVE: FTP, USUARIO, DIRETORIO, PORTA, TIMEOUT, PROTOCOLO (ftp, ftps ou sftp),\n"
+                        "TLS (0 ou 1), CA (arquivo de certificados), CHAVE_SSH (chave privada do SFTP),\n"
+                        "KNOWN_HOSTS (hosts conhecidos do SFTP), TENTATIVAS (1 a 10) ou SENHA. SENHA é\n"
+                        "lida da entrada padrão (sem eco num terminal), nunca da linha de comando."),
          {}},
         {QStringLiteral("iniciar"),
          QStringLiteral("iniciar PASTA [--demo]"),

@@ -184,7 +184,9 @@ int ReceiveCommand::run(const QString& code) {
                                        .arg(code, settings.ftp)
                                        .arg(settings.porta)
                                        .arg(settings.usuario,
-                                            settings.tls ? QStringLiteral("FTPS") : QStringLiteral("FTP"),
+                                            settings.sftp()  ? QStringLiteral("SFTP")
+                                            : settings.tls() ? QStringLiteral("FTPS")
+                                                             : QStringLiteral("FTP"),
                                             settings.diretorio);
     try {
         ftp.connect(settings);

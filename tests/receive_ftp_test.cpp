@@ -450,7 +450,7 @@ QTemporaryDir* ReceiveTlsTest::certDir_ = nullptr;
 TEST_F(ReceiveTlsTest, ReceivesOverTlsWithTheServersCertificate) {
     putRemote({"VENDAS000123.txt"});
     startTlsServer();
-    settings_.tls = true;
+    settings_.protocolo = ConnectionSettings::Protocolo::Ftps;
     settings_.caFile = caFile();
 
     EXPECT_EQ(command().run(QStringLiteral("000123")), 1);
@@ -474,7 +474,7 @@ TEST_P(ReceiveTlsRefusedTest, ConnectsNotAndReceivesNothing) {
     const TlsRefusedCase& c = GetParam();
     putRemote({"VENDAS000123.txt"});
     startTlsServer();
-    settings_.tls = c.tls;
+    settings_.protocolo = c.tls ? ConnectionSettings::Protocolo::Ftps : ConnectionSettings::Protocolo::Ftp;
     if (c.withCa) settings_.caFile = caFile();
 
     EXPECT_EQ(runExpectingError(QStringLiteral("000123")), kNotConnected);
