@@ -1,8 +1,11 @@
 #include "receive/receivecommand.h"
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QThread>
+#include <algorithm>
 #include <filesystem>
 #include <system_error>
 
@@ -10,6 +13,7 @@
 #include "data/filedigest.h"
 #include "data/logcategories.h"
 #include "receive/ftpclient.h"
+#include "receive/receivelock.h"
 
 namespace rp {
 
@@ -22,6 +26,13 @@ const QString kArchivePrefix = QStringLiteral("BKP_");
 // rep's, "VENDAS0001234.txt" is not.
 bool isRepFile(const QString& name, const QString& expected) {
     return name.left(12) + QStringLiteral(".txt") == expected;
+}
+
+// The code of a sales file of any rep: the six characters after "VENDAS" in
+// the first twelve. Empty for any other name.
+QString repOf(const QString& name) {
+    if (name.size() < 12 || !name.startsWith(QStringLiteral("VENDAS"))) return {};
+    return name.mid(6, 6);
 }
 
 bool isPlainFileName(const QString& name) {
@@ -49,7 +60,136 @@ struct ReceiveCommand::Impl {
     FtpClient ftp;
     QVector<FileResult> results;
     ProgressFn progress;
-    QString fetching;  // the step of the file being fetched, empty between transfers
+    QString fetching;            // the step of the file being fetched, empty between transfers
+    ConnectionSettings current;  // this run's settings
+    QStringList tries;           // journal lines of the tries that failed, and of the one after them
+
+    int tentativas() const { return std::max(1, current.tentativas); }
+
+    // The wait before try number `next` (2, 3, ...): the first delay,
+    // doubled for each further try. The window keeps repainting meanwhile.
+    void waitBefore(int next) const {
+        const qint64 ms = qint64(std::max(0, current.firstRetryDelayMs)) << std::min(next - 2, 10);
+        const QDeadlineTimer deadline(ms);
+        while (!deadline.hasExpired()) {
+            if (processEvents) processEvents();
+            QThread::msleep(std::min<qint64>(50, std::max<qint64>(1, deadline.remainingTime())));
+        }
+    }
+
+    QString tryLine(const QString& step, int attempt, const QString& outcome) const {
+        return QStringLiteral("Tentativa %1 de %2 (%3): %4")
+            .arg(attempt)
+            .arg(tentativas())
+            .arg(step, outcome);
+    }
+
+    // Connects and changes to DIRETORIO, trying again while the failure is a
+    // passing one. A connection that cannot be made is shown and the run
+    // goes on to the directory change all the same, which then fails for
+    // want of a connection and ends the run; a refused directory ends it too.
+    void openSession() {
+        for (int attempt = 1;; ++attempt) {
+            try {
+                ftp.connect(current);
+            } catch (const FtpError& e) {
+                qCWarning(lcReceive).noquote() << QStringLiteral("Conexão: ") + e.text();
+                show(e.text());
+                tries << tryLine(QStringLiteral("conexão"), attempt, e.text());
+                if (e.isTransient() && attempt < tentativas()) {
+                    waitBefore(attempt + 1);
+                    continue;
+                }
+            } catch (const Error& e) {
+                qCWarning(lcReceive).noquote() << QStringLiteral("Conexão: ") + e.text();
+                show(e.text());
+                tries << tryLine(QStringLiteral("conexão"), attempt, e.text());
+            }
+            try {
+                ftp.changeDirectory(current.diretorio);
+            } catch (const FtpError& e) {
+                if (ftp.isConnected() && e.isTransient() && attempt < tentativas()) {
+                    tries << tryLine(QStringLiteral("diretório"), attempt, e.text());
+                    waitBefore(attempt + 1);
+                    continue;
+                }
+                throw;
+            }
+            if (attempt > 1)
+                tries << tryLine(QStringLiteral("conexão"), attempt, QStringLiteral("conectado"));
+            return;
+        }
+    }
+
+    // After a transfer cut off: a new connection in the same directory, once.
+    bool reopenSession() {
+        try {
+            ftp.connect(current);
+            ftp.changeDirectory(current.diretorio);
+            return true;
+        } catch (const Error& e) {
+            ftp.disconnect();
+            tries << QStringLiteral("Nova conexão: %1").arg(e.text());
+            return false;
+        }
+    }
+
+    // Connects, changes to DIRETORIO and lists it; who: the rep's code or
+    // "todos", for the log. The connection closes however the run ends.
+    QStringList startRun(const QString& who) {
+        show(QStringLiteral("Conectando ao Servidor"));
+        current = settings ? settings() : ConnectionSettings{};
+
+        // Where and as whom; the password never goes to the log.
+        qCInfo(lcReceive).noquote() << QStringLiteral(
+                                           "Vendedor %1: servidor %2, porta %3, usuário %4, %5, "
+                                           "diretório %6")
+                                           .arg(who, current.ftp)
+                                           .arg(current.porta)
+                                           .arg(current.usuario,
+                                                current.sftp()  ? QStringLiteral("SFTP")
+                                                : current.tls() ? QStringLiteral("FTPS")
+                                                                : QStringLiteral("FTP"),
+                                                current.diretorio);
+        // Every run has its own connection, so a run cut short by a refused
+        // directory leaves nothing behind for the next.
+        ftp.disconnect();
+        try {
+            openSession();
+        } catch (...) {
+            ftp.disconnect();
+            throw;
+        }
+
+        // A refused listing is not reported; the walk then has no names,
+        // never names from an earlier run.
+        QStringList names;
+        try {
+            names = ftp.listNames();
+        } catch (const Error&) {
+            names.clear();
+        }
+        if (processEvents) processEvents();
+        return names;
+    }
+
+    int endRun(int received) {
+        ftp.disconnect();
+        show(QString::number(received) + QStringLiteral(" Arquivo(s) Recebido(s) com Sucesso!"));
+        return received;
+    }
+
+    // The rep's matching names in list order, then a file at a time.
+    int receiveRep(const QString& code, const QStringList& names) {
+        const QString expected = QStringLiteral("VENDAS") + code + QStringLiteral(".txt");
+        int received = 0;
+        for (const QString& name : names) {
+            if (!isRepFile(name, expected)) continue;
+            if (!isPlainFileName(name)) continue;
+            if (receiveOne(code, name)) ++received;
+        }
+        return received;
+    }
 
     void transferred(qint64 received, qint64 total) const {
         if (progress && !fetching.isEmpty()) progress(Progress{fetching, received, total});
@@ -62,7 +202,21 @@ struct ReceiveCommand::Impl {
             QString& step;
             ~EndOfTransfer() { step.clear(); }
         } endOfTransfer{fetching};
-        ftp.get(name, path);
+        // A transfer cut off is fetched again from the start over a new
+        // connection; the client has removed what had arrived.
+        for (int attempt = 1;; ++attempt) {
+            try {
+                ftp.get(name, path);
+                if (attempt > 1) tries << tryLine(name, attempt, QStringLiteral("recebido"));
+                break;
+            } catch (const FtpError& e) {
+                if (!e.isTransient()) throw;
+                tries << tryLine(name, attempt, e.text());
+                if (attempt >= tentativas()) throw;
+                waitBefore(attempt + 1);
+                if (!reopenSession()) throw;
+            }
+        }
         const qint64 size = QFileInfo(path).size();
         transferred(size, size);
         return size;
@@ -79,13 +233,14 @@ struct ReceiveCommand::Impl {
     // only after the server's copy has been archived. A failure anywhere
     // leaves no new local file and an older local copy untouched; the
     // server's copy then keeps its name and is fetched again next time.
-    bool receiveOne(const QString& name) {
+    bool receiveOne(const QString& code, const QString& name) {
         const QDir folder(workFolder);
         const QString localPath = folder.filePath(name);
         const QString partPath = folder.filePath(QStringLiteral(".") + name + QStringLiteral(".part"));
         show(QStringLiteral("Baixando ") + name);
         results.append(FileResult{});
         FileResult& result = results.last();
+        result.vendedor = code;
         result.name = name;
         try {
             const QFileInfo local(localPath);
@@ -130,6 +285,8 @@ ReceiveCommand::ReceiveCommand(std::function<ConnectionSettings()> settings, QSt
                                         {},
                                         {},
                                         {},
+                                        {},
+                                        {},
                                         {}})) {
     Impl* d = d_.get();
     d_->ftp.setProgressHandler([d](qint64 received, qint64 total) {
@@ -149,7 +306,7 @@ const QVector<ReceiveCommand::FileResult>& ReceiveCommand::results() const {
 }
 
 QStringList ReceiveCommand::journalLines() const {
-    QStringList lines;
+    QStringList lines = d_->tries;
     for (const FileResult& r : d_->results) {
         if (r.error.isEmpty())
             lines << QStringLiteral("%1: %2 bytes, SHA-256 %3; no servidor: %4")
@@ -164,63 +321,30 @@ QStringList ReceiveCommand::journalLines() const {
 
 int ReceiveCommand::run(const QString& code) {
     d_->results.clear();
+    d_->tries.clear();
+    const ReceiveLock lock(d_->workFolder);
     d_->show(QStringLiteral("Vendedor: ") + code);
-    d_->show(QStringLiteral("Conectando ao Servidor"));
-    const ConnectionSettings settings = d_->settings ? d_->settings() : ConnectionSettings{};
+    const QStringList names = d_->startRun(code);
+    const int received = d_->receiveRep(code, names);
+    return d_->endRun(received);
+}
 
-    // Every run has its own connection and closes it however it ends, so a
-    // run cut short by a refused directory leaves nothing behind for the next.
-    FtpClient& ftp = d_->ftp;
-    ftp.disconnect();
-    struct Disconnect {
-        FtpClient& ftp;
-        ~Disconnect() { ftp.disconnect(); }
-    } disconnectOnExit{ftp};
-
-    // Where and as whom; the password never goes to the log.
-    qCInfo(lcReceive).noquote() << QStringLiteral(
-                                       "Vendedor %1: servidor %2, porta %3, usuário %4, %5, "
-                                       "diretório %6")
-                                       .arg(code, settings.ftp)
-                                       .arg(settings.porta)
-                                       .arg(settings.usuario,
-                                            settings.sftp()  ? QStringLiteral("SFTP")
-                                            : settings.tls() ? QStringLiteral("FTPS")
-                                                             : QStringLiteral("FTP"),
-                                            settings.diretorio);
-    try {
-        ftp.connect(settings);
-    } catch (const Error& e) {
-        qCWarning(lcReceive).noquote() << QStringLiteral("Conexão: ") + e.text();
-        d_->show(e.text());
+int ReceiveCommand::runAll() {
+    d_->results.clear();
+    d_->tries.clear();
+    const ReceiveLock lock(d_->workFolder);
+    const QStringList names = d_->startRun(QStringLiteral("todos"));
+    QStringList codes;
+    for (const QString& name : names) {
+        const QString code = repOf(name);
+        if (!code.isEmpty() && isPlainFileName(name) && !codes.contains(code)) codes << code;
     }
-
-    // Not guarded: without a connection this fails too, and its error ends the run.
-    ftp.changeDirectory(settings.diretorio);
-
-    // A refused listing is not reported; the walk then has no names, never
-    // names from an earlier run.
-    QStringList names;
-    try {
-        names = ftp.listNames();
-    } catch (const Error&) {
-        names.clear();
-    }
-    if (d_->processEvents) d_->processEvents();
-
-    const QString expected = QStringLiteral("VENDAS") + code + QStringLiteral(".txt");
     int received = 0;
-    const qsizetype count = names.size();
-    for (qsizetype i = 0; i < count; ++i) {
-        const QString& name = names.at(i);
-        if (!isRepFile(name, expected)) continue;
-        if (!isPlainFileName(name)) continue;
-        if (d_->receiveOne(name)) ++received;
+    for (const QString& code : codes) {
+        d_->show(QStringLiteral("Vendedor: ") + code);
+        received += d_->receiveRep(code, names);
     }
-
-    ftp.disconnect();
-    d_->show(QString::number(received) + QStringLiteral(" Arquivo(s) Recebido(s) com Sucesso!"));
-    return received;
+    return d_->endRun(received);
 }
 
 }  // namespace rp

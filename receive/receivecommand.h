@@ -11,8 +11,11 @@
 
 namespace rp {
 
-// "Receber": fetches one sales rep's files from the FTP server into the work
-// folder and archives each on the server under a "BKP_" name.
+// "Receber": fetches one sales rep's files (or every rep's) from the FTP or
+// SFTP server into the work folder and archives each on the server under a
+// "BKP_" name. Every run holds the work folder's ReceiveLock; a step that
+// fails for a passing reason is tried again, up to ConnectionSettings::tentativas
+// tries with growing waits.
 class ReceiveCommand {
 public:
     // settings is called once at the start of every run; processEvents lets
@@ -27,11 +30,19 @@ public:
     void setProgress(ProgressFn progress);
 
     // Runs for an already normalised code (the caller checks and pads the box).
-    // Returns the received count; throws rp::Error when the directory change fails.
+    // Returns the received count; throws rp::Error when the directory change
+    // fails or another receive holds the work folder.
     int run(const QString& code);
+
+    // Every rep whose files are on the server (names of at least twelve
+    // characters beginning with "VENDAS": the code is the next six), over one
+    // connection: "Vendedor: " and the code before each rep's files. Returns
+    // the received count of all of them; throws as run.
+    int runAll();
 
     // What became of each of the rep's files in the last run, for the run journal.
     struct FileResult {
+        QString vendedor;
         QString name;
         qint64 size = 0;
         QString sha256;       // hex, of the file as it arrived
@@ -39,6 +50,8 @@ public:
         QString error;        // why it failed; empty when it arrived
     };
     const QVector<FileResult>& results() const;
+    // Each file's line, after the lines of the tries of any step that had to
+    // be tried again (or the failed connection).
     QStringList journalLines() const;
 
 private:

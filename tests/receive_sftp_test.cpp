@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <functional>
 #include <memory>
 
 #include "data/errors.h"
@@ -64,7 +65,10 @@ protected:
     QString run(const QString& code, int* received = nullptr) {
         status_.clear();
         ReceiveCommand command([this] { return settings_; }, work_.path(),
-                               [this](const QString& s) { status_ << s; });
+                               [this](const QString& s) { status_ << s; },
+                               [this] {
+                                   if (onEvents_) onEvents_();
+                               });
         try {
             const int n = command.run(code);
             if (received) *received = n;
@@ -83,6 +87,7 @@ protected:
     ConnectionSettings settings_;
     QStringList status_;
     QStringList journal_;
+    std::function<void()> onEvents_;
 };
 
 // The same sequence as over FTP, logged in with the password and with a key
@@ -182,6 +187,38 @@ TEST_F(ReceiveSftpTest, AServerKilledMidTransferLeavesNoPartialFile) {
     EXPECT_EQ(status_.last(), QStringLiteral("0 Arquivo(s) Recebido(s) com Sucesso!"));
     EXPECT_TRUE(localNames().isEmpty()) << localNames().join(' ').toStdString();
     EXPECT_EQ(remoteNames(), QStringList({"VENDAS000123.txt"}));
+}
+
+// A transfer cut off by a server that went away is tried again over a new
+// connection once the server is back (here: restarted, without the fault,
+// during the wait before the second try); the journal keeps every try.
+TEST_F(ReceiveSftpTest, ATransferCutOffIsFetchedAgainOnceTheServerIsBack) {
+    QByteArray big(2 * 1024 * 1024, 'y');
+    putRemote(QStringLiteral("VENDAS000123.txt"), big);
+    putRemote({"VENDAS000123_2.txt"});
+    startServer({QStringLiteral("--die-after"), QStringLiteral("300000")});
+    settings_.tentativas = 3;
+    settings_.firstRetryDelayMs = 300;
+    int restarts = 0;
+    onEvents_ = [&] {
+        if (server_->waitForExit(0) && restarts == 0) {
+            ++restarts;
+            server_->setExtraArgs({});
+            server_->start();
+        }
+    };
+
+    int received = -1;
+    EXPECT_EQ(run(QStringLiteral("000123"), &received), QString());
+    EXPECT_EQ(restarts, 1);
+    EXPECT_EQ(received, 2);
+    EXPECT_EQ(read(work_.path() + QStringLiteral("/VENDAS000123.txt")), big);
+    EXPECT_EQ(remoteNames(), QStringList({"BKP_VENDAS000123.txt", "BKP_VENDAS000123_2.txt"}));
+    ASSERT_GE(journal_.size(), 4) << journal_.join('\n').toStdString();
+    EXPECT_TRUE(journal_.at(0).startsWith(QStringLiteral("Tentativa 1 de 3 (VENDAS000123.txt): ")))
+        << journal_.at(0).toStdString();
+    EXPECT_EQ(journal_.at(1), QStringLiteral("Tentativa 2 de 3 (VENDAS000123.txt): recebido"));
+    EXPECT_TRUE(journal_.at(2).startsWith(QStringLiteral("VENDAS000123.txt: 2097152 bytes")));
 }
 
 }  // namespace

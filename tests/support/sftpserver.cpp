@@ -109,6 +109,7 @@ ConnectionSettings SftpServer::settings(const QString& directory) const {
     s.knownHosts = knownHostsFile();
     s.connectTimeoutSec = 10;
     s.idleTimeoutSec = 10;
+    s.tentativas = 1;
     s.firstRetryDelayMs = 100;
     return s;
 }

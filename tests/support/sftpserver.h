@@ -24,7 +24,8 @@ public:
     SftpServer(const SftpServer&) = delete;
     SftpServer& operator=(const SftpServer&) = delete;
 
-    void start();
+    void start();  // on the same port once it has had one
+    void setExtraArgs(QStringList extraArgs) { extraArgs_ = std::move(extraArgs); }
     void stop();  // SIGTERM, then SIGKILL if it lingers
     bool isRunning() const;
     bool waitForExit(int msecs);
@@ -35,7 +36,8 @@ public:
     QString log();
 
     // Settings that reach this server with the password: SFTP, host
-    // 127.0.0.1, its port, the known-hosts file above; short time-outs.
+    // 127.0.0.1, its port, the known-hosts file above; short time-outs; one
+    // try, unless a test of the retries asks for more.
     ConnectionSettings settings(const QString& directory = QStringLiteral("/")) const;
 
 private:
