@@ -9,9 +9,12 @@
 namespace rp::cli {
 
 // receber VENDEDOR: the "Receber" button without the window.
+// receber --todos: every rep whose files are on the server, in one run.
 int receber(Context& ctx, const QStringList& args) {
-    const QString usage = QStringLiteral("Uso: receber-pedidos [--config ARQUIVO] receber VENDEDOR");
-    if (args.size() != 1) {
+    const QString usage =
+        QStringLiteral("Uso: receber-pedidos [--config ARQUIVO] receber VENDEDOR | receber --todos");
+    const bool todos = args.size() == 1 && args.at(0) == QLatin1String("--todos");
+    if (args.size() != 1 || (!todos && args.at(0).startsWith(QLatin1Char('-')) && args.at(0).size() > 1)) {
         ctx.err() << usage << Qt::endl;
         return kUsage;
     }
@@ -19,8 +22,10 @@ int receber(Context& ctx, const QStringList& args) {
         ctx.out() << "Vendedor Não Informado!" << Qt::endl;
         return kError;
     }
-    if (!validRep(ctx, args.at(0), usage)) return kUsage;
-    const QString code = repcode::normalize(args.at(0));
+    if (!todos && !validRep(ctx, args.at(0), usage)) return kUsage;
+    // A run of every rep is one journal entry without a rep of its own; its
+    // details name each file, and so each rep.
+    const QString code = todos ? QString() : repcode::normalize(args.at(0));
     ProgressLine progress(ctx.err(), ProgressUnit::Bytes);
     RunRecorder journal(ctx.journalDatabases(), QStringLiteral("receber"), code, [&](const QString& text) {
         progress.clear();
@@ -38,7 +43,10 @@ int receber(Context& ctx, const QStringList& args) {
         command.setProgress([&progress](const Progress& p) { progress.show(p); });
         journal([&] {
             try {
-                command.run(code);
+                if (todos)
+                    command.runAll();
+                else
+                    command.run(code);
             } catch (...) {
                 journal.record().detalhes = command.journalLines();
                 throw;

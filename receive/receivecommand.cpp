@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QThread>
 #include <algorithm>
 #include <filesystem>
@@ -317,6 +318,14 @@ QStringList ReceiveCommand::journalLines() const {
             lines << QStringLiteral("%1: falhou: %2").arg(r.name, r.error);
     }
     return lines;
+}
+
+QString ReceiveCommand::receivedRep(const QString& journalLine) {
+    static const QRegularExpression arrived(
+        QStringLiteral("^(VENDAS(.{6}).*): \\d+ bytes, SHA-256 [0-9a-f]{64}; no servidor: (.*)$"));
+    const QRegularExpressionMatch m = arrived.match(journalLine);
+    if (!m.hasMatch() || m.captured(3) != kArchivePrefix + m.captured(1)) return {};
+    return m.captured(2);
 }
 
 int ReceiveCommand::run(const QString& code) {

@@ -54,6 +54,11 @@ public:
     // be tried again (or the failed connection).
     QStringList journalLines() const;
 
+    // The rep of a file that arrived, read back from one of those lines
+    // (any run's, window or command line, one rep or all); empty for a
+    // line about a failed file or a try.
+    static QString receivedRep(const QString& journalLine);
+
 private:
     struct Impl;
     std::unique_ptr<Impl> d_;
