@@ -13,8 +13,13 @@ namespace rp::cli {
 int receber(Context& ctx, const QStringList& args) {
     const QString usage =
         QStringLiteral("Uso: receber-pedidos [--config ARQUIVO] receber VENDEDOR | receber --todos");
-    const bool todos = args.size() == 1 && args.at(0) == QLatin1String("--todos");
-    if (args.size() != 1 || (!todos && args.at(0).startsWith(QLatin1Char('-')) && args.at(0).size() > 1)) {
+    const bool todos = args.contains(QStringLiteral("--todos"));
+    if (todos && args.size() > 1) {
+        ctx.err() << QStringLiteral("receber: informe VENDEDOR ou --todos, não os dois") << Qt::endl
+                  << usage << Qt::endl;
+        return kUsage;
+    }
+    if (args.size() != 1) {
         ctx.err() << usage << Qt::endl;
         return kUsage;
     }
