@@ -12,6 +12,7 @@
 
 #include "data/errors.h"
 #include "receive/receivecommand.h"
+#include "receive/receivelock.h"
 #include "support/ftpserver.h"
 
 using rp::ConnectionSettings;
@@ -359,6 +360,26 @@ TEST_F(ReceiveTest, RefusedDirectoryEndsTheRunAndTheNextStartsClean) {
     EXPECT_EQ(command().run(QStringLiteral("000123")), 1);
     EXPECT_EQ(status_.mid(0, 3),
               QStringList({"Vendedor: 000123", "Conectando ao Servidor", "Baixando VENDAS000123.txt"}));
+    EXPECT_EQ(localNames(), QStringList({"VENDAS000123.txt"}));
+}
+
+// While another receive (the window's, or a command line's in another
+// process) holds the work folder, a run stops before it connects; once the
+// other has ended, the next run works as usual.
+TEST_F(ReceiveTest, AReceiveWhileAnotherWorksStopsAtOnce) {
+    putRemote({"VENDAS000123.txt"});
+    startServer();
+    {
+        const rp::ReceiveLock other(workFolder());
+        const QString error = runExpectingError(QStringLiteral("000123"));
+        EXPECT_TRUE(error.startsWith(
+            QStringLiteral("Outro recebimento já está em andamento nesta pasta de trabalho (%1)")
+                .arg(workFolder())))
+            << error.toStdString();
+        EXPECT_TRUE(status_.isEmpty()) << status_.join(u'|').toStdString();
+        EXPECT_EQ(remoteNames(), QStringList({"VENDAS000123.txt"}));
+    }
+    EXPECT_EQ(command().run(QStringLiteral("000123")), 1);
     EXPECT_EQ(localNames(), QStringList({"VENDAS000123.txt"}));
 }
 
