@@ -149,14 +149,19 @@ TEST_F(SettingsTest, ProtocoloAndTheSftpKeys) {
         {"PROTOCOLO=sftp\nPORTA=2222\n", P::Sftp, 2222},
         {"TLS=talvez\nPROTOCOLO=sftp\n", P::Sftp, 22},
     };
+    int n = 0;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.conexao);
+        // A file of its own per case: QSettings keeps what it read of a file
+        // whose size and time have not changed, and two cases may have both.
+        ini_ = dir_.filePath(QStringLiteral("caso%1.ini").arg(++n));
         write(QByteArray("[Conexao]\n") + c.conexao);
         const rp::ConnectionSettings lido = rp::Settings(ini_).conexao();
         EXPECT_EQ(lido.protocolo, c.protocolo);
         EXPECT_EQ(lido.porta, c.porta);
     }
 
+    ini_ = dir_.filePath(QStringLiteral("padrao.ini"));
     write(QByteArray("[Conexao]\n"));
     const rp::ConnectionSettings padrao = rp::Settings(ini_).conexao();
     EXPECT_EQ(padrao.knownHosts, QDir::homePath() + QStringLiteral("/.ssh/known_hosts"));
