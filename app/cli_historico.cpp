@@ -2,25 +2,84 @@
 
 #include "app/cli.h"
 #include "data/databases.h"
+#include "data/declarations.h"
 #include "data/errors.h"
 #include "data/installation.h"
 #include "data/owntables.h"
 #include "data/regional.h"
 #include "data/repcode.h"
 #include "data/runjournal.h"
+#include "data/sqltext.h"
+#include "data/statement.h"
+#include "receive/receivecommand.h"
 
 namespace rp::cli {
 
 namespace {
 
-const QString kHistoricoUsage =
-    QStringLiteral("uso: receber-pedidos [--config ARQUIVO] historico [VENDEDOR] [--desde DATA]");
+const QString kHistoricoUsage = QStringLiteral(
+    "uso: receber-pedidos [--config ARQUIVO] historico [VENDEDOR] [--desde DATA] | historico --sem-envio "
+    "DIAS");
 
 // A day as the operator writes it (the regional short date) or as ISO (2026-12-16).
 std::optional<QDate> parseDay(const QString& text) {
     const QDate iso = QDate::fromString(text, Qt::ISODate);
     if (iso.isValid()) return iso;
     return Regional::parseDate(text);
+}
+
+// historico --sem-envio DIAS: the reps of the back office from whom no file
+// arrived in the last DIAS days, with the day of their last file. The files
+// are those the run journal says arrived, whichever machine of the office
+// received them and whether for one rep or for all.
+int semEnvio(Context& ctx, int dias) {
+    return reportErrors(ctx, [&] {
+        DatabaseRegistry* databases = ctx.journalDatabases();
+        if (!databases) throw Error(QStringLiteral("Bancos de dados não disponíveis"));
+        Connection& pedidos = databases->connection(QStringLiteral("PEDIDOS"));
+        owntables::check(pedidos, QStringLiteral("PEDIDOS"));
+
+        QMap<QString, QDateTime> lastFile;
+        RunJournal::Filter filter;
+        filter.comando = QStringLiteral("receber");
+        for (const RunRecord& run : RunJournal(pedidos).list(filter)) {
+            for (const QString& line : run.detalhes) {
+                const QString rep = ReceiveCommand::receivedRep(line);
+                if (rep.isEmpty()) continue;
+                QDateTime& last = lastFile[rep];
+                if (!last.isValid() || run.inicio > last) last = run.inicio;
+            }
+        }
+
+        const TableDecl& reps = decl::Vendedores();
+        Connection& retaguarda = databases->connection(reps.database);
+        Statement& s = retaguarda.cached(QStringLiteral("SELECT CODIGO, NOME FROM %1 ORDER BY CODIGO")
+                                             .arg(quoteIdentifier(reps.tableName())));
+        s.reset();
+        const QDateTime since = QDateTime::currentDateTime().addDays(-dias);
+        int missing = 0;
+        s.forEachRow([&](const Statement& row) {
+            const QString code = row.column(0).toString().trimmed();
+            if (code.isEmpty()) return;
+            const QDateTime last = lastFile.value(code);
+            if (last.isValid() && last >= since) return;
+            if (missing++ == 0)
+                ctx.out() << QStringLiteral("Vendedores sem arquivo recebido nos últimos %1 dias:").arg(dias)
+                          << Qt::endl;
+            ctx.out() << code << '\t' << row.column(1).toString().trimmed() << '\t'
+                      << (last.isValid()
+                              ? QStringLiteral("último arquivo em %1").arg(Regional::dateToText(last.date()))
+                              : QStringLiteral("nenhum arquivo recebido"))
+                      << Qt::endl;
+        });
+        if (missing == 0) {
+            ctx.out()
+                << QStringLiteral("Todos os vendedores enviaram arquivos nos últimos %1 dias.").arg(dias)
+                << Qt::endl;
+            return kOk;
+        }
+        return kFound;
+    });
 }
 
 }  // namespace
@@ -30,9 +89,20 @@ std::optional<QDate> parseDay(const QString& text) {
 int historico(Context& ctx, const QStringList& args) {
     RunJournal::Filter filter;
     bool haveRep = false;
+    std::optional<int> semEnvioDias;
     for (int i = 0; i < args.size(); ++i) {
         const QString& a = args.at(i);
-        if (a == QLatin1String("--desde")) {
+        if (a == QLatin1String("--sem-envio")) {
+            bool ok = false;
+            const int dias = i + 1 < args.size() ? args.at(i + 1).toInt(&ok) : 0;
+            if (!ok || dias < 1 || semEnvioDias) {
+                ctx.err() << QStringLiteral("--sem-envio: informe um número de dias (1 ou mais)") << Qt::endl
+                          << kHistoricoUsage << Qt::endl;
+                return kUsage;
+            }
+            semEnvioDias = dias;
+            ++i;
+        } else if (a == QLatin1String("--desde")) {
             const std::optional<QDate> day = i + 1 < args.size() ? parseDay(args.at(i + 1)) : std::nullopt;
             if (!day) {
                 ctx.err() << QStringLiteral("--desde: informe uma data (%1 ou AAAA-MM-DD)")
@@ -51,6 +121,13 @@ int historico(Context& ctx, const QStringList& args) {
             filter.vendedor = repcode::normalize(a);
             haveRep = true;
         }
+    }
+    if (semEnvioDias) {
+        if (haveRep || filter.desde.isValid()) {
+            ctx.err() << kHistoricoUsage << Qt::endl;
+            return kUsage;
+        }
+        return semEnvio(ctx, *semEnvioDias);
     }
     return reportErrors(ctx, [&] {
         DatabaseRegistry* databases = ctx.journalDatabases();

@@ -9,8 +9,16 @@
 namespace rp::cli {
 
 // receber VENDEDOR: the "Receber" button without the window.
+// receber --todos: every rep whose files are on the server, in one run.
 int receber(Context& ctx, const QStringList& args) {
-    const QString usage = QStringLiteral("Uso: receber-pedidos [--config ARQUIVO] receber VENDEDOR");
+    const QString usage =
+        QStringLiteral("Uso: receber-pedidos [--config ARQUIVO] receber VENDEDOR | receber --todos");
+    const bool todos = args.contains(QStringLiteral("--todos"));
+    if (todos && args.size() > 1) {
+        ctx.err() << QStringLiteral("receber: informe VENDEDOR ou --todos, não os dois") << Qt::endl
+                  << usage << Qt::endl;
+        return kUsage;
+    }
     if (args.size() != 1) {
         ctx.err() << usage << Qt::endl;
         return kUsage;
@@ -19,8 +27,10 @@ int receber(Context& ctx, const QStringList& args) {
         ctx.out() << "Vendedor Não Informado!" << Qt::endl;
         return kError;
     }
-    if (!validRep(ctx, args.at(0), usage)) return kUsage;
-    const QString code = repcode::normalize(args.at(0));
+    if (!todos && !validRep(ctx, args.at(0), usage)) return kUsage;
+    // A run of every rep is one journal entry without a rep of its own; its
+    // details name each file, and so each rep.
+    const QString code = todos ? QString() : repcode::normalize(args.at(0));
     ProgressLine progress(ctx.err(), ProgressUnit::Bytes);
     RunRecorder journal(ctx.journalDatabases(), QStringLiteral("receber"), code, [&](const QString& text) {
         progress.clear();
@@ -43,7 +53,10 @@ int receber(Context& ctx, const QStringList& args) {
         };
         journal([&] {
             try {
-                command.run(code);
+                if (todos)
+                    command.runAll();
+                else
+                    command.run(code);
             } catch (...) {
                 journal.record().detalhes = command.journalLines();
                 printDetails();

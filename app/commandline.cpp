@@ -27,12 +27,17 @@ QCommandLineOption helpOption() {
 const QList<CommandEntry>& entries() {
     static const QList<CommandEntry> all = {
         {QStringLiteral("receber"),
-         QStringLiteral("receber VENDEDOR"),
+         QStringLiteral("receber VENDEDOR | receber --todos"),
          QStringLiteral(
-             "\"Receber\": traz do servidor FTP para a pasta de trabalho os arquivos de vendas do\n"
-             "vendedor (VENDAS, o código de seis caracteres, qualquer texto e .txt) e renomeia\n"
-             "cada um no servidor para BKP_…, para que não seja recebido de novo."),
-         {}},
+             "\"Receber\": traz do servidor (FTP, FTPS ou SFTP) para a pasta de trabalho os arquivos\n"
+             "de vendas do vendedor (VENDAS, o código de seis caracteres, qualquer texto e .txt)\n"
+             "e renomeia cada um no servidor para BKP_…, para que não seja recebido de novo.\n"
+             "Só um recebimento por vez em cada pasta de trabalho: outro que comece enquanto\n"
+             "este trabalha para na hora (código de saída 1)."),
+         {QCommandLineOption(
+             QStringLiteral("todos"),
+             QStringLiteral("os arquivos de todos os vendedores que estão no servidor, numa só\n"
+                            "conexão (para o cron ou um timer do systemd)"))}},
         {QStringLiteral("gerar"),
          QStringLiteral("gerar VENDEDOR [--arquivo CAMINHO]"),
          QStringLiteral("\"Gerar Vendas\" sem a janela: importa os arquivos de vendas do vendedor da pasta\n"
@@ -56,12 +61,18 @@ const QList<CommandEntry>& entries() {
                         "problemas encontrados; os pedidos já atualizados antes são ignorados e listados."),
          {}},
         {QStringLiteral("historico"),
-         QStringLiteral("historico [VENDEDOR] [--desde DATA]"),
+         QStringLiteral("historico [VENDEDOR] [--desde DATA] | historico --sem-envio DIAS"),
          QStringLiteral("As execuções de Receber, Gerar Vendas e Atualizar gravadas no histórico, das\n"
-                        "mais novas para as mais antigas, cada uma com seus detalhes."),
+                        "mais novas para as mais antigas, cada uma com seus detalhes.\n"
+                        "Com --sem-envio, os vendedores da retaguarda de quem não chegou nenhum arquivo\n"
+                        "nos últimos DIAS dias, com a data do último arquivo; sai com 3 quando lista\n"
+                        "algum, 0 quando não falta ninguém."),
          {QCommandLineOption(QStringLiteral("desde"),
                              QStringLiteral("só as execuções a partir deste dia (16/12/2026 ou 2026-12-16)"),
-                             QStringLiteral("DATA"))}},
+                             QStringLiteral("DATA")),
+          QCommandLineOption(QStringLiteral("sem-envio"),
+                             QStringLiteral("os vendedores sem arquivo recebido nos últimos DIAS dias"),
+                             QStringLiteral("DIAS"))}},
         {QStringLiteral("migrar"),
          QStringLiteral("migrar"),
          QStringLiteral(
@@ -77,9 +88,10 @@ const QList<CommandEntry>& entries() {
         {QStringLiteral("configurar"),
          QStringLiteral("configurar CHAVE [VALOR]"),
          QStringLiteral("Mostra (sem VALOR) ou altera um valor da conexão no arquivo de configuração.\n"
-                        "CHAVE: FTP, USUARIO, DIRETORIO, PORTA, TIMEOUT, TLS (0 ou 1), CA (arquivo de\n"
-                        "certificados) ou SENHA. SENHA é lida da entrada padrão (sem eco num terminal),\n"
-                        "nunca da linha de comando."),
+                        "CHAVE: FTP, USUARIO, DIRETORIO, PORTA, TIMEOUT, PROTOCOLO (ftp, ftps ou sftp),\n"
+                        "TLS (0 ou 1), CA (arquivo de certificados), CHAVE_SSH (chave privada do SFTP),\n"
+                        "KNOWN_HOSTS (hosts conhecidos do SFTP), TENTATIVAS (1 a 10) ou SENHA. SENHA é\n"
+                        "lida da entrada padrão (sem eco num terminal), nunca da linha de comando."),
          {}},
         {QStringLiteral("iniciar"),
          QStringLiteral("iniciar PASTA [--demo]"),
@@ -200,8 +212,9 @@ QString CommandLine::help() {
     QString text = QStringLiteral(
         "Uso:\n"
         "  receber-pedidos [--config ARQUIVO]                      a janela principal\n"
-        "  receber-pedidos [--config ARQUIVO] receber VENDEDOR     recebe por FTP os arquivos de vendas do "
-        "vendedor\n"
+        "  receber-pedidos [--config ARQUIVO] receber VENDEDOR     recebe os arquivos de vendas do vendedor\n"
+        "  receber-pedidos [--config ARQUIVO] receber --todos      recebe os arquivos de todos os "
+        "vendedores\n"
         "  receber-pedidos [--config ARQUIVO] gerar VENDEDOR       importa os arquivos de vendas e lista os "
         "pedidos\n"
         "  receber-pedidos [--config ARQUIVO] gerar VENDEDOR --arquivo CAMINHO\n"
@@ -213,10 +226,13 @@ QString CommandLine::help() {
         "        (os pedidos já atualizados antes são ignorados e listados)\n"
         "  receber-pedidos [--config ARQUIVO] historico [VENDEDOR] [--desde DATA]\n"
         "        as execuções de Receber, Gerar Vendas e Atualizar gravadas no histórico\n"
+        "  receber-pedidos [--config ARQUIVO] historico --sem-envio DIAS\n"
+        "        os vendedores de quem não chegou arquivo nos últimos DIAS dias (sai com 3 se houver)\n"
         "  receber-pedidos [--config ARQUIVO] relatorio sintetico|analitico VENDEDOR --pdf SAIDA.pdf\n"
         "  receber-pedidos [--config ARQUIVO] configurar CHAVE [VALOR]\n"
-        "        CHAVE: FTP, USUARIO, DIRETORIO, PORTA, TIMEOUT, TLS (0 ou 1), CA (arquivo de "
-        "certificados);\n"
+        "        CHAVE: FTP, USUARIO, DIRETORIO, PORTA, TIMEOUT, PROTOCOLO, TLS, CA, CHAVE_SSH, "
+        "KNOWN_HOSTS,\n"
+        "        TENTATIVAS;\n"
         "        sem VALOR mostra o valor atual. SENHA é lida da entrada padrão, nunca da linha de comando.\n"
         "  receber-pedidos iniciar PASTA [--demo]                  nova instalação (configuração e bancos "
         "vazios;\n"

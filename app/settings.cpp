@@ -46,6 +46,18 @@ std::optional<bool> onOff(const QString& text) {
     return std::nullopt;
 }
 
+std::optional<ConnectionSettings::Protocolo> protocolo(const QString& text) {
+    const QString t = text.trimmed().toLower();
+    if (t == u"ftp") return ConnectionSettings::Protocolo::Ftp;
+    if (t == u"ftps") return ConnectionSettings::Protocolo::Ftps;
+    if (t == u"sftp") return ConnectionSettings::Protocolo::Sftp;
+    return std::nullopt;
+}
+
+Error badProtocolo(const QString& text) {
+    return Error(QStringLiteral("Valor inválido para PROTOCOLO: '%1' (ftp, ftps ou sftp)").arg(text));
+}
+
 }  // namespace
 
 QString Settings::defaultPath() {
@@ -99,7 +111,8 @@ void Settings::writeNew(const QString& iniPath, const QMap<QString, QString>& ba
         s.setValue(QStringLiteral("Conexao/DIRETORIO"), conexao.diretorio);
         s.setValue(QStringLiteral("Conexao/PORTA"), conexao.porta);
         s.setValue(QStringLiteral("Conexao/TIMEOUT"), conexao.connectTimeoutSec);
-        s.setValue(QStringLiteral("Conexao/TLS"), conexao.tls ? 1 : 0);
+        s.setValue(QStringLiteral("Conexao/TLS"), conexao.tls() ? 1 : 0);
+        if (conexao.sftp()) s.setValue(QStringLiteral("Conexao/PROTOCOLO"), QStringLiteral("sftp"));
         s.setValue(QStringLiteral("Conexao/CA"), conexao.caFile);
         s.sync();
         if (s.status() != QSettings::NoError)
@@ -122,9 +135,10 @@ QString Settings::keyPath() const {
 }
 
 QStringList Settings::chavesConexao() {
-    return {QStringLiteral("FTP"),       QStringLiteral("USUARIO"), QStringLiteral("SENHA"),
-            QStringLiteral("DIRETORIO"), QStringLiteral("PORTA"),   QStringLiteral("TIMEOUT"),
-            QStringLiteral("TLS"),       QStringLiteral("CA")};
+    return {QStringLiteral("FTP"),       QStringLiteral("USUARIO"),     QStringLiteral("SENHA"),
+            QStringLiteral("DIRETORIO"), QStringLiteral("PORTA"),       QStringLiteral("TIMEOUT"),
+            QStringLiteral("TLS"),       QStringLiteral("CA"),          QStringLiteral("PROTOCOLO"),
+            QStringLiteral("CHAVE_SSH"), QStringLiteral("KNOWN_HOSTS"), QStringLiteral("TENTATIVAS")};
 }
 
 QString Settings::valor(const QString& chaveDada) const {
@@ -134,8 +148,22 @@ QString Settings::valor(const QString& chaveDada) const {
     const QSettings s(path_, QSettings::IniFormat);
     const ConnectionSettings defaults;
     if (chave == u"DIRETORIO") return readText(s, QStringLiteral("Conexao/DIRETORIO"), defaults.diretorio);
-    if (chave == u"PORTA")
-        return readText(s, QStringLiteral("Conexao/PORTA"), QString::number(defaults.porta));
+    // TLS=1 is what FTPS was called before PROTOCOLO; it counts only while PROTOCOLO is not there.
+    if (chave == u"PROTOCOLO") {
+        const QString tls = readText(s, QStringLiteral("Conexao/TLS"), QStringLiteral("0"));
+        return readText(s, QStringLiteral("Conexao/PROTOCOLO"),
+                        onOff(tls).value_or(false) ? QStringLiteral("ftps") : QStringLiteral("ftp"));
+    }
+    if (chave == u"PORTA") {
+        const bool sftp =
+            protocolo(valor(QStringLiteral("PROTOCOLO"))) == ConnectionSettings::Protocolo::Sftp;
+        return readText(s, QStringLiteral("Conexao/PORTA"),
+                        sftp ? QStringLiteral("22") : QString::number(defaults.porta));
+    }
+    if (chave == u"KNOWN_HOSTS")
+        return readText(s, QStringLiteral("Conexao/KNOWN_HOSTS"), QStringLiteral("~/.ssh/known_hosts"));
+    if (chave == u"TENTATIVAS")
+        return readText(s, QStringLiteral("Conexao/TENTATIVAS"), QString::number(defaults.tentativas));
     if (chave == u"TIMEOUT")
         return readText(s, QStringLiteral("Conexao/TIMEOUT"), QString::number(defaults.connectTimeoutSec));
     if (chave == u"TLS") return readText(s, QStringLiteral("Conexao/TLS"), QStringLiteral("0"));
@@ -154,16 +182,28 @@ ConnectionSettings Settings::conexao() const {
     c.diretorio = valor(QStringLiteral("DIRETORIO"));
     c.porta = wholeNumber(QStringLiteral("PORTA"), valor(QStringLiteral("PORTA")), 1, 65535);
     c.connectTimeoutSec = wholeNumber(QStringLiteral("TIMEOUT"), valor(QStringLiteral("TIMEOUT")), 1, 3600);
-    const auto tls = onOff(valor(QStringLiteral("TLS")));
-    if (!tls)
+    const QSettings s(path_, QSettings::IniFormat);
+    if (!s.contains(QStringLiteral("Conexao/PROTOCOLO")) && !onOff(valor(QStringLiteral("TLS"))))
         throw Error(
             QStringLiteral("Valor inválido para TLS: '%1' (0 ou 1)").arg(valor(QStringLiteral("TLS"))));
-    c.tls = *tls;
-    c.caFile = valor(QStringLiteral("CA"));
-    if (!c.caFile.isEmpty()) c.caFile = QDir::cleanPath(QDir(folder()).absoluteFilePath(c.caFile));
+    const QString protocoloTexto = valor(QStringLiteral("PROTOCOLO"));
+    const auto p = protocolo(protocoloTexto);
+    if (!p) throw badProtocolo(protocoloTexto);
+    c.protocolo = *p;
+    c.caFile = localPath(valor(QStringLiteral("CA")));
+    c.chaveSsh = localPath(valor(QStringLiteral("CHAVE_SSH")));
+    c.knownHosts = localPath(valor(QStringLiteral("KNOWN_HOSTS")));
+    c.tentativas = wholeNumber(QStringLiteral("TENTATIVAS"), valor(QStringLiteral("TENTATIVAS")), 1, 10);
 
     c.senha = senha();
     return c;
+}
+
+QString Settings::localPath(const QString& written) const {
+    if (written.isEmpty()) return {};
+    if (written == u"~" || written.startsWith(QStringLiteral("~/")))
+        return QDir::cleanPath(QDir::homePath() + written.mid(1));
+    return QDir::cleanPath(QDir(folder()).absoluteFilePath(written));
 }
 
 QString Settings::senha() const {
@@ -187,6 +227,11 @@ void Settings::setConexao(const QString& chaveDada, const QString& valorDado) {
         const auto on = onOff(valorDado);
         if (!on) throw Error(QStringLiteral("Valor inválido para TLS: '%1' (0 ou 1)").arg(valorDado));
         stored = *on ? QStringLiteral("1") : QStringLiteral("0");
+    }
+    if (chave == u"TENTATIVAS") stored = QString::number(wholeNumber(chave, valorDado, 1, 10));
+    if (chave == u"PROTOCOLO") {
+        if (!protocolo(valorDado)) throw badProtocolo(valorDado);
+        stored = valorDado.trimmed().toLower();
     }
     IniEditor(path_).set(QStringLiteral("Conexao"), chave, stored);
 }

@@ -8,7 +8,8 @@
 namespace rp {
 
 // receber-pedidos.ini: [Conexao] FTP, USUARIO, SENHA (encrypted), DIRETORIO,
-// PORTA, TIMEOUT, TLS, CA; [Bancos] one location per alias; [Geral] PASTA, REGIONAL.
+// PORTA, TIMEOUT, PROTOCOLO, TLS, CA, CHAVE_SSH, KNOWN_HOSTS, TENTATIVAS; [Bancos] one location per alias;
+// [Geral] PASTA, REGIONAL.
 //
 // Every read goes to the file, so a value changed in the dialog or with
 // `configurar` is the one the next run uses.
@@ -42,7 +43,8 @@ public:
     QString keyPath() const;  // receber-pedidos.key beside the settings file
 
     ConnectionSettings conexao() const;  // SENHA decrypted in memory only
-    // FTP, USUARIO, DIRETORIO, PORTA, TIMEOUT, TLS, CA; throws rp::Error for an unknown key or a bad value,
+    // FTP, USUARIO, DIRETORIO, PORTA, TIMEOUT, PROTOCOLO, TLS, CA, CHAVE_SSH, KNOWN_HOSTS,
+    // TENTATIVAS; throws rp::Error for an unknown key or a bad value,
     // SettingsFileError when the file cannot be changed (it is then as it was).
     // SENHA is accepted too and goes through setSenha. Only that key's line changes.
     void setConexao(const QString& chave, const QString& valor);
@@ -65,6 +67,10 @@ public:
     QString regional() const;  // locale name, may be empty
 
 private:
+    // A file named in the settings: "~/" is the user's home, a relative name
+    // is taken from the settings file's folder.
+    QString localPath(const QString& written) const;
+
     QString path_;
 };
 

@@ -87,15 +87,17 @@ qint64 RunJournal::record(const RunRecord& run) {
 QVector<RunRecord> RunJournal::list(const Filter& filter) {
     Statement& s = connection_.cached(QStringLiteral(
         "SELECT ID, INICIO, FIM, COMANDO, VENDEDOR, USUARIO, MAQUINA, RESULTADO, MENSAGEM, DETALHES "
-        "FROM RP_HISTORICO WHERE (? = '' OR VENDEDOR = ?) AND INICIO >= ? ORDER BY INICIO DESC, ID DESC "
-        "LIMIT ?"));
+        "FROM RP_HISTORICO WHERE (? = '' OR VENDEDOR = ?) AND (? = '' OR COMANDO = ?) AND INICIO >= ? "
+        "ORDER BY INICIO DESC, ID DESC LIMIT ?"));
     QString desde;
     if (filter.desde.isValid()) desde = journaltime::toStored(filter.desde.startOfDay());
     s.reset();
     s.bind(0, filter.vendedor);
     s.bind(1, filter.vendedor);
-    s.bind(2, desde);
-    s.bind(3, qint64(filter.limit > 0 ? filter.limit : -1));
+    s.bind(2, filter.comando);
+    s.bind(3, filter.comando);
+    s.bind(4, desde);
+    s.bind(5, qint64(filter.limit > 0 ? filter.limit : -1));
     QVector<RunRecord> runs;
     s.forEachRow([&](const Statement& row) {
         RunRecord r;

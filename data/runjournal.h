@@ -43,6 +43,7 @@ public:
 
     struct Filter {
         QString vendedor;  // empty: every rep
+        QString comando;   // empty: every command
         QDate desde;       // null: from the start
         int limit = 0;     // 0: no limit
     };

@@ -80,13 +80,54 @@ bool isTransportFailure(CURLcode rc) {
     }
 }
 
+// A name inside an SFTP quote command: in double quotes, with the quote and
+// the backslash escaped, so a space or a quote in it keeps the command whole.
+QByteArray sftpQuoted(const QString& path) {
+    QByteArray out = "\"";
+    for (const char c : path.toUtf8()) {
+        if (c == '"' || c == '\\') out += '\\';
+        out += c;
+    }
+    return out + '"';
+}
+
+// Why the SFTP server's host key was not accepted, kept by onHostKey.
+enum class HostKeyCheck { NotChecked, Known, Unknown, Changed };
+
 }  // namespace
+
+bool FtpError::isTransient() const {
+    switch (CURLcode(curlCode_)) {
+        case CURLE_COULDNT_RESOLVE_HOST:
+        case CURLE_COULDNT_CONNECT:
+        case CURLE_OPERATION_TIMEDOUT:
+        case CURLE_RECV_ERROR:
+        case CURLE_SEND_ERROR:
+        case CURLE_GOT_NOTHING:
+        case CURLE_PARTIAL_FILE:
+        case CURLE_FTP_ACCEPT_FAILED:
+        case CURLE_FTP_ACCEPT_TIMEOUT:
+        case CURLE_FTP_CANT_GET_HOST:
+        case CURLE_FTP_WEIRD_PASV_REPLY:
+        case CURLE_FTP_WEIRD_227_FORMAT:
+        case CURLE_FTP_PORT_FAILED:
+        // The SSH layer's own failure: over SFTP, a connection that went away
+        // in the middle of a transfer ends as this.
+        case CURLE_SSH:
+            return true;
+        default:
+            return false;
+    }
+}
 
 struct FtpClient::Impl {
     CURL* curl = nullptr;
     bool connected = false;
     bool busy = false;
-    QByteArray baseUrl;  // ftp://host:port
+    bool sftp = false;
+    QByteArray baseUrl;  // ftp://host:port or sftp://host:port
+    QString knownHosts;
+    HostKeyCheck hostKey = HostKeyCheck::NotChecked;
     QString cwd = QStringLiteral("/");
     int idleTimeoutSec = 120;
     ProgressHandler progress;
@@ -129,8 +170,10 @@ struct FtpClient::Impl {
     // ftp://host:port/%2Fa/b/ : the %2F makes the path absolute, so libcurl
     // sends "CWD /a/b" (one command, see CURLFTPMETHOD_SINGLECWD) whatever
     // directory the login put us in.
+    //
+    // Over SFTP every path in the URL is absolute already: sftp://host:port/a/b/.
     QByteArray directoryUrl(const QString& absolute) const {
-        QByteArray url = baseUrl + "/%2F";
+        QByteArray url = baseUrl + (sftp ? "/" : "/%2F");
         const QStringList parts = absolute.split(u'/', Qt::SkipEmptyParts);
         for (const QString& part : parts) url += QUrl::toPercentEncoding(part) + '/';
         if (parts.isEmpty()) url += '/';
@@ -179,6 +222,23 @@ struct FtpClient::Impl {
         return 0;
     }
 
+    // Only a host key that the known-hosts file holds for this host is
+    // accepted; libcurl would refuse the others too, but could not say why.
+    static int onHostKey(CURL*, const curl_khkey*, const curl_khkey*, curl_khmatch match, void* user) {
+        auto* self = static_cast<Impl*>(user);
+        switch (match) {
+            case CURLKHMATCH_OK:
+                self->hostKey = HostKeyCheck::Known;
+                return CURLKHSTAT_FINE;
+            case CURLKHMATCH_MISMATCH:
+                self->hostKey = HostKeyCheck::Changed;
+                return CURLKHSTAT_REJECT;
+            default:
+                self->hostKey = HostKeyCheck::Unknown;
+                return CURLKHSTAT_REJECT;
+        }
+    }
+
     static int onProgress(void* user, curl_off_t downloadTotal, curl_off_t downloaded, curl_off_t,
                           curl_off_t) {
         auto* self = static_cast<Impl*>(user);
@@ -198,6 +258,20 @@ struct FtpClient::Impl {
     // The text the operator sees: a refusal is told in the server's words
     // (the reply without its number), anything else in libcurl's.
     QString failureText(CURLcode rc) const {
+        if (hostKey == HostKeyCheck::Unknown)
+            return QStringLiteral(
+                       "A chave do servidor SFTP não está no arquivo de hosts conhecidos %1: a conexão foi "
+                       "recusada. Confira a chave com o administrador do servidor e acrescente-a a esse "
+                       "arquivo (por exemplo, conectando-se uma vez com o ssh) ou indique outro arquivo em "
+                       "KNOWN_HOSTS")
+                .arg(knownHosts);
+        if (hostKey == HostKeyCheck::Changed)
+            return QStringLiteral(
+                       "A chave do servidor SFTP mudou e não é a que está no arquivo de hosts conhecidos %1: "
+                       "a conexão foi recusada, pois pode ser outro computador se passando pelo servidor. "
+                       "Só troque a chave nesse arquivo depois de confirmar com o administrador do servidor "
+                       "que ela mudou")
+                .arg(knownHosts);
         const auto digit = [](char c) { return c >= '0' && c <= '9'; };
         const bool negativeReply = lastReply.size() >= 3 && (lastReply[0] == '4' || lastReply[0] == '5') &&
                                    digit(lastReply[1]) && digit(lastReply[2]);
@@ -254,8 +328,10 @@ struct FtpClient::Impl {
             const QString detail = failureText(rc);
             long reply = 0;
             curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &reply);
-            const QString sentence = ftpErrorSentence(rc, op.step, int(reply));
-            throw FtpError(sentence.isEmpty() ? detail : sentence, detail);
+            // A refused host key already has its own full sentence.
+            const bool hostKeyRefused = hostKey == HostKeyCheck::Unknown || hostKey == HostKeyCheck::Changed;
+            const QString sentence = hostKeyRefused ? QString() : ftpErrorSentence(rc, op.step, int(reply));
+            throw FtpError(sentence.isEmpty() ? detail : sentence, detail, int(rc));
         }
     }
 
@@ -270,7 +346,7 @@ struct FtpClient::Impl {
         idleTimeoutSec = s.idleTimeoutSec > 0 ? s.idleTimeoutSec : 120;
         const long idle = idleTimeoutSec;
 
-        curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "ftp");
+        curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, sftp ? "sftp" : "ftp");
         curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
         curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, errorBuffer);
         curl_easy_setopt(curl, CURLOPT_VERBOSE, 1L);  // only feeds onDebug; nothing is printed
@@ -286,7 +362,24 @@ struct FtpClient::Impl {
         curl_easy_setopt(curl, CURLOPT_USERNAME, user.constData());
         curl_easy_setopt(curl, CURLOPT_PASSWORD, password.constData());
         curl_easy_setopt(curl, CURLOPT_PROXY, "");  // no proxy, whatever the environment says
-        if (!s.tls) {
+        if (sftp) {
+            // The host key is checked before anything else is sent: a server
+            // that is not in the known-hosts file never sees the password.
+            const QByteArray hosts = QFile::encodeName(knownHosts);
+            curl_easy_setopt(curl, CURLOPT_SSH_KNOWNHOSTS, hosts.constData());
+            curl_easy_setopt(curl, CURLOPT_SSH_KEYFUNCTION, &Impl::onHostKey);
+            curl_easy_setopt(curl, CURLOPT_SSH_KEYDATA, this);
+            if (s.chaveSsh.isEmpty()) {
+                curl_easy_setopt(curl, CURLOPT_SSH_AUTH_TYPES,
+                                 long(CURLSSH_AUTH_PASSWORD | CURLSSH_AUTH_KEYBOARD));
+            } else {
+                // With a key, SENHA is the key's passphrase (none when empty).
+                const QByteArray key = QFile::encodeName(s.chaveSsh);
+                curl_easy_setopt(curl, CURLOPT_SSH_AUTH_TYPES, long(CURLSSH_AUTH_PUBLICKEY));
+                curl_easy_setopt(curl, CURLOPT_SSH_PRIVATE_KEYFILE, key.constData());
+                curl_easy_setopt(curl, CURLOPT_KEYPASSWD, password.constData());
+            }
+        } else if (!s.tls()) {
             curl_easy_setopt(curl, CURLOPT_FTPPORT, "-");  // active mode, on the control connection's address
             curl_easy_setopt(curl, CURLOPT_FTP_USE_EPRT, 0L);
         }
@@ -302,7 +395,7 @@ struct FtpClient::Impl {
         curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
         curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, idle);
 
-        if (s.tls) {
+        if (s.tls()) {
             // AUTH TLS before USER/PASS, and PROT P for every data
             // connection; no fallback to plain text.
             //
@@ -323,7 +416,7 @@ struct FtpClient::Impl {
         Operation login;
         login.url = baseUrl + '/';
         login.noBody = true;
-        login.quote = {QByteArrayLiteral("TYPE I")};
+        if (!sftp) login.quote = {QByteArrayLiteral("TYPE I")};
         perform(login);
 
         char* entry = nullptr;
@@ -353,10 +446,20 @@ void FtpClient::connect(const ConnectionSettings& settings) {
         throw FtpError(QStringLiteral("Porta FTP inválida: %1").arg(settings.porta));
     refuseControlCharacters(settings.usuario, QStringLiteral("O usuário"));
     refuseControlCharacters(settings.senha, QStringLiteral("A senha"));
+    d_->sftp = settings.sftp();
+    d_->hostKey = HostKeyCheck::NotChecked;
+    if (d_->sftp) {
+        d_->knownHosts = settings.knownHosts;
+        if (d_->knownHosts.isEmpty())
+            throw FtpError(QStringLiteral("Arquivo de hosts conhecidos (KNOWN_HOSTS) não informado"));
+        if (!settings.chaveSsh.isEmpty() && !QFile::exists(settings.chaveSsh))
+            throw FtpError(QStringLiteral("Chave SSH não encontrada: %1").arg(settings.chaveSsh));
+    }
 
     QString host = settings.ftp;
     if (host.contains(u':') && !host.startsWith(u'[')) host = u'[' + host + u']';
-    d_->baseUrl = "ftp://" + host.toUtf8() + ':' + QByteArray::number(settings.porta);
+    d_->baseUrl =
+        (d_->sftp ? "sftp://" : "ftp://") + host.toUtf8() + ':' + QByteArray::number(settings.porta);
     try {
         d_->open(settings);
     } catch (...) {
@@ -379,9 +482,23 @@ void FtpClient::changeDirectory(const QString& directory) {
     const QString target = d_->resolve(directory);
     Impl::Operation op;
     op.url = d_->directoryUrl(target);
-    op.noBody = true;
     op.step = FtpStep::Directory;
-    d_->perform(op);
+    // SFTP has no current directory and a bodiless request does not look
+    // at the path: opening the directory for reading tells whether it is there.
+    QByteArray listing;
+    if (d_->sftp) {
+        op.listOnly = true;
+        d_->memorySink = &listing;
+    } else {
+        op.noBody = true;
+    }
+    try {
+        d_->perform(op);
+    } catch (...) {
+        d_->memorySink = nullptr;
+        throw;
+    }
+    d_->memorySink = nullptr;
     d_->cwd = target;
 }
 
@@ -408,7 +525,9 @@ QStringList FtpClient::listNames() {
     QStringList names;
     for (QByteArray line : listing.split('\n')) {
         while (line.endsWith('\r')) line.chop(1);
-        if (!line.isEmpty()) names << QString::fromUtf8(line);
+        // An SFTP server lists the directory itself and its parent too.
+        if (line.isEmpty() || (d_->sftp && (line == "." || line == ".."))) continue;
+        names << QString::fromUtf8(line);
     }
     return names;
 }
@@ -459,7 +578,10 @@ void FtpClient::rename(const QString& from, const QString& to) {
     Impl::Operation op;
     op.url = d_->directoryUrl(d_->cwd);
     op.noBody = true;
-    op.quote = {"RNFR " + d_->resolve(from).toUtf8(), "RNTO " + d_->resolve(to).toUtf8()};
+    if (d_->sftp)
+        op.quote = {"rename " + sftpQuoted(d_->resolve(from)) + ' ' + sftpQuoted(d_->resolve(to))};
+    else
+        op.quote = {"RNFR " + d_->resolve(from).toUtf8(), "RNTO " + d_->resolve(to).toUtf8()};
     op.step = FtpStep::Rename;
     d_->perform(op);
 }

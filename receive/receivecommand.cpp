@@ -1,8 +1,12 @@
 #include "receive/receivecommand.h"
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
+#include <QThread>
+#include <algorithm>
 #include <filesystem>
 #include <system_error>
 
@@ -11,6 +15,7 @@
 #include "data/logcategories.h"
 #include "receive/ftpclient.h"
 #include "receive/ftperror.h"
+#include "receive/receivelock.h"
 
 namespace rp {
 
@@ -23,6 +28,13 @@ const QString kArchivePrefix = QStringLiteral("BKP_");
 // rep's, "VENDAS0001234.txt" is not.
 bool isRepFile(const QString& name, const QString& expected) {
     return name.left(12) + QStringLiteral(".txt") == expected;
+}
+
+// The code of a sales file of any rep: the six characters after "VENDAS" in
+// the first twelve. Empty for any other name.
+QString repOf(const QString& name) {
+    if (name.size() < 12 || !name.startsWith(QStringLiteral("VENDAS"))) return {};
+    return name.mid(6, 6);
 }
 
 bool isPlainFileName(const QString& name) {
@@ -50,8 +62,10 @@ struct ReceiveCommand::Impl {
     FtpClient ftp;
     QVector<FileResult> results;
     ProgressFn progress;
-    QString fetching;     // the step of the file being fetched, empty between transfers
-    QStringList details;  // the server's or libcurl's own words for each failure of the run
+    QString fetching;            // the step of the file being fetched, empty between transfers
+    ConnectionSettings current;  // this run's settings
+    QStringList tries;           // journal lines of the tries that failed, and of the one after them
+    QStringList details;         // the server's or libcurl's own words for each failure of the run
     bool cancelled = false;
     bool renaming = false;  // a rename is never cut in the middle: the server may have done it
 
@@ -67,12 +81,152 @@ struct ReceiveCommand::Impl {
     // The operator reads the short sentence; the journal and standard error
     // get the words behind it.
     void keepDetail(const QString& what, const Error& e) {
-        const auto* ftp = dynamic_cast<const FtpError*>(&e);
-        const QString detail = ftp ? ftp->detail() : e.text();
+        const auto* ftpError = dynamic_cast<const FtpError*>(&e);
+        const QString detail = ftpError ? ftpError->detail() : e.text();
         if (detail != e.text())
             details << QStringLiteral("%1: %2 (%3)").arg(what, e.text(), detail);
         else
             details << QStringLiteral("%1: %2").arg(what, detail);
+    }
+
+    int tentativas() const { return std::max(1, current.tentativas); }
+
+    // The wait before try number `next` (2, 3, ...): the first delay,
+    // doubled for each further try. The window keeps repainting meanwhile.
+    void waitBefore(int next) const {
+        const qint64 ms = qint64(std::max(0, current.firstRetryDelayMs)) << std::min(next - 2, 10);
+        const QDeadlineTimer deadline(ms);
+        while (!deadline.hasExpired()) {
+            if (processEvents) processEvents();
+            if (cancelled) throw Cancelled();
+            QThread::msleep(std::min<qint64>(50, std::max<qint64>(1, deadline.remainingTime())));
+        }
+    }
+
+    QString tryLine(const QString& step, int attempt, const QString& outcome) const {
+        return QStringLiteral("Tentativa %1 de %2 (%3): %4")
+            .arg(attempt)
+            .arg(tentativas())
+            .arg(step, outcome);
+    }
+
+    // Connects and changes to DIRETORIO, trying again while the failure is a
+    // passing one. A connection that cannot be made is shown and the run
+    // goes on to the directory change all the same, which then fails for
+    // want of a connection and ends the run; a refused directory ends it too.
+    void openSession() {
+        for (int attempt = 1;; ++attempt) {
+            try {
+                ftp.connect(current);
+            } catch (const FtpError& e) {
+                keepDetail(QStringLiteral("Conexão"), e);
+                qCWarning(lcReceive).noquote() << details.last();
+                show(e.text());
+                tries << tryLine(QStringLiteral("conexão"), attempt, e.text());
+                if (e.isTransient() && attempt < tentativas()) {
+                    waitBefore(attempt + 1);
+                    continue;
+                }
+            } catch (const Error& e) {
+                keepDetail(QStringLiteral("Conexão"), e);
+                qCWarning(lcReceive).noquote() << details.last();
+                show(e.text());
+                tries << tryLine(QStringLiteral("conexão"), attempt, e.text());
+            }
+            try {
+                ftp.changeDirectory(current.diretorio);
+            } catch (const FtpError& e) {
+                if (ftp.isConnected() && e.isTransient() && attempt < tentativas()) {
+                    tries << tryLine(QStringLiteral("diretório"), attempt, e.text());
+                    waitBefore(attempt + 1);
+                    continue;
+                }
+                if (ftp.isConnected()) keepDetail(QStringLiteral("Diretório ") + current.diretorio, e);
+                throw;
+            }
+            if (attempt > 1)
+                tries << tryLine(QStringLiteral("conexão"), attempt, QStringLiteral("conectado"));
+            return;
+        }
+    }
+
+    // After a transfer cut off: a new connection in the same directory, once.
+    bool reopenSession() {
+        try {
+            ftp.connect(current);
+            ftp.changeDirectory(current.diretorio);
+            return true;
+        } catch (const Error& e) {
+            ftp.disconnect();
+            tries << QStringLiteral("Nova conexão: %1").arg(e.text());
+            return false;
+        }
+    }
+
+    // Connects, changes to DIRETORIO and lists it; who: the rep's code or
+    // "todos", for the log. The connection closes however the run ends.
+    QStringList startRun(const QString& who) {
+        show(QStringLiteral("Conectando ao Servidor"));
+        current = settings ? settings() : ConnectionSettings{};
+
+        // Where and as whom; the password never goes to the log.
+        qCInfo(lcReceive).noquote() << QStringLiteral(
+                                           "Vendedor %1: servidor %2, porta %3, usuário %4, %5, "
+                                           "diretório %6")
+                                           .arg(who, current.ftp)
+                                           .arg(current.porta)
+                                           .arg(current.usuario,
+                                                current.sftp()  ? QStringLiteral("SFTP")
+                                                : current.tls() ? QStringLiteral("FTPS")
+                                                                : QStringLiteral("FTP"),
+                                                current.diretorio);
+        // Every run has its own connection, so a run cut short by a refused
+        // directory leaves nothing behind for the next.
+        ftp.disconnect();
+        try {
+            openSession();
+        } catch (...) {
+            ftp.disconnect();
+            throw;
+        }
+
+        // A refused listing is not reported; the walk then has no names,
+        // never names from an earlier run.
+        QStringList names;
+        try {
+            names = ftp.listNames();
+        } catch (const Error&) {
+            names.clear();
+        }
+        if (processEvents) processEvents();
+        return names;
+    }
+
+    int endRun(int received) {
+        ftp.disconnect();
+        // A file that failed is named after the count: its own "Erro em" line
+        // has been replaced by the next message.
+        QStringList failed;
+        for (const FileResult& r : results)
+            if (!r.error.isEmpty()) failed << r.name;
+        QString summary = QString::number(received) + QStringLiteral(" Arquivo(s) Recebido(s) com Sucesso!");
+        if (!failed.isEmpty())
+            summary +=
+                QStringLiteral(" %1 com erro: %2").arg(failed.size()).arg(failed.join(QStringLiteral(", ")));
+        show(summary);
+        return received;
+    }
+
+    // The rep's matching names in list order, then a file at a time.
+    int receiveRep(const QString& code, const QStringList& names) {
+        const QString expected = QStringLiteral("VENDAS") + code + QStringLiteral(".txt");
+        int received = 0;
+        for (const QString& name : names) {
+            if (!isRepFile(name, expected)) continue;
+            if (!isPlainFileName(name)) continue;
+            if (receiveOne(code, name)) ++received;
+        }
+        return received;
     }
 
     void transferred(qint64 received, qint64 total) const {
@@ -86,7 +240,21 @@ struct ReceiveCommand::Impl {
             QString& step;
             ~EndOfTransfer() { step.clear(); }
         } endOfTransfer{fetching};
-        ftp.get(name, path);
+        // A transfer cut off is fetched again from the start over a new
+        // connection; the client has removed what had arrived.
+        for (int attempt = 1;; ++attempt) {
+            try {
+                ftp.get(name, path);
+                if (attempt > 1) tries << tryLine(name, attempt, QStringLiteral("recebido"));
+                break;
+            } catch (const FtpError& e) {
+                if (!e.isTransient()) throw;
+                tries << tryLine(name, attempt, e.text());
+                if (attempt >= tentativas()) throw;
+                waitBefore(attempt + 1);
+                if (!reopenSession()) throw;
+            }
+        }
         const qint64 size = QFileInfo(path).size();
         transferred(size, size);
         return size;
@@ -103,13 +271,14 @@ struct ReceiveCommand::Impl {
     // only after the server's copy has been archived. A failure anywhere
     // leaves no new local file and an older local copy untouched; the
     // server's copy then keeps its name and is fetched again next time.
-    bool receiveOne(const QString& name) {
+    bool receiveOne(const QString& code, const QString& name) {
         const QDir folder(workFolder);
         const QString localPath = folder.filePath(name);
         const QString partPath = folder.filePath(QStringLiteral(".") + name + QStringLiteral(".part"));
         show(QStringLiteral("Baixando ") + name);
         results.append(FileResult{});
         FileResult& result = results.last();
+        result.vendedor = code;
         result.name = name;
         try {
             const QFileInfo local(localPath);
@@ -135,8 +304,8 @@ struct ReceiveCommand::Impl {
             result.archiveName = kArchivePrefix + name;
             return true;
         } catch (const Error& e) {
-            result.error = e.text();
             keepDetail(name, e);
+            result.error = e.text();
             result.size = 0;
             result.sha256.clear();
             QFile::remove(partPath);
@@ -160,6 +329,10 @@ ReceiveCommand::ReceiveCommand(std::function<ConnectionSettings()> settings, QSt
                                         {},
                                         {},
                                         {},
+                                        {},
+                                        {},
+                                        {},
+                                        {},
                                         {}})) {
     Impl* d = d_.get();
     d_->ftp.setProgressHandler([d](qint64 received, qint64 total) {
@@ -170,18 +343,8 @@ ReceiveCommand::ReceiveCommand(std::function<ConnectionSettings()> settings, QSt
     });
 }
 
-void ReceiveCommand::setProgress(ProgressFn progress) {
-    d_->progress = std::move(progress);
-}
-
-ReceiveCommand::~ReceiveCommand() = default;
-
 void ReceiveCommand::cancel() {
     d_->cancelled = true;
-}
-
-const QVector<ReceiveCommand::FileResult>& ReceiveCommand::results() const {
-    return d_->results;
 }
 
 QStringList ReceiveCommand::errorDetails() const {
@@ -195,8 +358,18 @@ int ReceiveCommand::failedCount() const {
     return n;
 }
 
+void ReceiveCommand::setProgress(ProgressFn progress) {
+    d_->progress = std::move(progress);
+}
+
+ReceiveCommand::~ReceiveCommand() = default;
+
+const QVector<ReceiveCommand::FileResult>& ReceiveCommand::results() const {
+    return d_->results;
+}
+
 QStringList ReceiveCommand::journalLines() const {
-    QStringList lines;
+    QStringList lines = d_->tries;
     for (const FileResult& r : d_->results) {
         if (r.error.isEmpty())
             lines << QStringLiteral("%1: %2 bytes, SHA-256 %3; no servidor: %4")
@@ -211,80 +384,44 @@ QStringList ReceiveCommand::journalLines() const {
     return lines;
 }
 
+QString ReceiveCommand::receivedRep(const QString& journalLine) {
+    static const QRegularExpression arrived(
+        QStringLiteral("^(VENDAS(.{6}).*): \\d+ bytes, SHA-256 [0-9a-f]{64}; no servidor: (.*)$"));
+    const QRegularExpressionMatch m = arrived.match(journalLine);
+    if (!m.hasMatch() || m.captured(3) != kArchivePrefix + m.captured(1)) return {};
+    return m.captured(2);
+}
+
 int ReceiveCommand::run(const QString& code) {
     d_->results.clear();
+    d_->tries.clear();
     d_->details.clear();
     d_->cancelled = false;
+    const ReceiveLock lock(d_->workFolder);
     d_->show(QStringLiteral("Vendedor: ") + code);
-    d_->show(QStringLiteral("Conectando ao Servidor"));
-    const ConnectionSettings settings = d_->settings ? d_->settings() : ConnectionSettings{};
+    const QStringList names = d_->startRun(code);
+    const int received = d_->receiveRep(code, names);
+    return d_->endRun(received);
+}
 
-    // Every run has its own connection and closes it however it ends, so a
-    // run cut short by a refused directory leaves nothing behind for the next.
-    FtpClient& ftp = d_->ftp;
-    ftp.disconnect();
-    struct Disconnect {
-        FtpClient& ftp;
-        ~Disconnect() { ftp.disconnect(); }
-    } disconnectOnExit{ftp};
-
-    // Where and as whom; the password never goes to the log.
-    qCInfo(lcReceive).noquote() << QStringLiteral(
-                                       "Vendedor %1: servidor %2, porta %3, usuário %4, %5, "
-                                       "diretório %6")
-                                       .arg(code, settings.ftp)
-                                       .arg(settings.porta)
-                                       .arg(settings.usuario,
-                                            settings.tls ? QStringLiteral("FTPS") : QStringLiteral("FTP"),
-                                            settings.diretorio);
-    try {
-        ftp.connect(settings);
-    } catch (const Error& e) {
-        d_->keepDetail(QStringLiteral("Conexão"), e);
-        qCWarning(lcReceive).noquote() << d_->details.last();
-        d_->show(e.text());
+int ReceiveCommand::runAll() {
+    d_->results.clear();
+    d_->tries.clear();
+    d_->details.clear();
+    d_->cancelled = false;
+    const ReceiveLock lock(d_->workFolder);
+    const QStringList names = d_->startRun(QStringLiteral("todos"));
+    QStringList codes;
+    for (const QString& name : names) {
+        const QString code = repOf(name);
+        if (!code.isEmpty() && isPlainFileName(name) && !codes.contains(code)) codes << code;
     }
-
-    // Not guarded: without a connection this fails too, and its error ends the run.
-    try {
-        ftp.changeDirectory(settings.diretorio);
-    } catch (const Error& e) {
-        if (ftp.isConnected()) d_->keepDetail(QStringLiteral("Diretório ") + settings.diretorio, e);
-        throw;
-    }
-
-    // A refused listing is not reported; the walk then has no names, never
-    // names from an earlier run.
-    QStringList names;
-    try {
-        names = ftp.listNames();
-    } catch (const Error&) {
-        names.clear();
-    }
-    if (d_->processEvents) d_->processEvents();
-
-    const QString expected = QStringLiteral("VENDAS") + code + QStringLiteral(".txt");
     int received = 0;
-    const qsizetype count = names.size();
-    for (qsizetype i = 0; i < count; ++i) {
-        const QString& name = names.at(i);
-        if (!isRepFile(name, expected)) continue;
-        if (!isPlainFileName(name)) continue;
-        if (d_->receiveOne(name)) ++received;
+    for (const QString& code : codes) {
+        d_->show(QStringLiteral("Vendedor: ") + code);
+        received += d_->receiveRep(code, names);
     }
-
-    ftp.disconnect();
-    // A file that failed is named after the count: its own "Erro em" line
-    // has been replaced by the next message.
-    QStringList failed;
-    for (const FileResult& r : d_->results)
-        if (!r.error.isEmpty()) failed << r.name;
-    QString summary = QString::number(received) + QStringLiteral(" Arquivo(s) Recebido(s) com Sucesso!");
-    if (!failed.isEmpty())
-        summary +=
-            QStringLiteral(" %1 com erro: %2").arg(failed.size()).arg(failed.join(QStringLiteral(", ")));
-    d_->show(summary);
-    return received;
+    return d_->endRun(received);
 }
 
 }  // namespace rp

@@ -12,8 +12,11 @@
 
 namespace rp {
 
-// "Receber": fetches one sales rep's files from the FTP server into the work
-// folder and archives each on the server under a "BKP_" name.
+// "Receber": fetches one sales rep's files (or every rep's) from the FTP or
+// SFTP server into the work folder and archives each on the server under a
+// "BKP_" name. Every run holds the work folder's ReceiveLock; a step that
+// fails for a passing reason is tried again, up to ConnectionSettings::tentativas
+// tries with growing waits.
 class ReceiveCommand {
 public:
     // settings is called once at the start of every run; processEvents lets
@@ -29,8 +32,14 @@ public:
 
     // Runs for an already normalised code (the caller checks and pads the box).
     // Returns the received count; throws rp::Error when the directory change
-    // fails, Cancelled after cancel().
+    // fails or another receive holds the work folder, Cancelled after cancel().
     int run(const QString& code);
+
+    // Every rep whose files are on the server (names of at least twelve
+    // characters beginning with "VENDAS": the code is the next six), over one
+    // connection: "Vendedor: " and the code before each rep's files. Returns
+    // the received count of all of them; throws as run.
+    int runAll();
 
     // Ends the run at the next moment it waits on the network (a closed
     // window): the transfer under way stops and leaves no file; run() throws.
@@ -41,6 +50,7 @@ public:
 
     // What became of each of the rep's files in the last run, for the run journal.
     struct FileResult {
+        QString vendedor;
         QString name;
         qint64 size = 0;
         QString sha256;       // hex, of the file as it arrived
@@ -48,12 +58,19 @@ public:
         QString error;        // why it failed; empty when it arrived
     };
     const QVector<FileResult>& results() const;
+    // Each file's line, after the lines of the tries of any step that had to
+    // be tried again (or the failed connection).
     QStringList journalLines() const;
     // The files of the last run that did not arrive.
     int failedCount() const;
     // For each failure of the last run, what the operator read and the
     // server's reply or libcurl's text behind it ("Conexão: ... (...)").
     QStringList errorDetails() const;
+
+    // The rep of a file that arrived, read back from one of those lines
+    // (any run's, window or command line, one rep or all); empty for a
+    // line about a failed file or a try.
+    static QString receivedRep(const QString& journalLine);
 
 private:
     struct Impl;

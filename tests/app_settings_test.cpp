@@ -43,7 +43,7 @@ TEST_F(SettingsTest, UnsetConnectionValuesHaveTheirDefaults) {
     EXPECT_EQ(c.diretorio, QStringLiteral("/httpdocs/MobileQuorlen"));
     EXPECT_EQ(c.porta, 21);
     EXPECT_EQ(c.connectTimeoutSec, 30);
-    EXPECT_FALSE(c.tls);
+    EXPECT_FALSE(c.tls());
     EXPECT_FALSE(rp::Settings(ini_).senhaDefinida());
 }
 
@@ -66,7 +66,7 @@ TEST_F(SettingsTest, ValuesSurviveARestart) {
     EXPECT_EQ(c.diretorio, QStringLiteral("/vendas, novas"));
     EXPECT_EQ(c.porta, 2121);
     EXPECT_EQ(c.connectTimeoutSec, 15);
-    EXPECT_TRUE(c.tls);
+    EXPECT_TRUE(c.tls());
     EXPECT_EQ(c.caFile, dir_.filePath(QStringLiteral("certs/ca.pem")));
     EXPECT_EQ(c.senha, senha);
     // The other sections are kept.
@@ -121,13 +121,64 @@ TEST_F(SettingsTest, BadValuesAreRefusedAndLeaveTheStoredOne) {
     const struct {
         const char* chave;
         const char* valor;
-    } bad[] = {{"PORTA", "abc"},  {"PORTA", "0"},    {"PORTA", "70000"},
-               {"TIMEOUT", "-1"}, {"TLS", "talvez"}, {"SERVIDOR", "x"}};
+    } bad[] = {{"PORTA", "abc"},     {"PORTA", "0"},        {"PORTA", "70000"},   {"TIMEOUT", "-1"},
+               {"TLS", "talvez"},    {"SERVIDOR", "x"},     {"PROTOCOLO", "scp"}, {"TENTATIVAS", "0"},
+               {"TENTATIVAS", "11"}, {"TENTATIVAS", "três"}};
     for (const auto& b : bad)
         EXPECT_THROW(s.setConexao(QString::fromLatin1(b.chave), QString::fromLatin1(b.valor)), rp::Error)
             << b.chave << "=" << b.valor;
     EXPECT_EQ(s.conexao().porta, 2121);
-    EXPECT_FALSE(s.conexao().tls);
+    EXPECT_FALSE(s.conexao().tls());
+}
+
+// PROTOCOLO decides the transport; TLS, its older form, counts only while
+// PROTOCOLO is absent. The SFTP files are taken from the settings file's
+// folder or the home folder, as written.
+TEST_F(SettingsTest, ProtocoloAndTheSftpKeys) {
+    using P = rp::ConnectionSettings::Protocolo;
+    const struct {
+        const char* conexao;
+        P protocolo;
+        int porta;
+    } cases[] = {
+        {"", P::Ftp, 21},
+        {"TLS=1\n", P::Ftps, 21},
+        {"TLS=0\nPROTOCOLO=ftps\n", P::Ftps, 21},
+        {"TLS=1\nPROTOCOLO=ftp\n", P::Ftp, 21},
+        {"TLS=1\nPROTOCOLO=SFTP\n", P::Sftp, 22},
+        {"PROTOCOLO=sftp\nPORTA=2222\n", P::Sftp, 2222},
+        {"TLS=talvez\nPROTOCOLO=sftp\n", P::Sftp, 22},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.conexao);
+        // A file of its own per case: QSettings keeps what it read of a file
+        // whose size and time have not changed, and two cases may have both.
+        ini_ = dir_.filePath(QStringLiteral("caso%1.ini").arg(++n));
+        write(QByteArray("[Conexao]\n") + c.conexao);
+        const rp::ConnectionSettings lido = rp::Settings(ini_).conexao();
+        EXPECT_EQ(lido.protocolo, c.protocolo);
+        EXPECT_EQ(lido.porta, c.porta);
+    }
+
+    ini_ = dir_.filePath(QStringLiteral("padrao.ini"));
+    write(QByteArray("[Conexao]\n"));
+    const rp::ConnectionSettings padrao = rp::Settings(ini_).conexao();
+    EXPECT_EQ(padrao.knownHosts, QDir::homePath() + QStringLiteral("/.ssh/known_hosts"));
+    EXPECT_EQ(padrao.chaveSsh, QString());
+    EXPECT_EQ(padrao.tentativas, 3);
+
+    rp::Settings s(ini_);
+    s.setConexao(QStringLiteral("PROTOCOLO"), QStringLiteral(" SFTP "));
+    s.setConexao(QStringLiteral("CHAVE_SSH"), QStringLiteral("chaves/id_ed25519"));
+    s.setConexao(QStringLiteral("KNOWN_HOSTS"), QStringLiteral("~/hosts"));
+    s.setConexao(QStringLiteral("TENTATIVAS"), QStringLiteral("5"));
+    EXPECT_EQ(s.valor(QStringLiteral("PROTOCOLO")), QStringLiteral("sftp"));
+    const rp::ConnectionSettings lido = s.conexao();
+    EXPECT_TRUE(lido.sftp());
+    EXPECT_EQ(lido.chaveSsh, dir_.filePath(QStringLiteral("chaves/id_ed25519")));
+    EXPECT_EQ(lido.knownHosts, QDir::homePath() + QStringLiteral("/hosts"));
+    EXPECT_EQ(lido.tentativas, 5);
 }
 
 TEST_F(SettingsTest, WorkFolderAndLocations) {
@@ -156,7 +207,7 @@ TEST_F(SettingsTest, ANewFileReadsBackEveryValueWrittenInIt) {
     c.diretorio = QStringLiteral("/vendas");
     c.porta = 2121;
     c.connectTimeoutSec = 15;
-    c.tls = true;
+    c.protocolo = rp::ConnectionSettings::Protocolo::Ftps;
     c.caFile = QStringLiteral("certs/ca.pem");
     rp::Settings::writeNew(novo, {{QStringLiteral("RECEBER"), QStringLiteral("dados/receber")}},
                            QStringLiteral("trabalho"), QStringLiteral("en_US"), c);
@@ -170,7 +221,7 @@ TEST_F(SettingsTest, ANewFileReadsBackEveryValueWrittenInIt) {
     EXPECT_EQ(lido.diretorio, c.diretorio);
     EXPECT_EQ(lido.porta, 2121);
     EXPECT_EQ(lido.connectTimeoutSec, 15);
-    EXPECT_TRUE(lido.tls);
+    EXPECT_TRUE(lido.tls());
     EXPECT_EQ(lido.caFile, dir_.filePath(QStringLiteral("certs/ca.pem")));
     EXPECT_EQ(s.bancos().value(QStringLiteral("RECEBER")), QStringLiteral("dados/receber"));
     EXPECT_EQ(s.pasta(), dir_.filePath(QStringLiteral("trabalho")));

@@ -15,6 +15,7 @@
 
 #include "data/errors.h"
 #include "receive/receivecommand.h"
+#include "receive/receivelock.h"
 #include "support/ftpserver.h"
 
 using rp::ConnectionSettings;
@@ -410,6 +411,26 @@ TEST_F(ReceiveTest, RefusedDirectoryEndsTheRunAndTheNextStartsClean) {
     EXPECT_EQ(localNames(), QStringList({"VENDAS000123.txt"}));
 }
 
+// While another receive (the window's, or a command line's in another
+// process) holds the work folder, a run stops before it connects; once the
+// other has ended, the next run works as usual.
+TEST_F(ReceiveTest, AReceiveWhileAnotherWorksStopsAtOnce) {
+    putRemote({"VENDAS000123.txt"});
+    startServer();
+    {
+        const rp::ReceiveLock other(workFolder());
+        const QString error = runExpectingError(QStringLiteral("000123"));
+        EXPECT_TRUE(error.startsWith(
+            QStringLiteral("Outro recebimento já está em andamento nesta pasta de trabalho (%1)")
+                .arg(workFolder())))
+            << error.toStdString();
+        EXPECT_TRUE(status_.isEmpty()) << status_.join(u'|').toStdString();
+        EXPECT_EQ(remoteNames(), QStringList({"VENDAS000123.txt"}));
+    }
+    EXPECT_EQ(command().run(QStringLiteral("000123")), 1);
+    EXPECT_EQ(localNames(), QStringList({"VENDAS000123.txt"}));
+}
+
 // The settings are read at the start of every run: a directory given
 // relative to the login directory works too.
 TEST_F(ReceiveTest, RelativeDirectoryIsTakenFromTheLoginDirectory) {
@@ -498,7 +519,7 @@ QTemporaryDir* ReceiveTlsTest::certDir_ = nullptr;
 TEST_F(ReceiveTlsTest, ReceivesOverTlsWithTheServersCertificate) {
     putRemote({"VENDAS000123.txt"});
     startTlsServer();
-    settings_.tls = true;
+    settings_.protocolo = ConnectionSettings::Protocolo::Ftps;
     settings_.caFile = caFile();
 
     EXPECT_EQ(command().run(QStringLiteral("000123")), 1);
@@ -522,7 +543,7 @@ TEST_P(ReceiveTlsRefusedTest, ConnectsNotAndReceivesNothing) {
     const TlsRefusedCase& c = GetParam();
     putRemote({"VENDAS000123.txt"});
     startTlsServer();
-    settings_.tls = c.tls;
+    settings_.protocolo = c.tls ? ConnectionSettings::Protocolo::Ftps : ConnectionSettings::Protocolo::Ftp;
     if (c.withCa) settings_.caFile = caFile();
 
     EXPECT_EQ(runExpectingError(QStringLiteral("000123")), kNotConnected);

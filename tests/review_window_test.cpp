@@ -524,13 +524,14 @@ QPixmap screenOf(QWidget* window) {
 
 }  // namespace
 
-// "Atualizar" on a few thousand orders: while it posts, a modal window of its
+// "Atualizar" on twenty thousand one-item orders (a posting long enough for
+// several of the dialog's paced repaints, however fast the machine): while it posts, a modal window of its
 // own shows the orders gone through, with no way to stop the posting; it is
 // gone before the completion box, and every order is posted.
 TEST(ReviewWindowProgress, AtualizarShowsThePostingsProgressInAWindowOfItsOwn) {
     test::TestInstall inst;
     bench::GeradorVendas::Opcoes generated;
-    generated.pedidos = 4000;
+    generated.pedidos = 20000;
     generated.itensPorPedido = 1;
     generated.clientes = 0;
     bench::GeradorVendas::escrever(inst.workFolder(), generated);
@@ -581,10 +582,10 @@ TEST(ReviewWindowProgress, AtualizarShowsThePostingsProgressInAWindowOfItsOwn) {
     QTest::mouseClick(window.findChild<QToolButton*>("SpeedButton1"), Qt::LeftButton);
     watch.stop();
 
-    EXPECT_EQ(completion, "Atualização Concluida!\n4000 pedidos atualizados: 000001 a 004000");
+    EXPECT_EQ(completion, "Atualização Concluida!\n20000 pedidos atualizados: 000001 a 020000");
     EXPECT_TRUE(progressGoneAtTheEnd);
     EXPECT_FALSE(window.isVisible());
-    EXPECT_EQ(inst.scalar("PEDIDOS", "SELECT COUNT(*) FROM Acadpedd").toInt(), 4000);
+    EXPECT_EQ(inst.scalar("PEDIDOS", "SELECT COUNT(*) FROM Acadpedd").toInt(), 20000);
 
     ASSERT_GE(seen.size(), 2);
     int furthest = 0;
@@ -593,10 +594,10 @@ TEST(ReviewWindowProgress, AtualizarShowsThePostingsProgressInAWindowOfItsOwn) {
         EXPECT_EQ(s.step, "Atualizando os pedidos");
         EXPECT_FALSE(s.closable);
         EXPECT_EQ(s.maximum, 1000);
-        EXPECT_TRUE(s.amount.endsWith(" de 4.000")) << s.amount.toStdString();
+        EXPECT_TRUE(s.amount.endsWith(" de 20.000")) << s.amount.toStdString();
         furthest = std::max(furthest, s.value);
     }
-    EXPECT_EQ(seen.first().amount, "0 de 4.000");
+    EXPECT_EQ(seen.first().amount, "0 de 20.000");
     EXPECT_GT(furthest, 0);
     // The first look tried Esc and closing; it was still there at the next.
     EXPECT_TRUE(escapeAndCloseTried);

@@ -87,6 +87,9 @@ ConnectionSettings FtpServer::settings(const QString& directory) const {
     s.diretorio = directory;
     s.connectTimeoutSec = 10;
     s.idleTimeoutSec = 10;
+    // One try, unless a test of the retries asks for more.
+    s.tentativas = 1;
+    s.firstRetryDelayMs = 100;
     return s;
 }
 

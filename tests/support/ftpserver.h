@@ -33,7 +33,7 @@ public:
     QString log();  // what the server wrote on standard error
 
     // Settings that reach this server: host 127.0.0.1, its port, the test
-    // user, directory as given; short time-outs.
+    // user, directory as given; short time-outs; one try.
     ConnectionSettings settings(const QString& directory = QStringLiteral("/")) const;
 
 private:

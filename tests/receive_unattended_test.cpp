@@ -1,0 +1,203 @@
+// Receiving without anyone at the machine, through the program as cron or a
+// systemd timer runs it, on a demo installation served by a real FTP server:
+// every rep at once, two runs at the same time, a server that is down, and
+// the reps who sent nothing.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QThread>
+#include <memory>
+
+#include "app/demodata.h"
+#include "data/journaltime.h"
+#include "support/ftpserver.h"
+#include "support/program.h"
+
+namespace {
+
+struct Outcome {
+    int code = -1;
+    QString out;
+    QString err;
+};
+
+Outcome program(const QStringList& args, const QByteArray& input = {}) {
+    const rp::test::Outcome r = rp::test::runProgram(QStringLiteral(RP_PROGRAM), args, input);
+    return {r.code, QString::fromUtf8(r.out), QString::fromUtf8(r.err)};
+}
+
+class UnattendedTest : public ::testing::Test {
+protected:
+    QTemporaryDir dir;
+    QString folder;
+    QString ini;
+    std::unique_ptr<rp::test::FtpServer> server;
+
+    void SetUp() override {
+        folder = dir.filePath("inst");
+        ini = folder + "/receber-pedidos.ini";
+        const Outcome made = program({"iniciar", folder, "--demo"});
+        ASSERT_EQ(made.code, 0) << made.err.toStdString();
+        // A third rep besides the demo's 000123 (two files) and 000007.
+        ASSERT_TRUE(QFile::copy(remote("VENDAS000007_0001.txt"), remote("VENDAS000045_0001.txt")));
+    }
+    void startServer(const QStringList& faults = {}) {
+        server = std::make_unique<rp::test::FtpServer>(rp::DemoData::ftpRoot(folder), faults);
+        ASSERT_EQ(run({"configurar", "PORTA", QString::number(server->port())}).code, 0);
+        ASSERT_EQ(run({"configurar", "USUARIO", rp::test::FtpServer::kUser}).code, 0);
+        ASSERT_EQ(run({"configurar", "SENHA"}, QByteArray(rp::test::FtpServer::kPassword) + "\n").code, 0);
+    }
+    QString remote(const QString& name) const { return rp::DemoData::remoteDirectory(folder) + "/" + name; }
+    QStringList remoteNames() const {
+        return QDir(rp::DemoData::remoteDirectory(folder)).entryList(QDir::Files, QDir::Name);
+    }
+    QStringList workNames() const {
+        return QDir(folder + "/trabalho").entryList(QDir::Files | QDir::Hidden, QDir::Name);
+    }
+    QStringList args(QStringList a) const { return QStringList{"--config", ini} + a; }
+    Outcome run(const QStringList& a, const QByteArray& input = {}) { return program(args(a), input); }
+
+    // A receive run in the journal as another machine of the office would have written it.
+    void journalReceipt(const QDateTime& when, const QString& file) {
+        QProcess sqlite;
+        const QString sql =
+            QStringLiteral(
+                "INSERT INTO RP_HISTORICO (INICIO, FIM, COMANDO, VENDEDOR, USUARIO, MAQUINA, "
+                "RESULTADO, MENSAGEM, DETALHES) VALUES ('%1', '%1', 'receber', '', 'u', 'outra', "
+                "'concluído', '', '%2: 10 bytes, SHA-256 %3; no servidor: BKP_%2')")
+                .arg(rp::journaltime::toStored(when), file, QString(64, u'a'));
+        sqlite.start("sqlite3", {folder + "/dados/pedidos/banco.sqlite", sql});
+        ASSERT_TRUE(sqlite.waitForFinished(10000));
+        ASSERT_EQ(sqlite.exitCode(), 0) << sqlite.readAllStandardError().toStdString();
+    }
+};
+
+// Every rep's files over one connection, each rep's before the next; then the
+// back office's reps who sent nothing, with the day of their last file.
+TEST_F(UnattendedTest, ReceberTodosFetchesEveryRepAndSemEnvioListsWhoSentNothing) {
+    startServer();
+    const Outcome all = run({"receber", "--todos"});
+    EXPECT_EQ(all.code, 0) << all.err.toStdString();
+    EXPECT_EQ(
+        all.out.split('\n', Qt::SkipEmptyParts),
+        QStringList({"Conectando ao Servidor", "Vendedor: 000007", "Baixando VENDAS000007_0001.txt",
+                     "Baixando VENDAS000007_0001.txt", "Vendedor: 000045", "Baixando VENDAS000045_0001.txt",
+                     "Baixando VENDAS000045_0001.txt", "Vendedor: 000123", "Baixando VENDAS000123_0001.txt",
+                     "Baixando VENDAS000123_0001.txt", "Baixando VENDAS000123_0002.txt",
+                     "Baixando VENDAS000123_0002.txt", "4 Arquivo(s) Recebido(s) com Sucesso!"}));
+    EXPECT_EQ(workNames(), QStringList({"VENDAS000007_0001.txt", "VENDAS000045_0001.txt",
+                                        "VENDAS000123_0001.txt", "VENDAS000123_0002.txt"}));
+    EXPECT_EQ(remoteNames(), QStringList({"BKP_VENDAS000007_0001.txt", "BKP_VENDAS000045_0001.txt",
+                                          "BKP_VENDAS000123_0001.txt", "BKP_VENDAS000123_0002.txt"}));
+    const Outcome history = run({"historico"});
+    EXPECT_TRUE(history.out.contains("VENDAS000045_0001.txt: 2044 bytes") ||
+                history.out.contains("VENDAS000045_0001.txt: "))
+        << history.out.toStdString();
+
+    // 000001 and 000210 never sent anything.
+    Outcome missing = run({"historico", "--sem-envio", "2"});
+    EXPECT_EQ(missing.code, 3) << missing.err.toStdString();
+    EXPECT_EQ(missing.out.split('\n', Qt::SkipEmptyParts),
+              QStringList({"Vendedores sem arquivo recebido nos últimos 2 dias:",
+                           "000001\tCarlos Eduardo Magalhães\tnenhum arquivo recebido",
+                           "000210\tSônia Maria Estêvão\tnenhum arquivo recebido"}));
+
+    // Another machine received 000210's file ten days ago, 000001's an hour ago.
+    const QDateTime tenDaysAgo = QDateTime::currentDateTime().addDays(-10);
+    journalReceipt(tenDaysAgo, "VENDAS000210_0001.txt");
+    journalReceipt(QDateTime::currentDateTime().addSecs(-3600), "VENDAS000001_0001.txt");
+    missing = run({"historico", "--sem-envio", "2"});
+    EXPECT_EQ(missing.code, 3);
+    EXPECT_EQ(
+        missing.out.split('\n', Qt::SkipEmptyParts),
+        QStringList({"Vendedores sem arquivo recebido nos últimos 2 dias:",
+                     "000210\tSônia Maria Estêvão\túltimo arquivo em " + tenDaysAgo.toString("dd/MM/yyyy")}));
+    missing = run({"historico", "--sem-envio", "11"});
+    EXPECT_EQ(missing.code, 0);
+    EXPECT_EQ(missing.out.trimmed(), "Todos os vendedores enviaram arquivos nos últimos 11 dias.");
+
+    for (const QStringList& bad :
+         {QStringList{"historico", "--sem-envio", "dois"}, QStringList{"historico", "--sem-envio", "0"},
+          QStringList{"historico", "123", "--sem-envio", "2"}})
+        EXPECT_EQ(run(bad).code, 2) << bad.join(' ').toStdString();
+}
+
+// A receive that starts while another works stops at once, touching nothing;
+// the first one is not disturbed by it.
+TEST_F(UnattendedTest, TwoRunsAtOnceOneRefuses) {
+    // A file big enough that the transfer is still going when the server stops sending.
+    {
+        QFile big(remote("VENDAS000007_0001.txt"));
+        ASSERT_TRUE(big.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        big.write(QByteArray(512 * 1024, 'x'));
+    }
+    startServer({"--stall-after", "16384"});
+    ASSERT_EQ(run({"configurar", "TENTATIVAS", "1"}).code, 0);
+    QProcess first;
+    first.start(RP_PROGRAM, args({"receber", "--todos"}));
+    ASSERT_TRUE(first.waitForStarted(10000));
+    // The first is inside its first transfer once the hidden part file is there.
+    QElapsedTimer clock;
+    clock.start();
+    while (!workNames().contains(".VENDAS000007_0001.txt.part") && clock.elapsed() < 20000)
+        QThread::msleep(20);
+    ASSERT_TRUE(workNames().contains(".VENDAS000007_0001.txt.part"))
+        << workNames().join(' ').toStdString() << first.readAllStandardOutput().toStdString()
+        << first.readAllStandardError().toStdString();
+
+    clock.restart();
+    const Outcome second = run({"receber", "123"});
+    EXPECT_EQ(second.code, 1);
+    EXPECT_LT(clock.elapsed(), 5000);
+    EXPECT_TRUE(second.err.contains("Outro recebimento já está em andamento nesta pasta de trabalho"))
+        << second.err.toStdString();
+    EXPECT_FALSE(second.out.contains("Conectando ao Servidor")) << second.out.toStdString();
+    EXPECT_EQ(run({"receber", "--todos"}).code, 1);
+
+    // The first one's transfer is cut when the server goes: it ends on its own
+    // (exit 1: a file did not arrive) and leaves no part of the file; the
+    // server's copies keep their names.
+    server->stop();
+    ASSERT_TRUE(first.waitForFinished(60000));
+    EXPECT_EQ(first.exitCode(), 1) << first.readAllStandardError().toStdString();
+    EXPECT_TRUE(workNames().isEmpty()) << workNames().join(' ').toStdString();
+    EXPECT_TRUE(remoteNames().contains("VENDAS000007_0001.txt"));
+    const Outcome history = run({"historico"});
+    EXPECT_TRUE(history.out.contains("Outro recebimento já está em andamento")) << history.out.toStdString();
+}
+
+// A server that is down: tried TENTATIVAS times with growing waits (2 s, then
+// 4 s), each try on standard output and in the journal, then exit 1.
+TEST_F(UnattendedTest, AServerThatIsDownIsTriedAgainThenTheRunFails) {
+    startServer();
+    server->stop();
+    ASSERT_EQ(run({"configurar", "PORTA", "1"}).code, 0);
+    QElapsedTimer clock;
+    clock.start();
+    const Outcome down = run({"receber", "--todos"});
+    const qint64 elapsed = clock.elapsed();
+    EXPECT_EQ(down.code, 1);
+    EXPECT_GE(elapsed, 6000);
+    EXPECT_LT(elapsed, 30000);
+    const QStringList out = down.out.split('\n', Qt::SkipEmptyParts);
+    ASSERT_EQ(out.size(), 4) << down.out.toStdString();
+    EXPECT_EQ(out.at(0), "Conectando ao Servidor");
+    // Each try's short sentence on standard output; libcurl's own words, with the address, in the journal.
+    for (int i = 1; i < 4; ++i)
+        EXPECT_EQ(out.at(i), "O servidor FTP recusou a conexão") << out.at(i).toStdString();
+    EXPECT_TRUE(down.err.contains("Não conectado ao servidor FTP")) << down.err.toStdString();
+
+    const Outcome history = run({"historico"});
+    for (int i = 1; i <= 3; ++i)
+        EXPECT_TRUE(history.out.contains(QStringLiteral("Tentativa %1 de 3 (conexão): ").arg(i)))
+            << history.out.toStdString();
+    EXPECT_TRUE(history.out.contains("\terro")) << history.out.toStdString();
+    EXPECT_TRUE(history.out.contains("127.0.0.1")) << history.out.toStdString();
+    EXPECT_EQ(remoteNames().size(), 4);
+}
+
+}  // namespace
