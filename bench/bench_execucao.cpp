@@ -354,33 +354,27 @@ int main(int argc, char** argv) {
             copyTree(start, work);
             const QString ini = QDir(work).filePath(config);
 
-            // gerar, then its baseline
-            Run p = spawn({program, QStringLiteral("--config"), ini, QStringLiteral("gerar"),
-                           QString::fromLatin1(kVendedor)});
-            g.program.push_back(p.seconds);
-            g.programCpu.push_back(p.cpu);
-            g.peakKb = std::max(g.peakKb, p.peakKb);
-            const QString gerarBase = QDir(round).filePath(QStringLiteral("base-gerar"));
-            copyTree(start, gerarBase);
-            const auto gerarScripts = prepareBaseline(gerar, start, work, gerarBase, csv, &g.rows);
-            const Run gb = runBaseline(gerarScripts, csv);
-            g.baseline.push_back(gb.seconds);
-            g.baselineCpu.push_back(gb.cpu);
-
-            // atualizar over what gerar staged, then its baseline
+            // One command on the round's installation, then its baseline on a
+            // copy of what the installation held before the command.
+            const auto measure = [&](Series& series, const char* command, const QVector<Loaded>& tables,
+                                     const QString& before, const QString& baseName) {
+                const Run p = spawn({program, QStringLiteral("--config"), ini, QString::fromLatin1(command),
+                                     QString::fromLatin1(kVendedor)});
+                series.program.push_back(p.seconds);
+                series.programCpu.push_back(p.cpu);
+                series.peakKb = std::max(series.peakKb, p.peakKb);
+                const QString base = QDir(round).filePath(baseName);
+                copyTree(before, base);
+                const Run b =
+                    runBaseline(prepareBaseline(tables, before, work, base, csv, &series.rows), csv);
+                series.baseline.push_back(b.seconds);
+                series.baselineCpu.push_back(b.cpu);
+            };
+            measure(g, "gerar", gerar, start, QStringLiteral("base-gerar"));
+            // atualizar over what gerar staged
             const QString staged = QDir(round).filePath(QStringLiteral("importado"));
             copyTree(work, staged);
-            p = spawn({program, QStringLiteral("--config"), ini, QStringLiteral("atualizar"),
-                       QString::fromLatin1(kVendedor)});
-            a.program.push_back(p.seconds);
-            a.programCpu.push_back(p.cpu);
-            a.peakKb = std::max(a.peakKb, p.peakKb);
-            const QString postingBase = QDir(round).filePath(QStringLiteral("base-atualizar"));
-            copyTree(staged, postingBase);
-            const auto postingScripts = prepareBaseline(atualizar, staged, work, postingBase, csv, &a.rows);
-            const Run ab = runBaseline(postingScripts, csv);
-            a.baseline.push_back(ab.seconds);
-            a.baselineCpu.push_back(ab.cpu);
+            measure(a, "atualizar", atualizar, staged, QStringLiteral("base-atualizar"));
 
             if (keep.isEmpty()) QDir(round).removeRecursively();
             std::printf("rodada %d: gerar %.3f s (base %.3f s), atualizar %.3f s (base %.3f s)\n", r,

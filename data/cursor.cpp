@@ -332,6 +332,20 @@ struct Cursor::Impl {
         anyModified = true;
     }
 
+    // No row held any more: the table is empty (readAgain false) or is to be
+    // read again when next used.
+    void forgetRows(bool readAgain) {
+        rows.clear();
+        ahead.clear();
+        stale = readAgain;
+        pos = -1;
+        eof = true;
+        bufferValid = false;
+        cacheRowid = -1;
+        emit self->rowsChanged();
+        emit self->moved();
+    }
+
     void afterMove() {
         bufferValid = bufferValid && pos >= 0 && bufferRowid == rows[pos].rowid;
         emit self->moved();
@@ -711,15 +725,7 @@ void Cursor::emptyTable() {
     Statement& q = d.cached(d.sql->deleteAll());
     d.step(q);
     q.reset();
-    d.rows.clear();
-    d.ahead.clear();
-    d.stale = false;
-    d.pos = -1;
-    d.eof = true;
-    d.bufferValid = false;
-    d.cacheRowid = -1;
-    emit rowsChanged();
-    emit moved();
+    d.forgetRows(false);
 }
 
 void Cursor::refresh() {
@@ -747,15 +753,7 @@ void Cursor::reloadLater() {
     if (!active()) return;
     Impl& d = *d_;
     if (d.state == State::Insert || d.state == State::Edit) d.dropPending();
-    d.rows.clear();
-    d.ahead.clear();
-    d.stale = true;
-    d.pos = -1;
-    d.eof = true;
-    d.bufferValid = false;
-    d.cacheRowid = -1;
-    emit rowsChanged();
-    emit moved();
+    d.forgetRows(true);
 }
 
 QString Cursor::text(const QString& field) const {

@@ -5,11 +5,12 @@
 #include <QFileInfo>
 #include <stdexcept>
 
+#include "support/serverprocess.h"
+
 namespace rp::test {
 
 namespace {
 // The system interpreter: it has asyncssh; a python3 earlier on PATH may not.
-const QString kPython = QStringLiteral("/usr/bin/python3");
 const QString kScript = QStringLiteral(RP_SOURCE_DIR "/tools/sftpserver.py");
 }  // namespace
 
@@ -53,37 +54,11 @@ void SftpServer::start() {
     else
         args << QStringLiteral("--client-key") << clientKeyFile();
     args << extraArgs_;
-    process_.setProcessChannelMode(QProcess::SeparateChannels);
-    process_.start(kPython, args);
-    if (!process_.waitForStarted(10000))
-        throw std::runtime_error("sftpserver.py did not start: " + process_.errorString().toStdString());
-
-    QByteArray out;
-    const QDeadlineTimer deadline(30000);
-    while (!out.contains('\n')) {
-        if (deadline.hasExpired() || !process_.waitForReadyRead(int(deadline.remainingTime()))) {
-            const QString err = QString::fromUtf8(process_.readAllStandardError());
-            stop();
-            throw std::runtime_error("sftpserver.py did not get ready: " + err.toStdString());
-        }
-        out += process_.readAllStandardOutput();
-    }
-    const QByteArray line = out.left(out.indexOf('\n')).trimmed();
-    bool ok = false;
-    if (line.startsWith("READY ")) port_ = line.mid(6).toInt(&ok);
-    if (!ok || port_ <= 0) {
-        stop();
-        throw std::runtime_error("sftpserver.py said: " + line.toStdString());
-    }
+    port_ = startServerScript(process_, args, 30000);
 }
 
 void SftpServer::stop() {
-    if (process_.state() == QProcess::NotRunning) return;
-    process_.terminate();
-    if (!process_.waitForFinished(5000)) {
-        process_.kill();
-        process_.waitForFinished(5000);
-    }
+    stopServerScript(process_);
 }
 
 bool SftpServer::isRunning() const {
