@@ -296,13 +296,19 @@ struct FtpClient::Impl {
         FtpStep step = FtpStep::Connect;
     };
 
-    void perform(const Operation& op) {
+    // sink: where a listing's bytes go, for this operation only.
+    void perform(const Operation& op, QByteArray* sink = nullptr) {
         if (busy) throw FtpError(QStringLiteral("Uma operação FTP já está em andamento"));
         busy = true;
+        memorySink = sink;
         struct Unbusy {
             bool& flag;
-            ~Unbusy() { flag = false; }
-        } unbusy{busy};
+            QByteArray*& sink;
+            ~Unbusy() {
+                flag = false;
+                sink = nullptr;
+            }
+        } unbusy{busy, memorySink};
 
         curl_slist* quote = nullptr;
         for (const QByteArray& command : op.quote) quote = curl_slist_append(quote, command.constData());
@@ -486,19 +492,11 @@ void FtpClient::changeDirectory(const QString& directory) {
     // SFTP has no current directory and a bodiless request does not look
     // at the path: opening the directory for reading tells whether it is there.
     QByteArray listing;
-    if (d_->sftp) {
+    if (d_->sftp)
         op.listOnly = true;
-        d_->memorySink = &listing;
-    } else {
+    else
         op.noBody = true;
-    }
-    try {
-        d_->perform(op);
-    } catch (...) {
-        d_->memorySink = nullptr;
-        throw;
-    }
-    d_->memorySink = nullptr;
+    d_->perform(op, d_->sftp ? &listing : nullptr);
     d_->cwd = target;
 }
 
@@ -513,14 +511,7 @@ QStringList FtpClient::listNames() {
     op.url = d_->directoryUrl(d_->cwd);
     op.listOnly = true;
     op.step = FtpStep::List;
-    d_->memorySink = &listing;
-    try {
-        d_->perform(op);
-    } catch (...) {
-        d_->memorySink = nullptr;
-        throw;
-    }
-    d_->memorySink = nullptr;
+    d_->perform(op, &listing);
 
     QStringList names;
     for (QByteArray line : listing.split('\n')) {
