@@ -11,10 +11,11 @@ namespace rp::test {
 // per test process, made by initdb in a temporary folder on first use and
 // stopped, folder and all, when the process exits. It runs as the user
 // "nobody" when the tests run as root, and dies with the test process should
-// that crash (the next test process removes the folder left behind). The superuser's password is in a libpq
-// password file named by PGPASSFILE, so the program under test (and the programs it starts) connect with URIs
-// that hold no password, as on an office machine with ~/.pgpass. Startup failures throw std::runtime_error
-// with the server's own words.
+// that crash (the next test process removes the folder left behind). The
+// superuser's password is in a libpq password file named by PGPASSFILE, so
+// the program under test (and the programs it starts) connect with URIs that
+// hold no password, as on an office machine with ~/.pgpass. Startup failures
+// throw std::runtime_error with the server's own words.
 class PgServer {
 public:
     // First used on the main thread: the server goes with the thread that
