@@ -9,8 +9,10 @@
 #include "data/regional.h"
 #include "data/repcode.h"
 #include "data/runjournal.h"
+#include "data/schema.h"
 #include "data/sqltext.h"
 #include "data/statement.h"
+#include "data/tablesql.h"
 #include "receive/receivecommand.h"
 
 namespace rp::cli {
@@ -53,8 +55,11 @@ int semEnvio(Context& ctx, int dias) {
 
         const TableDecl& reps = decl::Vendedores();
         Connection& retaguarda = databases->connection(reps.database);
-        Statement& s = retaguarda.cached(QStringLiteral("SELECT CODIGO, NOME FROM %1 ORDER BY CODIGO")
-                                             .arg(quoteIdentifier(reps.tableName())));
+        const TableSql sql(reps, schema::checkStoredTable(retaguarda, reps, reps.database));
+        const QString codigo = sql.column(reps.fieldIndex(QStringLiteral("CODIGO")));
+        Statement& s = retaguarda.cached(
+            QStringLiteral("SELECT %1, %2 FROM %3 ORDER BY %1")
+                .arg(codigo, sql.column(reps.fieldIndex(QStringLiteral("NOME"))), sql.table()));
         s.reset();
         const QDateTime since = QDateTime::currentDateTime().addDays(-dias);
         int missing = 0;

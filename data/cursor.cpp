@@ -368,8 +368,7 @@ void Cursor::open() {
     if (active()) return;
     Impl& d = *d_;
     Connection& conn = databases_.connection(d.databaseName);
-    const QString stored = schema::checkStoredTable(conn, decl_, d.databaseName);
-    d.sql.emplace(decl_, stored);
+    d.sql.emplace(decl_, schema::checkStoredTable(conn, decl_, d.databaseName));
     d.conn = &conn;
     d.inserts.clear();
     d.updates.clear();

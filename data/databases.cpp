@@ -12,7 +12,9 @@
 
 #include "data/cursor.h"
 #include "data/errors.h"
+#include "data/pglink.h"
 #include "data/sqliteerror.h"
+#include "data/sqltext.h"
 #include "data/statement.h"
 
 namespace rp {
@@ -26,10 +28,30 @@ namespace {
     throw DatabaseError(described.isEmpty() ? e.text() : described);
 }
 
+// Every row of a catalogue query on PostgreSQL, as texts.
+QVector<QStringList> catalogueRows(PgLink& link, const QString& sql, const QStringList& params, int columns) {
+    PgStatement s(link, sql);
+    for (int i = 0; i < params.size(); ++i) {
+        const QByteArray v = params[i].toUtf8();
+        s.bindUtf8(i, v.constData(), size_t(v.size()));
+    }
+    QVector<QStringList> rows;
+    for (bool more = s.step(); more; more = s.step()) {
+        QStringList row;
+        for (int c = 0; c < columns; ++c) row << s.column(c).toString();
+        rows << row;
+    }
+    return rows;
+}
+
 }  // namespace
 
 Connection::Connection(const QString& filePath, const QString& connectionName)
     : filePath_(filePath), connectionName_(connectionName) {
+    if (pglocation::isUri(filePath_)) {
+        pg_ = std::make_unique<PgLink>(filePath_);
+        return;
+    }
     QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connectionName_);
     // mode=rw: a missing file is an error, never a new empty database.
     QString uri = QUrl::fromLocalFile(filePath_).toString(QUrl::FullyEncoded);
@@ -74,6 +96,7 @@ Connection::Connection(const QString& filePath, const QString& connectionName)
 
 Connection::~Connection() {
     statements_.clear();  // finalized before the handle closes
+    if (pg_) return;
     {
         QSqlDatabase db = QSqlDatabase::database(connectionName_, false);
         if (db.isOpen()) db.close();
@@ -87,14 +110,30 @@ QSqlDatabase Connection::database() const {
 
 Statement& Connection::cached(const QString& sql) {
     auto it = statements_.find(sql);
-    if (it == statements_.end())
-        it = statements_.emplace(sql, std::make_unique<Statement>(handle_, sql)).first;
+    if (it == statements_.end()) it = statements_.emplace(sql, std::make_unique<Statement>(*this, sql)).first;
     return *it->second;
+}
+
+void Connection::exec(const QString& sql) {
+    if (pg_) return pg_->exec(sql);
+    QSqlQuery q(database());
+    if (!q.exec(sql)) queryFailed(q, filePath_);
 }
 
 QString Connection::storedTableName(const QString& name) const {
     const QString key = name.toUpper();
     if (const auto it = tableNames_.constFind(key); it != tableNames_.cend()) return it.value();
+    if (pg_) {
+        // Tables of the schemas on the search path; an exact spelling first.
+        const QString stored =
+            pg_->scalar(QStringLiteral("SELECT c.relname FROM pg_class c WHERE c.relkind IN ('r', 'p') "
+                                       "AND pg_table_is_visible(c.oid) AND upper(c.relname) = upper(?) "
+                                       "ORDER BY c.relname = ? DESC LIMIT 1"),
+                        {name, name})
+                .toString();
+        if (!stored.isEmpty()) tableNames_.insert(key, stored);
+        return stored;
+    }
     QSqlQuery q(database());
     if (!q.prepare(
             QStringLiteral("SELECT name FROM sqlite_master WHERE type='table' AND name = ? COLLATE NOCASE")))
@@ -108,17 +147,80 @@ QString Connection::storedTableName(const QString& name) const {
 
 QMap<QString, QString> Connection::storedColumns(const QString& table) const {
     if (const auto it = columns_.constFind(table); it != columns_.cend()) return it.value();
-    QMap<QString, QString> columns;
-    QSqlQuery q(database());
-    if (!q.prepare(QStringLiteral("SELECT name, type FROM pragma_table_info(?)"))) queryFailed(q, filePath_);
-    q.addBindValue(table);
-    if (!q.exec()) queryFailed(q, filePath_);
-    while (q.next()) columns.insert(q.value(0).toString().toUpper(), q.value(1).toString().toUpper());
-    if (!columns.isEmpty()) columns_.insert(table, columns);
+    QMap<QString, QString> columns, names;
+    if (pg_) {
+        const auto rows = catalogueRows(
+            *pg_,
+            QStringLiteral(
+                "SELECT a.attname, upper(format_type(a.atttypid, a.atttypmod)) FROM pg_attribute a "
+                "WHERE a.attrelid = CAST(? AS regclass) AND a.attnum > 0 AND NOT a.attisdropped "
+                "ORDER BY a.attnum"),
+            {quoteIdentifier(table)}, 2);
+        for (const QStringList& row : rows) {
+            columns.insert(row.value(0).toUpper(), row.value(1));
+            names.insert(row.value(0).toUpper(), row.value(0));
+        }
+    } else {
+        QSqlQuery q(database());
+        if (!q.prepare(QStringLiteral("SELECT name, type FROM pragma_table_info(?)")))
+            queryFailed(q, filePath_);
+        q.addBindValue(table);
+        if (!q.exec()) queryFailed(q, filePath_);
+        while (q.next()) {
+            columns.insert(q.value(0).toString().toUpper(), q.value(1).toString().toUpper());
+            names.insert(q.value(0).toString().toUpper(), q.value(0).toString());
+        }
+    }
+    if (!columns.isEmpty()) {
+        columns_.insert(table, columns);
+        columnNames_.insert(table, names);
+    }
     return columns;
 }
 
+QMap<QString, QString> Connection::storedColumnNames(const QString& table) const {
+    if (!columnNames_.contains(table)) storedColumns(table);
+    return columnNames_.value(table);
+}
+
+QString Connection::rowIdColumn(const QString& table) const {
+    if (!pg_) return QStringLiteral("rowid");
+    if (const auto it = rowIds_.constFind(table); it != rowIds_.cend()) return it.value();
+    const QString identity =
+        pg_->scalar(QStringLiteral("SELECT attname FROM pg_attribute WHERE attrelid = CAST(? AS regclass) "
+                                   "AND attnum > 0 AND NOT attisdropped AND attidentity <> '' "
+                                   "ORDER BY attnum LIMIT 1"),
+                    {quoteIdentifier(table)})
+            .toString();
+    QString column = identity;
+    if (column.isEmpty()) {
+        const auto key = catalogueRows(
+            *pg_,
+            QStringLiteral("SELECT a.attname, format_type(a.atttypid, NULL) FROM pg_index i "
+                           "JOIN pg_attribute a ON a.attrelid = i.indrelid AND a.attnum = ANY(i.indkey) "
+                           "WHERE i.indrelid = CAST(? AS regclass) AND i.indisprimary"),
+            {quoteIdentifier(table)}, 2);
+        static const QStringList integers = {QStringLiteral("smallint"), QStringLiteral("integer"),
+                                             QStringLiteral("bigint")};
+        if (key.size() == 1 && integers.contains(key[0].value(1))) column = key[0].value(0);
+    }
+    if (column.isEmpty())
+        throw DatabaseError(
+            QStringLiteral("A tabela %1 do banco de dados %2 não tem coluna de identidade nem chave primária "
+                           "de uma coluna inteira: o programa precisa de uma delas para distinguir as linhas")
+                .arg(table, filePath_));
+    const QString quoted = quoteIdentifier(column);
+    rowIds_.insert(table, quoted);
+    return quoted;
+}
+
 bool Connection::hasIndex(const QString& table, const QString& indexName) const {
+    if (pg_)
+        return !pg_->scalar(QStringLiteral("SELECT 1 FROM pg_indexes WHERE upper(tablename) = upper(?) "
+                                           "AND upper(indexname) = upper(?) "
+                                           "AND schemaname = ANY(current_schemas(false))"),
+                            {table, indexName})
+                    .isNull();
     QSqlQuery q(database());
     if (!q.prepare(QStringLiteral("SELECT 1 FROM sqlite_master WHERE type='index' AND tbl_name = ? COLLATE "
                                   "NOCASE AND name = ? COLLATE NOCASE")))
@@ -152,8 +254,9 @@ bool DatabaseRegistry::isAlias(const QString& databaseName) const {
 QString DatabaseRegistry::directoryOf(const QString& databaseName) const {
     QString location = databaseName.trimmed();
     const auto alias = aliases_.constFind(location.toUpper());
-    if (alias != aliases_.cend()) location = alias.value();
+    if (alias != aliases_.cend()) location = alias.value().trimmed();
     if (location.isEmpty()) return {};
+    if (pglocation::isUri(location)) return location;
     return QDir::cleanPath(QDir(baseDir_).absoluteFilePath(location));
 }
 
@@ -174,6 +277,19 @@ Connection& DatabaseRegistry::resolve(const QString& databaseName) {
         name == name.toUpper() && !QFileInfo(QDir(baseDir_).absoluteFilePath(name)).isDir())
         throw DatabaseError(QStringLiteral("Alias de banco de dados não definido: %1").arg(name));
     const QString dir = directoryOf(name);
+    if (pglocation::isUri(dir)) {
+        if (name.toUpper() == QLatin1String("RECEBER"))
+            throw DatabaseError(
+                QStringLiteral(
+                    "O banco de dados RECEBER guarda os pedidos recebidos nesta máquina e deve ser "
+                    "uma pasta local, não um servidor PostgreSQL (%1)")
+                    .arg(dir));
+        pglocation::check(dir);
+        for (const auto& c : connections_)
+            if (c->filePath() == dir) return *c;
+        connections_.push_back(std::make_unique<Connection>(dir, QString()));
+        return *connections_.back();
+    }
     const QString file = QDir(dir).filePath(QString::fromLatin1(kFileName));
     QFileInfo info(file);
     if (!info.isFile())

@@ -12,27 +12,42 @@ struct sqlite3;
 namespace rp {
 
 class Cursor;
+class PgLink;
 class Statement;
 
-// One SQLite file, shared by every cursor on it (so RETAGUARDA and a company
-// whose directory is the same folder see the same rows and never lock each other).
+// One database, shared by every cursor on it (so RETAGUARDA and a company
+// whose directory is the same folder see the same rows and never lock each
+// other): a SQLite file, or a PostgreSQL database named by a URI.
 class Connection {
 public:
-    Connection(const QString& filePath, const QString& connectionName);
+    // location: the SQLite file's path, or a postgresql:// URI.
+    Connection(const QString& location, const QString& connectionName);
     ~Connection();
     Connection(const Connection&) = delete;
     Connection& operator=(const Connection&) = delete;
 
+    // The SQLite file's path or the PostgreSQL URI, for messages.
     const QString& filePath() const { return filePath_; }
+    bool isPostgres() const { return pg_ != nullptr; }
+    PgLink* pg() const { return pg_.get(); }
+    // SQLite only: the Qt connection, and the handle under it for the cursors' own statements.
     QSqlDatabase database() const;
-    // The SQLite handle under the Qt connection, for the cursors' own statements.
     sqlite3* handle() const { return handle_; }
 
-    // Stored table name as the file has it (case-insensitive match), or empty.
+    // Runs one statement without parameters or rows (DDL, transaction control).
+    void exec(const QString& sql);
+
+    // Stored table name as the database has it (case-insensitive match), or empty.
     QString storedTableName(const QString& name) const;
-    // Column name -> declared type, as stored, for the open-time check.
+    // Upper-case column name -> declared type, as stored, for the open-time check.
     QMap<QString, QString> storedColumns(const QString& table) const;
+    // Upper-case column name -> the column's name as stored (PostgreSQL's names keep their case).
+    QMap<QString, QString> storedColumnNames(const QString& table) const;
     bool hasIndex(const QString& table, const QString& indexName) const;
+    // What tells a stored row from the others and gives the insertion order,
+    // ready for SQL: SQLite's rowid; on PostgreSQL the table's identity column,
+    // else a primary key of one integer column. Throws DatabaseError for a table with neither.
+    QString rowIdColumn(const QString& table) const;
 
     bool inTransaction() const { return transactionDepth_ > 0; }
 
@@ -52,16 +67,20 @@ private:
     QString filePath_;
     QString connectionName_;
     sqlite3* handle_ = nullptr;
+    std::unique_ptr<PgLink> pg_;
     std::unordered_map<QString, std::unique_ptr<Statement>> statements_;
     // what the open-time check reads, kept for the life of the connection
     mutable QMap<QString, QString> tableNames_;
     mutable QMap<QString, QMap<QString, QString>> columns_;
+    mutable QMap<QString, QMap<QString, QString>> columnNames_;
+    mutable QMap<QString, QString> rowIds_;
     int transactionDepth_ = 0;
     std::vector<Cursor*> cursors_;
 };
 
-// Database names (aliases or directories) -> SQLite files. A location is a
-// directory holding banco.sqlite; relative locations are taken from baseDir.
+// Database names (aliases or directories) -> databases. A location is a
+// directory holding banco.sqlite (relative locations are taken from baseDir)
+// or a postgresql:// URI; the staging alias RECEBER is always a directory.
 // Opening never creates a file.
 class DatabaseRegistry {
 public:

@@ -9,10 +9,14 @@ namespace rp {
 qint64 greatestNumericCode(Connection& connection, const QString& table, const QString& column) {
     QString stored = connection.storedTableName(table);
     if (stored.isEmpty()) stored = table;
-    const QString c = quoteIdentifier(column);
-    Statement& s = connection.cached(QStringLiteral("SELECT MAX(CAST(TRIM(%1) AS INTEGER)) FROM %2 "
-                                                    "WHERE TRIM(%1) <> '' AND TRIM(%1) NOT GLOB '*[^0-9]*'")
-                                         .arg(c, quoteIdentifier(stored)));
+    const QString c = quoteIdentifier(connection.storedColumnNames(stored).value(column.toUpper(), column));
+    Statement& s = connection.cached(
+        connection.isPostgres()
+            ? QStringLiteral("SELECT MAX(CAST(TRIM(%1) AS numeric)) FROM %2 WHERE TRIM(%1) ~ '^[0-9]+$'")
+                  .arg(c, quoteIdentifier(stored))
+            : QStringLiteral("SELECT MAX(CAST(TRIM(%1) AS INTEGER)) FROM %2 "
+                             "WHERE TRIM(%1) <> '' AND TRIM(%1) NOT GLOB '*[^0-9]*'")
+                  .arg(c, quoteIdentifier(stored)));
     s.reset();
     const QVariant greatest = s.scalar();  // null when no code is a number
     return greatest.isNull() ? 0 : greatest.toLongLong();

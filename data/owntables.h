@@ -25,7 +25,7 @@ QStringList ofAlias(const QString& alias);
 
 // CREATE statements (tables and their indexes) for the tables of an alias;
 // each one only creates what is missing.
-QStringList createSql(const QString& alias);
+QStringList createSql(const QString& alias, bool postgres = false);
 
 // Creates what is missing on an open connection; returns the tables it created.
 QStringList create(Connection& connection, const QString& alias);

@@ -50,7 +50,8 @@ void PostingJournal::record(const Key& key, const QString& codigo, const QDateTi
     s.bind(4, key.cliente);
     s.bind(5, codigo);
     s.bind(6, journaltime::toStored(when));
-    s.execute();
+    // With the order's rows: on PostgreSQL they all go together at the commit.
+    s.executeLater();
 }
 
 }  // namespace rp

@@ -3,12 +3,22 @@
 #include <sqlite3.h>
 
 #include <QStringEncoder>
+#include <charconv>
 #include <utility>
 
+#include "data/databases.h"
 #include "data/errors.h"
+#include "data/pglink.h"
 #include "data/sqliteerror.h"
 
 namespace rp {
+
+Statement::Statement(Connection& connection, const QString& sql) {
+    if (connection.isPostgres())
+        pg_ = std::make_unique<PgStatement>(*connection.pg(), sql);
+    else
+        *this = Statement(connection.handle(), sql);
+}
 
 Statement::Statement(sqlite3* db, const QString& sql) : db_(db) {
     const int rc = sqlite3_prepare_v2(db_, sql.toUtf8().constData(), -1, &stmt_, nullptr);
@@ -32,7 +42,8 @@ Statement::~Statement() {
 Statement::Statement(Statement&& other) noexcept
     : db_(std::exchange(other.db_, nullptr)),
       stmt_(std::exchange(other.stmt_, nullptr)),
-      held_(std::move(other.held_)) {}
+      held_(std::move(other.held_)),
+      pg_(std::move(other.pg_)) {}
 
 Statement& Statement::operator=(Statement&& other) noexcept {
     if (this != &other) {
@@ -40,11 +51,37 @@ Statement& Statement::operator=(Statement&& other) noexcept {
         db_ = std::exchange(other.db_, nullptr);
         stmt_ = std::exchange(other.stmt_, nullptr);
         held_ = std::move(other.held_);
+        pg_ = std::move(other.pg_);
     }
     return *this;
 }
 
 void Statement::bind(int index, const QVariant& value) {
+    if (pg_) {
+        if (value.isNull()) {
+            pg_->bindNull(index);
+            return;
+        }
+        switch (value.typeId()) {
+            case QMetaType::Double:
+            case QMetaType::Float:
+                bindDouble(index, value.toDouble());
+                return;
+            case QMetaType::LongLong:
+            case QMetaType::ULongLong:
+            case QMetaType::Int:
+            case QMetaType::UInt:
+            case QMetaType::Bool:
+                bindInt64(index, value.toLongLong());
+                return;
+            case QMetaType::QByteArray:
+                pg_->bindBinary(index, value.toByteArray());
+                return;
+            default:
+                bindText(index, value.toString());
+                return;
+        }
+    }
     const int i = index + 1;
     int rc = SQLITE_OK;
     if (value.isNull()) {
@@ -80,6 +117,14 @@ void Statement::bindText(int index, const QString& text) {
     // into the parameter's buffer, which only ever grows (no allocation once
     // it holds the longest text, and nothing to clear between rows).
     static thread_local QStringEncoder utf8(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
+    if (pg_) {
+        std::string& b = pgText_;
+        const size_t room = size_t(utf8.requiredSpace(text.size()));
+        if (b.size() < room) b.resize(room);
+        const char* end = utf8.appendToBuffer(b.data(), text);
+        pg_->bindUtf8(index, b.data(), size_t(end - b.data()));
+        return;
+    }
     if (size_t(index) >= held_.size())
         throw DatabaseError(QStringLiteral("Parâmetro %1 fora da instrução").arg(index + 1));
     std::string& b = held_[index];
@@ -91,18 +136,33 @@ void Statement::bindText(int index, const QString& text) {
 }
 
 void Statement::bindDouble(int index, double value) {
+    if (pg_) {
+        // The shortest text that reads back as the same double.
+        char text[32];
+        const auto [end, ec] = std::to_chars(text, text + sizeof text, value);
+        pg_->bindUtf8(index, text, size_t(end - text));
+        return;
+    }
     if (sqlite3_bind_double(stmt_, index + 1, value) != SQLITE_OK) throw DatabaseError(errorText());
 }
 
 void Statement::bindInt64(int index, qint64 value) {
+    if (pg_) {
+        char text[24];
+        const auto [end, ec] = std::to_chars(text, text + sizeof text, value);
+        pg_->bindUtf8(index, text, size_t(end - text));
+        return;
+    }
     if (sqlite3_bind_int64(stmt_, index + 1, value) != SQLITE_OK) throw DatabaseError(errorText());
 }
 
 void Statement::bindNull(int index) {
+    if (pg_) return pg_->bindNull(index);
     if (sqlite3_bind_null(stmt_, index + 1) != SQLITE_OK) throw DatabaseError(errorText());
 }
 
 bool Statement::step() {
+    if (pg_) return pg_->step();
     const int rc = sqlite3_step(stmt_);
     if (rc == SQLITE_ROW) return true;
     if (rc == SQLITE_DONE) return false;
@@ -130,6 +190,11 @@ QVariant Statement::scalar() {
     return value;
 }
 
+void Statement::executeLater() {
+    if (pg_) return pg_->executeLater();
+    execute();
+}
+
 void Statement::forEachRow(const std::function<void(const Statement&)>& row) {
     try {
         while (step()) row(*this);
@@ -141,12 +206,14 @@ void Statement::forEachRow(const std::function<void(const Statement&)>& row) {
 }
 
 void Statement::reset() {
+    if (pg_) return pg_->reset();
     if (!stmt_) return;
     sqlite3_reset(stmt_);
     sqlite3_clear_bindings(stmt_);
 }
 
 QVariant Statement::column(int index) const {
+    if (pg_) return pg_->column(index);
     switch (sqlite3_column_type(stmt_, index)) {
         case SQLITE_INTEGER:
             return qlonglong(sqlite3_column_int64(stmt_, index));
@@ -166,14 +233,17 @@ QVariant Statement::column(int index) const {
 }
 
 qint64 Statement::columnInt64(int index) const {
+    if (pg_) return pg_->columnInt64(index);
     return sqlite3_column_int64(stmt_, index);
 }
 
 qint64 Statement::lastInsertRowid() const {
+    if (pg_) return pg_->lastInsertRowid();
     return sqlite3_last_insert_rowid(db_);
 }
 
 QString Statement::errorText() const {
+    if (!db_) return {};
     return QString::fromUtf8(sqlite3_errmsg(db_));
 }
 

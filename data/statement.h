@@ -4,6 +4,7 @@
 #include <QString>
 #include <QVariant>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -12,13 +13,18 @@ struct sqlite3_stmt;
 
 namespace rp {
 
-// One prepared SQLite statement on a connection's handle. The cursors run
-// every row operation through these: binding by position through Qt's SQL
-// layer costs more than the insert itself.
+class Connection;
+class PgStatement;
+
+// One prepared statement on a connection: SQLite's own, or a PostgreSQL one
+// that gives the same values (see PgStatement). Parameters are '?' marks.
+// The cursors run every row operation through these: binding by position
+// through Qt's SQL layer costs more than the insert itself.
 class Statement {
 public:
     Statement() = default;
-    Statement(sqlite3* db, const QString& sql);  // throws DatabaseError
+    Statement(Connection& connection, const QString& sql);  // throws DatabaseError
+    Statement(sqlite3* db, const QString& sql);             // throws DatabaseError
     ~Statement();
     Statement(Statement&& other) noexcept;
     Statement& operator=(Statement&& other) noexcept;
@@ -39,6 +45,11 @@ public:
 
     // Runs a statement that returns no rows, then resets it, also on error.
     void execute();
+    // The same for a plain insert whose outcome nothing reads before the
+    // transaction's next statement: on PostgreSQL, inside a transaction, the
+    // row waits to go with others in one COPY (an error then comes from the
+    // statement that sends it, at the latest the commit).
+    void executeLater();
     // The first column of the first row (null when there is none), then resets.
     QVariant scalar();
     // Calls row for each row, then resets the statement, also on error.
@@ -53,6 +64,8 @@ private:
     sqlite3* db_ = nullptr;
     sqlite3_stmt* stmt_ = nullptr;
     std::vector<std::string> held_;  // UTF-8 texts bound without a copy, one buffer per parameter
+    std::unique_ptr<PgStatement> pg_;
+    std::string pgText_;  // a text being bound, converted to UTF-8 (PostgreSQL copies it)
 };
 
 }  // namespace rp

@@ -17,24 +17,44 @@ QVector<int> indexesOf(const TableDecl& decl, const QStringList& fields) {
     return indexes;
 }
 
+StoredTable declaredSpelling(const TableDecl& decl, const QString& storedTable) {
+    StoredTable t;
+    t.name = storedTable;
+    for (const FieldDecl& f : decl.fields) t.columns << f.name;
+    return t;
+}
+
 }  // namespace
 
 TableSql::TableSql(const TableDecl& decl, const QString& storedTable)
-    : table_(quoteIdentifier(storedTable)),
+    : TableSql(decl, declaredSpelling(decl, storedTable)) {}
+
+TableSql::TableSql(const TableDecl& decl, const StoredTable& stored)
+    : table_(quoteIdentifier(stored.name)),
+      rowId_(stored.rowId),
+      postgres_(stored.postgres),
       orderFields_(indexesOf(decl, decl.orderFields)),
       linkFields_(indexesOf(decl, decl.detailFields)) {
-    for (const FieldDecl& f : decl.fields) columns_ << quoteIdentifier(f.name);
-    QStringList keys{QStringLiteral("rowid")}, order;
+    for (const QString& c : stored.columns) columns_ << quoteIdentifier(c);
+    QStringList keys{rowId_}, order, reversed;
     for (int i : orderFields_) {
         keys << columns_[i];
-        order << columns_[i];
+        QString key = columns_[i];
+        const FieldKind kind = decl.fields[i].kind;
+        if (postgres_ && (kind == FieldKind::Text || kind == FieldKind::Memo))
+            key += QStringLiteral(" COLLATE \"C\"");
+        order << key + (postgres_ ? QStringLiteral(" NULLS FIRST") : QString());
+        reversed << key + (postgres_ ? QStringLiteral(" DESC NULLS LAST") : QStringLiteral(" DESC"));
     }
-    order << QStringLiteral("rowid");
+    order << rowId_;
+    reversed << rowId_ + QStringLiteral(" DESC");
     keyColumns_ = keys.join(QStringLiteral(", "));
     orderBy_ = QStringLiteral(" ORDER BY ") + order.join(QStringLiteral(", "));
+    orderByDesc_ = QStringLiteral(" ORDER BY ") + reversed.join(QStringLiteral(", "));
     selectRow_ = QStringLiteral("SELECT ") + columns_.join(QStringLiteral(", ")) + QStringLiteral(" FROM ") +
-                 table_ + QStringLiteral(" WHERE rowid = ?");
-    deleteRow_ = QStringLiteral("DELETE FROM ") + table_ + QStringLiteral(" WHERE rowid = ?");
+                 table_ + QStringLiteral(" WHERE ") + rowId_ + QStringLiteral(" = ?");
+    deleteRow_ =
+        QStringLiteral("DELETE FROM ") + table_ + QStringLiteral(" WHERE ") + rowId_ + QStringLiteral(" = ?");
     deleteAll_ = QStringLiteral("DELETE FROM ") + table_;
 }
 
@@ -43,10 +63,10 @@ const QString& TableSql::selectRows(int count) const {
     if (it == selectRows_.end()) {
         QString marks = QStringLiteral("?");
         for (int i = 1; i < count; ++i) marks += QStringLiteral(",?");
-        it =
-            selectRows_.insert(count, QStringLiteral("SELECT rowid, ") + columns_.join(QStringLiteral(", ")) +
-                                          QStringLiteral(" FROM ") + table_ +
-                                          QStringLiteral(" WHERE rowid IN (") + marks + QLatin1Char(')'));
+        it = selectRows_.insert(count, QStringLiteral("SELECT ") + rowId_ + QStringLiteral(", ") +
+                                           columns_.join(QStringLiteral(", ")) + QStringLiteral(" FROM ") +
+                                           table_ + QStringLiteral(" WHERE ") + rowId_ +
+                                           QStringLiteral(" IN (") + marks + QLatin1Char(')'));
     }
     return it.value();
 }
@@ -56,7 +76,9 @@ QString TableSql::whereClause(const Where& where) const {
     if (where.filterField >= 0) conds << columns_[where.filterField] + QStringLiteral(" = ?");
     // IS: a link value of no value matches rows with no value, as the stored values compare.
     if (where.linked)
-        for (int i : linkFields_) conds << columns_[i] + QStringLiteral(" IS ?");
+        for (int i : linkFields_)
+            conds << columns_[i] +
+                         (postgres_ ? QStringLiteral(" IS NOT DISTINCT FROM ?") : QStringLiteral(" IS ?"));
     return conds.isEmpty() ? QString() : QStringLiteral(" WHERE ") + conds.join(QStringLiteral(" AND "));
 }
 
@@ -81,16 +103,19 @@ const QString& TableSql::locate(int field, const Where& where) const {
     return it.value();
 }
 
-QString TableSql::insert(const QVector<bool>& written) const {
+QString TableSql::insert(const QVector<bool>& written, bool returning) const {
     QStringList cols, marks;
     for (int i = 0; i < written.size(); ++i)
         if (written[i]) {
             cols << columns_[i];
             marks << QStringLiteral("?");
         }
-    if (cols.isEmpty()) return QStringLiteral("INSERT INTO ") + table_ + QStringLiteral(" DEFAULT VALUES");
+    // SQLite tells the new rowid without being asked.
+    const QString giving = returning && postgres_ ? QStringLiteral(" RETURNING ") + rowId_ : QString();
+    if (cols.isEmpty())
+        return QStringLiteral("INSERT INTO ") + table_ + QStringLiteral(" DEFAULT VALUES") + giving;
     return QStringLiteral("INSERT INTO ") + table_ + QStringLiteral(" (") + cols.join(QStringLiteral(", ")) +
-           QStringLiteral(") VALUES (") + marks.join(QStringLiteral(", ")) + QStringLiteral(")");
+           QStringLiteral(") VALUES (") + marks.join(QStringLiteral(", ")) + QStringLiteral(")") + giving;
 }
 
 QString TableSql::update(const QVector<bool>& written) const {
@@ -98,7 +123,8 @@ QString TableSql::update(const QVector<bool>& written) const {
     for (int i = 0; i < written.size(); ++i)
         if (written[i]) cols << columns_[i];
     return QStringLiteral("UPDATE ") + table_ + QStringLiteral(" SET ") +
-           cols.join(QStringLiteral(" = ?, ")) + QStringLiteral(" = ? WHERE rowid = ?");
+           cols.join(QStringLiteral(" = ?, ")) + QStringLiteral(" = ? WHERE ") + rowId_ +
+           QStringLiteral(" = ?");
 }
 
 }  // namespace rp

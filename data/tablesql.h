@@ -9,10 +9,19 @@
 
 namespace rp {
 
+// A declared table as the database stores it (schema::checkStoredTable).
+struct StoredTable {
+    QString name;                             // as stored
+    QStringList columns;                      // each declared field's column as stored, in declared order
+    QString rowId = QStringLiteral("rowid");  // the row identity, ready for SQL
+    bool postgres = false;
+};
+
 // The SQL text a cursor runs on its table, made once when the cursor opens
-// from the table's declaration and the stored table's name. Columns are the
+// from the table's declaration and the stored table. Columns are the
 // declared fields in declared order; the order is the declared order fields,
-// then rowid. Every value is a parameter.
+// then the row identity (insertion order). On PostgreSQL texts sort by their
+// bytes and no value comes first, as on SQLite. Every value is a parameter.
 class TableSql {
 public:
     // Which rows a statement sees. Parameters, in this order: the filter
@@ -29,12 +38,17 @@ public:
     };
 
     // Throws DatabaseError when an order or link field is not declared.
+    TableSql(const TableDecl& decl, const StoredTable& stored);
+    // A SQLite table whose columns are spelt as declared.
     TableSql(const TableDecl& decl, const QString& storedTable);
 
-    // The stored table's name and a field's column, quoted; the order clause (" ORDER BY …, rowid").
+    // The stored table's name and a field's column, quoted; the order clause
+    // (" ORDER BY …, rowid") and the same reversed; the row identity.
     const QString& table() const { return table_; }
     const QString& column(int field) const { return columns_[field]; }
     const QString& orderBy() const { return orderBy_; }
+    const QString& orderByDescending() const { return orderByDesc_; }
+    const QString& rowId() const { return rowId_; }
 
     // Declared indexes of the order fields and of this table's link fields.
     const QVector<int>& orderFields() const { return orderFields_; }
@@ -50,7 +64,8 @@ public:
     const QString& locate(int field, const Where& where) const;
 
     // Parameters: the written fields' values in declared order (then the rowid).
-    QString insert(const QVector<bool>& written) const;
+    // returning: the statement gives the new row's identity (Statement::lastInsertRowid).
+    QString insert(const QVector<bool>& written, bool returning = true) const;
     QString update(const QVector<bool>& written) const;
     const QString& deleteRow() const { return deleteRow_; }  // parameter: rowid
     const QString& deleteAll() const { return deleteAll_; }
@@ -70,6 +85,9 @@ private:
 
     QString table_;        // quoted stored name
     QStringList columns_;  // quoted, declared order
+    QString rowId_;
+    bool postgres_ = false;
+    QString orderByDesc_;
     QVector<int> orderFields_;
     QVector<int> linkFields_;
     QString keyColumns_;  // "rowid, <order fields>"

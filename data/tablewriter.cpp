@@ -51,17 +51,18 @@ void TableWriter::clear() {
         }
 }
 
-Statement& TableWriter::statementFor(bool insert) {
+Statement& TableWriter::statementFor(Kind kind) {
     // Rows of a run mostly set the same fields: the last statement first.
-    Last& last = insert ? lastInsert_ : lastUpdate_;
+    Last& last = last_[int(kind)];
     if (last.statement && last.key == key_) return *last.statement;
-    std::unordered_map<std::string, Statement*>& cache = insert ? inserts_ : updates_;
+    std::unordered_map<std::string, Statement*>& cache = statements_[int(kind)];
     Statement* st = nullptr;
     if (const auto known = cache.find(key_); known != cache.end()) {
         st = known->second;
     } else {
         for (int i = 0; i < set_.size(); ++i) set_[i] = key_[size_t(i)] == '1';
-        st = &connection_.cached(insert ? sql_->insert(set_) : sql_->update(set_));
+        st = &connection_.cached(kind == Kind::Update ? sql_->update(set_)
+                                                      : sql_->insert(set_, kind == Kind::Insert));
         cache.emplace(key_, st);
     }
     last.key = key_;
@@ -69,8 +70,18 @@ Statement& TableWriter::statementFor(bool insert) {
     return *st;
 }
 
+void TableWriter::add() {
+    Statement& q = statementFor(Kind::Add);
+    bindSet(q);
+    try {
+        q.executeLater();
+    } catch (const DatabaseError& e) {
+        throw DatabaseError(QStringLiteral("%1: %2").arg(decl_.tableFile, e.text()));
+    }
+}
+
 qint64 TableWriter::insert() {
-    Statement& q = statementFor(true);
+    Statement& q = statementFor(Kind::Insert);
     bindSet(q);
     try {
         q.step();
@@ -107,7 +118,7 @@ int TableWriter::bindSet(Statement& q) {
 
 void TableWriter::update(qint64 rowid) {
     if (key_.find('1') == std::string::npos) return;  // there is no UPDATE without a column to set
-    Statement& q = statementFor(false);
+    Statement& q = statementFor(Kind::Update);
     q.bind(bindSet(q), rowid);
     try {
         q.step();

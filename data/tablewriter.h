@@ -46,18 +46,24 @@ public:
 
     // Stores the fields set as a new row and returns its rowid; the next row starts empty.
     qint64 insert();
+    // The same when nothing needs the new row's identity: inside a
+    // transaction on PostgreSQL the row waits to go with others in one COPY
+    // (Statement::executeLater), and an error may come from a later statement or the commit.
+    void add();
     // Stores the fields set into an existing row; the next row starts empty.
     void update(qint64 rowid);
     // Forgets the fields set.
     void clear();
 
-    // The stored table's name, quoted for SQL, and its order clause (" ORDER BY …, rowid").
+    // The stored table's name, quoted for SQL, its order clause (" ORDER BY …, rowid") and row identity.
     const QString& table() const { return sql_->table(); }
     const QString& column(int field) const { return sql_->column(field); }
     const QString& orderBy() const { return sql_->orderBy(); }
+    const QString& rowId() const { return sql_->rowId(); }
 
 private:
-    Statement& statementFor(bool insert);
+    enum class Kind { Insert, Add, Update };
+    Statement& statementFor(Kind kind);
     int bindSet(Statement& q);
 
     Connection& connection_;
@@ -70,8 +76,8 @@ private:
         std::string key;
         Statement* statement = nullptr;
     };
-    Last lastInsert_, lastUpdate_;
-    std::unordered_map<std::string, Statement*> inserts_, updates_;  // owned by the connection
+    Last last_[3];
+    std::unordered_map<std::string, Statement*> statements_[3];  // by Kind; owned by the connection
 };
 
 }  // namespace rp

@@ -6,12 +6,15 @@
 
 #include "data/databases.h"
 #include "data/errors.h"
+#include "data/pglink.h"
 #include "data/sqliteerror.h"
+#include "data/sqltext.h"
 
 namespace rp {
 
 namespace {
 void run(Connection& c, const QString& sql) {
+    if (c.isPostgres()) return c.exec(sql);
     QSqlQuery q(c.database());
     if (!q.exec(sql)) {
         const QString text = q.lastError().text();
@@ -28,9 +31,34 @@ void run(Connection& c, const QString& sql) {
 }
 }  // namespace
 
-Transaction::Transaction(Connection& connection, Mode mode) : connection_(connection) {
+Transaction::Transaction(Connection& connection, Mode mode, const QString& writeTable)
+    : connection_(connection) {
     if (connection_.transactionDepth_ > 0)
         throw DatabaseError(QStringLiteral("Transação já iniciada em %1").arg(connection_.filePath()));
+    if (PgLink* pg = connection_.pg()) {
+        pg->exec(QStringLiteral("BEGIN"));
+        connection_.transactionDepth_ = 1;
+        open_ = true;
+        if (mode == Mode::Immediate && !writeTable.isEmpty()) {
+            try {
+                pg->exec(QStringLiteral("SET LOCAL lock_timeout = %1").arg(DatabaseRegistry::kBusyTimeoutMs));
+                pg->exec(QStringLiteral("LOCK TABLE %1 IN SHARE ROW EXCLUSIVE MODE")
+                             .arg(quoteIdentifier(writeTable)));
+            } catch (const DatabaseError& e) {
+                const bool timedOut = pg->lastState() == QLatin1String("55P03");
+                rollback();
+                if (!timedOut) throw;
+                throw DatabaseError(
+                    QStringLiteral(
+                        "A tabela %1 do banco de dados %2 está sendo gravada por outro programa há "
+                        "mais de %3 segundos; tente de novo quando ele terminar")
+                        .arg(writeTable, connection_.filePath())
+                        .arg(DatabaseRegistry::kBusyTimeoutMs / 1000));
+            }
+        }
+        pg->setDeferring(true);
+        return;
+    }
     run(connection_, mode == Mode::Immediate ? QStringLiteral("BEGIN IMMEDIATE") : QStringLiteral("BEGIN"));
     connection_.transactionDepth_ = 1;
     open_ = true;
@@ -47,24 +75,36 @@ Transaction::~Transaction() {
 
 void Transaction::commit() {
     if (!open_) return;
-    run(connection_, QStringLiteral("COMMIT"));
+    run(connection_, QStringLiteral("COMMIT"));  // on PostgreSQL, the rows waiting go first
     open_ = false;
     connection_.transactionDepth_ = 0;
+    if (PgLink* pg = connection_.pg()) pg->setDeferring(false);
 }
 
 void Transaction::rollback() {
     if (!open_) return;
     open_ = false;
     connection_.transactionDepth_ = 0;
-    QSqlQuery q(connection_.database());
-    q.exec(QStringLiteral("ROLLBACK"));
+    if (PgLink* pg = connection_.pg()) {
+        pg->discard();
+        pg->setDeferring(false);
+        try {
+            pg->exec(QStringLiteral("ROLLBACK"));
+        } catch (const DatabaseError&) {
+            // a lost connection has nothing left to undo
+        }
+    } else {
+        QSqlQuery q(connection_.database());
+        q.exec(QStringLiteral("ROLLBACK"));
+    }
     connection_.refreshCursors();
 }
 
 ReadSnapshot::ReadSnapshot(std::initializer_list<Connection*> connections) {
     for (Connection* c : connections) {
         if (!c || c->inTransaction() || std::find(held_.begin(), held_.end(), c) != held_.end()) continue;
-        run(*c, QStringLiteral("BEGIN"));
+        run(*c, c->isPostgres() ? QStringLiteral("BEGIN ISOLATION LEVEL REPEATABLE READ, READ ONLY")
+                                : QStringLiteral("BEGIN"));
         c->transactionDepth_ = 1;
         held_.push_back(c);
     }
@@ -72,9 +112,17 @@ ReadSnapshot::ReadSnapshot(std::initializer_list<Connection*> connections) {
 
 ReadSnapshot::~ReadSnapshot() {
     for (Connection* c : held_) {
+        c->transactionDepth_ = 0;
+        if (c->isPostgres()) {
+            try {
+                c->exec(QStringLiteral("COMMIT"));
+            } catch (const DatabaseError&) {
+                // nothing was written
+            }
+            continue;
+        }
         QSqlQuery q(c->database());
         q.exec(QStringLiteral("COMMIT"));
-        c->transactionDepth_ = 0;
     }
 }
 

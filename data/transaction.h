@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QString>
 #include <initializer_list>
 #include <memory>
 #include <vector>
@@ -14,7 +15,13 @@ class Transaction {
 public:
     enum class Mode { Deferred, Immediate };  // Immediate takes the write lock at once
 
-    explicit Transaction(Connection& connection, Mode mode = Mode::Deferred);
+    // Immediate on SQLite locks the whole file for writing. On PostgreSQL it
+    // locks writeTable (the stored name) against every other writer, as the
+    // transaction's first statement, so that what it reads next is what
+    // every earlier writer committed; a wait longer than the busy time-out
+    // ends in an error naming the table. Inserts made inside it may wait to
+    // go together (Statement::executeLater) until the next statement or the commit.
+    explicit Transaction(Connection& connection, Mode mode = Mode::Deferred, const QString& writeTable = {});
     ~Transaction();
     Transaction(const Transaction&) = delete;
     Transaction& operator=(const Transaction&) = delete;

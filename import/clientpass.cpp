@@ -37,7 +37,8 @@ int ClientPass::apply(const QString& body, const QString& vendedor) {
     // once per statement.
     std::optional<Transaction> registration;
     if (!clientes.connection().inTransaction())
-        registration.emplace(clientes.connection(), Transaction::Mode::Immediate);
+        registration.emplace(clientes.connection(), Transaction::Mode::Immediate,
+                             clientes.connection().storedTableName(clientes.decl().tableName()));
     if (clientes.locate(kCodigo, codigo)) {
         clientes.edit();
     } else {
@@ -66,6 +67,7 @@ struct ClientPass::Company {
     QString failed;                       // why it could not be opened
     Connection* connection = nullptr;
     Statement* locate = nullptr;
+    QString table;         // the stored table's name, for the write lock
     QVector<int> columns;  // the copied columns' positions
 };
 
@@ -102,8 +104,10 @@ int ClientPass::replicate() {
                     company->connection = &c;
                     company->writer = std::make_unique<TableWriter>(c, decl, company->directory);
                     const TableWriter& w = *company->writer;
-                    company->locate = &c.cached(QStringLiteral("SELECT rowid FROM %1 WHERE %2 = ?%3 LIMIT 1")
-                                                    .arg(w.table(), w.column(w.field(kCodigo)), w.orderBy()));
+                    company->locate =
+                        &c.cached(QStringLiteral("SELECT %4 FROM %1 WHERE %2 = ?%3 LIMIT 1")
+                                      .arg(w.table(), w.column(w.field(kCodigo)), w.orderBy(), w.rowId()));
+                    company->table = c.storedTableName(decl.tableName());
                 } catch (const std::exception& e) {
                     company->writer.reset();
                     company->failed = QString::fromUtf8(e.what());
@@ -113,7 +117,7 @@ int ClientPass::replicate() {
             TableWriter& empresa = *company->writer;
             std::optional<Transaction> copy;  // one commit per copy, its look-up inside it
             if (!company->connection->inTransaction())
-                copy.emplace(*company->connection, Transaction::Mode::Immediate);
+                copy.emplace(*company->connection, Transaction::Mode::Immediate, company->table);
             company->locate->bind(0, codigo);
             const QVariant existing = company->locate->scalar();
             if (company->columns.isEmpty())
@@ -124,7 +128,7 @@ int ClientPass::replicate() {
             try {
                 if (existing.isNull()) {
                     empresa.setText(empresa.field(kCodigo), codigo);
-                    empresa.insert();
+                    empresa.add();
                 } else {
                     empresa.update(existing.toLongLong());
                 }

@@ -11,6 +11,7 @@
 #include "data/ordercodes.h"
 #include "data/postingjournal.h"
 #include "data/repcode.h"
+#include "data/schema.h"
 #include "data/sqltext.h"
 #include "data/stagedset.h"
 #include "data/statement.h"
@@ -95,7 +96,8 @@ PostingRun::Result PostingRun::post(const QString& representante) {
     // last code or the same journal. Everything below is one transaction, so
     // an error leaves the order tables and the journal as they were and the
     // staged orders can simply be posted again.
-    Transaction transaction(orders, Transaction::Mode::Immediate);
+    Transaction transaction(orders, Transaction::Mode::Immediate,
+                            orders.storedTableName(pedidosSist.decl().tableName()));
     // The products are only read: one snapshot of them for the whole run.
     const ReadSnapshot snapshot({&tabelas_.Produtos.connection()});
     Result result;
@@ -203,13 +205,11 @@ qint64 PostingRun::greatestStoredCode() {
     Cursor& pedidosSist = tabelas_.PedidosSist;
     Connection& c = pedidosSist.connection();
     const TableDecl& decl = pedidosSist.decl();
-    const TableSql sql(decl, c.storedTableName(decl.tableName()));
+    const TableSql sql(decl, schema::checkStoredTable(c, decl, pedidosSist.databaseName()));
     // The row a cursor would show last: its order reversed, first row.
-    QString reversed = sql.orderBy();
-    reversed.replace(QStringLiteral(", "), QStringLiteral(" DESC, "));
     const int codigo = decl.fieldIndex(QStringLiteral("CODIGO"));
-    Statement& last = c.cached(
-        QStringLiteral("SELECT %1 FROM %2%3 DESC LIMIT 1").arg(sql.column(codigo), sql.table(), reversed));
+    Statement& last = c.cached(QStringLiteral("SELECT %1 FROM %2%3 LIMIT 1")
+                                   .arg(sql.column(codigo), sql.table(), sql.orderByDescending()));
     last.reset();
     bool any = false;
     QVariant stored;
@@ -294,7 +294,7 @@ void PostingRun::postOrder(const Fields& f, TableWriter& sist, TableWriter& sist
     sist.setText(f.sTelefone, QStringLiteral("Cli"));
 
     postItems(f, sistItens, itens, code, pedido.text(f.empresa));
-    sist.insert();
+    sist.add();
 }
 
 // The items the link shows for the order, numbered in the link's order. An
@@ -323,7 +323,7 @@ void PostingRun::postItems(const Fields& f, TableWriter& sist, const QVector<Sta
             sist.setNumber(f.iPesoLiq, quantidade * pesos->liquido);
             sist.setNumber(f.iPesoBru, quantidade * pesos->bruto);
             sist.setText(f.iEmpresa, empresa);
-            sist.insert();
+            sist.add();
         }
         ++position;
     }

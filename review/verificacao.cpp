@@ -26,7 +26,9 @@ public:
     Lookup(Connection& connection, const QString& table, const QString& field)
         : statement_(connection.cached(
               QStringLiteral("SELECT 1 FROM %1 WHERE %2 = ? LIMIT 1")
-                  .arg(quoteIdentifier(connection.storedTableName(table)), quoteIdentifier(field)))) {}
+                  .arg(quoteIdentifier(connection.storedTableName(table)),
+                       quoteIdentifier(connection.storedColumnNames(connection.storedTableName(table))
+                                           .value(field.toUpper(), field))))) {}
 
     bool knows(const QString& code) {
         const auto it = known_.constFind(code);

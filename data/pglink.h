@@ -1,0 +1,122 @@
+#pragma once
+
+#include <QString>
+#include <QVariant>
+#include <string>
+#include <vector>
+
+struct pg_conn;
+struct pg_result;
+
+namespace rp {
+
+// Locations that name a PostgreSQL database rather than a folder.
+namespace pglocation {
+
+// "postgresql://…" or "postgres://…", libpq's URI form.
+bool isUri(const QString& location);
+// Throws DatabaseError when the URI does not parse or holds a password: a
+// password belongs in libpq's password file (~/.pgpass, or PGPASSFILE), never
+// in a location or the settings file.
+void check(const QString& uri);
+
+}  // namespace pglocation
+
+// One connection to a PostgreSQL database, for the Connection that stands for
+// it. Statements are prepared on it by name; rows of plain inserts made inside
+// a transaction can wait here, as COPY data, until the next statement, the
+// commit or a few megabytes, so that a posting of thousands of rows makes a
+// few round trips instead of one per row.
+class PgLink {
+public:
+    explicit PgLink(const QString& uri);  // connects; throws DatabaseError
+    ~PgLink();
+    PgLink(const PgLink&) = delete;
+    PgLink& operator=(const PgLink&) = delete;
+
+    pg_conn* handle() const { return conn_; }
+    const QString& uri() const { return uri_; }
+
+    // Runs one statement without parameters that returns no rows (after the
+    // rows waiting are sent). Throws DatabaseError with the server's words.
+    void exec(const QString& sql);
+    // The SQLSTATE of the last exec() that failed ("55P03": a lock wait timed out).
+    const QString& lastState() const { return lastState_; }
+    // The first column of the first row, or null.
+    QVariant scalar(const QString& sql, const QStringList& params = {});
+
+    QString nextStatementName();
+
+    // Inserts made while deferring writes wait as COPY rows.
+    void setDeferring(bool on) { deferring_ = on; }
+    bool deferring() const { return deferring_; }
+    // The data of the COPY statement given (made on first use, kept in the order first used).
+    std::string& copyBuffer(const std::string& copySql, const QString& table);
+    // Sends every row waiting, table by table in the order they were first
+    // written (a table's rows before those of a table written after it).
+    void flush();
+    void discard();   // a rollback: the rows waiting are dropped
+    void afterRow();  // sends the rows once they reach a few megabytes
+
+    // The operator's text of a failed result (the server's primary message and
+    // detail), and whether the failure was a lock wait that timed out.
+    QString errorText(const pg_result* result) const;
+    static QString sqlState(const pg_result* result);
+
+private:
+    struct Copy {
+        std::string sql;
+        QString table;
+        std::string data;
+    };
+
+    pg_conn* conn_ = nullptr;
+    QString uri_;
+    int serial_ = 0;
+    QString lastState_;
+    bool deferring_ = false;
+    size_t waiting_ = 0;  // bytes in the COPY buffers
+    std::vector<Copy> copies_;
+};
+
+// A prepared statement on a PgLink, behind Statement: parameters as '?' in
+// the SQL text, bound as text (the server converts them to the column's type;
+// byte arrays go as binary), rows read as text and turned into the values
+// the SQLite statements give (integers, doubles, texts, byte arrays; booleans
+// as 0/1 and dates as "YYYY-MM-DD", the stored forms of those kinds).
+class PgStatement {
+public:
+    PgStatement(PgLink& link, const QString& sql);  // throws DatabaseError
+    ~PgStatement();
+    PgStatement(const PgStatement&) = delete;
+    PgStatement& operator=(const PgStatement&) = delete;
+
+    void bindNull(int index);
+    void bindUtf8(int index, const char* data, size_t size);
+    void bindBinary(int index, const QByteArray& data);
+    bool step();
+    void reset();
+    // A plain insert inside a transaction waits as a COPY row; anything else runs now.
+    void executeLater();
+
+    QVariant column(int index) const;
+    qint64 columnInt64(int index) const;
+    qint64 lastInsertRowid() const;  // the first column of the row an INSERT … RETURNING gave
+
+private:
+    void checkIndex(int index) const;
+
+    PgLink& link_;
+    std::string name_;
+    QString sql_;
+    int params_ = 0;
+    std::vector<std::string> values_;
+    std::vector<char> null_, binary_;
+    std::string copySql_;  // COPY form of a plain insert, else empty
+    QString table_;        // for messages
+    pg_result* result_ = nullptr;
+    int row_ = -1;
+    int rows_ = 0;
+};
+
+}  // namespace rp
