@@ -39,4 +39,29 @@ void createCompanyDatabase(const QString& dir) {
     schema::createDatabase(dir, {&decl::Clientes()});
 }
 
+QMap<QString, QString> postgresLocations(const QString& uri) {
+    QMap<QString, QString> locations = defaultLocations();
+    for (const QString& alias :
+         {QStringLiteral("RETAGUARDA"), QStringLiteral("PEDIDOS"), QStringLiteral("SELETOR")})
+        locations[alias] = uri;
+    return locations;
+}
+
+void createPostgresDatabase(const QString& uri) {
+    Connection connection(uri, QString());
+    QVector<const TableDecl*> tables;
+    QStringList own;
+    for (const QString& alias :
+         {QStringLiteral("RETAGUARDA"), QStringLiteral("PEDIDOS"), QStringLiteral("SELETOR")}) {
+        tables += decl::tablesOfDatabase(alias);
+        own += owntables::createSql(alias, true);
+    }
+    schema::createPostgres(connection, tables, own);
+}
+
+void createPostgresCompany(const QString& uri) {
+    Connection connection(uri, QString());
+    schema::createPostgres(connection, {&decl::Clientes()});
+}
+
 }  // namespace rp::installation

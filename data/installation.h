@@ -28,4 +28,13 @@ QStringList migrate(DatabaseRegistry& databases);
 // A company directory: a database holding the back-office client table.
 void createCompanyDatabase(const QString& dir);
 
+// An installation whose back office is on a PostgreSQL server: RETAGUARDA,
+// PEDIDOS and SELETOR at uri, the staging RECEBER in dados/receber as always.
+QMap<QString, QString> postgresLocations(const QString& uri);
+// Creates, in the existing database at uri, every declared table of
+// RETAGUARDA, PEDIDOS and SELETOR and the program's own tables, where missing.
+void createPostgresDatabase(const QString& uri);
+// A company on the server: the back-office client table in the database at uri.
+void createPostgresCompany(const QString& uri);
+
 }  // namespace rp::installation

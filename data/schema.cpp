@@ -9,6 +9,7 @@
 #include "data/databases.h"
 #include "data/errors.h"
 #include "data/sqltext.h"
+#include "data/transaction.h"
 
 namespace rp::schema {
 
@@ -124,11 +125,30 @@ QStringList createPostgresSql(const TableDecl& table) {
                     QStringLiteral(" (") + columns.join(QStringLiteral(", ")) + QLatin1Char(')')};
     for (const IndexDecl& index : table.indexes) {
         QStringList keys;
-        for (const QString& f : index.fields) keys << quoted(f) + QStringLiteral(" NULLS FIRST");
+        // An index may spell a field in another case; the column has the declared spelling.
+        for (const QString& f : index.fields) {
+            const int i = table.fieldIndex(f);
+            keys << quoted(i >= 0 ? table.fields[i].name : f) + QStringLiteral(" NULLS FIRST");
+        }
         sql << QStringLiteral("CREATE INDEX IF NOT EXISTS %1 ON %2 (%3)")
                    .arg(quoted(index.name), quoted(table.tableName()), keys.join(QStringLiteral(", ")));
     }
     return sql;
+}
+
+void createPostgres(Connection& connection, const QVector<const TableDecl*>& tables,
+                    const QStringList& extraSql) {
+    Transaction t(connection);
+    try {
+        for (const TableDecl* table : tables)
+            for (const QString& sql : createPostgresSql(*table)) connection.exec(sql);
+        for (const QString& sql : extraSql) connection.exec(sql);
+        t.commit();
+    } catch (const DatabaseError& e) {
+        t.rollback();
+        throw DatabaseError(QStringLiteral("Não foi possível criar as tabelas no banco de dados %1: %2")
+                                .arg(connection.filePath(), e.text()));
+    }
 }
 
 // The declared indexes: the cursor orders, the named back-office index, and the locates the commands make.

@@ -30,6 +30,10 @@ inline const QString kPostgresRowId = QStringLiteral("RP_ID");
 // only creates what is missing. Texts sort by their bytes (collation "C")
 // and no value first, as the cursors read them.
 QStringList createPostgresSql(const TableDecl& table);
+// Creates, in one transaction on an open PostgreSQL connection, every table
+// (and index) that is not there yet, then runs extraSql (the program's own tables).
+void createPostgres(Connection& connection, const QVector<const TableDecl*>& tables,
+                    const QStringList& extraSql = {});
 
 // The check made before a table is used: the stored table is there with every
 // declared field in a compatible kind (and the indexes declared as required).

@@ -1,23 +1,40 @@
 #include "testinstall.h"
 
 #include <QDir>
-#include <QSqlError>
-#include <QSqlQuery>
 #include <stdexcept>
 
+#include "data/errors.h"
 #include "data/installation.h"
+#include "data/statement.h"
+#include "support/pgserver.h"
 
 namespace rp::test {
 
-TestInstall::TestInstall() {
+const char* backendName(Backend backend) {
+    return backend == Backend::Postgres ? "PostgreSQL" : "SQLite";
+}
+
+TestInstall::TestInstall(Backend backend) : backend_(backend) {
     if (!dir_.isValid()) throw std::runtime_error("no temporary folder");
     installation::createDatabases(dir_.path());
     QDir(dir_.path()).mkpath(installation::defaultWorkFolder());
+    if (postgres()) {
+        uri_ = PgServer::shared().createDatabase();
+        installation::createPostgresDatabase(uri_);
+    }
 }
 
 TestInstall::~TestInstall() {
     tabelas_.reset();
     databases_.reset();
+    if (postgres()) {
+        for (const QString& company : companies_) PgServer::shared().dropDatabase(company);
+        PgServer::shared().dropDatabase(uri_);
+    }
+}
+
+QMap<QString, QString> TestInstall::locations() const {
+    return postgres() ? installation::postgresLocations(uri_) : installation::defaultLocations();
 }
 
 QString TestInstall::path(const QString& relative) const {
@@ -29,8 +46,7 @@ QString TestInstall::workFolder() const {
 }
 
 DatabaseRegistry& TestInstall::databases() {
-    if (!databases_)
-        databases_ = std::make_unique<DatabaseRegistry>(installation::defaultLocations(), dir_.path());
+    if (!databases_) databases_ = std::make_unique<DatabaseRegistry>(locations(), dir_.path());
     return *databases_;
 }
 
@@ -43,19 +59,30 @@ Tabelas& TestInstall::tabelas() {
 }
 
 QString TestInstall::addCompany(const QString& relativeDir) {
+    if (postgres()) {
+        const QString uri = PgServer::shared().createDatabase(QStringLiteral("rp_empresa"));
+        companies_ << uri;
+        installation::createPostgresCompany(uri);
+        return uri;
+    }
     const QString dir = path(relativeDir);
     installation::createCompanyDatabase(dir);
     return dir;
 }
 
-static QSqlQuery run(DatabaseRegistry& dbs, const QString& databaseName, const QString& sql,
-                     const QVariantList& params) {
-    QSqlQuery q(dbs.connection(databaseName).database());
-    if (!q.prepare(sql))
-        throw std::runtime_error(q.lastError().text().toStdString() + ": " + sql.toStdString());
-    for (const auto& p : params) q.addBindValue(p);
-    if (!q.exec()) throw std::runtime_error(q.lastError().text().toStdString() + ": " + sql.toStdString());
-    return q;
+// One statement through the program's own statements ('?' parameters on
+// both backends); the first column of its first row.
+static QVariant run(DatabaseRegistry& dbs, const QString& databaseName, const QString& sql,
+                    const QVariantList& params) {
+    try {
+        Statement s(dbs.connection(databaseName), sql);
+        for (int i = 0; i < params.size(); ++i) s.bind(i, params[i]);
+        const QVariant first = s.step() ? s.column(0) : QVariant();
+        s.reset();
+        return first;
+    } catch (const Error& e) {
+        throw std::runtime_error(e.text().toStdString() + ": " + sql.toStdString());
+    }
 }
 
 void TestInstall::exec(const QString& databaseName, const QString& sql, const QVariantList& params) {
@@ -63,8 +90,7 @@ void TestInstall::exec(const QString& databaseName, const QString& sql, const QV
 }
 
 QVariant TestInstall::scalar(const QString& databaseName, const QString& sql, const QVariantList& params) {
-    QSqlQuery q = run(databases(), databaseName, sql, params);
-    return q.next() ? q.value(0) : QVariant();
+    return run(databases(), databaseName, sql, params);
 }
 
 }  // namespace rp::test

@@ -10,12 +10,26 @@
 
 namespace rp::test {
 
+// Where a test installation keeps its back office.
+enum class Backend { Sqlite, Postgres };
+// For parameterised tests' names: "SQLite", "PostgreSQL".
+const char* backendName(Backend backend);
+
 // A throw-away installation in a temporary folder, created with the same
-// code as `iniciar`: every database with every declared table, empty.
+// code as `iniciar`: every database with every declared table, empty. On
+// PostgreSQL, RETAGUARDA, PEDIDOS and SELETOR are a fresh database on the
+// tests' own server (dropped at the end); RECEBER stays in the folder.
 class TestInstall {
 public:
-    TestInstall();
+    explicit TestInstall(Backend backend = Backend::Sqlite);
     ~TestInstall();
+
+    Backend backend() const { return backend_; }
+    bool postgres() const { return backend_ == Backend::Postgres; }
+    // RETAGUARDA, PEDIDOS and SELETOR's location: the server database's URI, or empty on SQLite.
+    const QString& serverUri() const { return uri_; }
+    // Every alias' location, as the settings file of this installation has them.
+    QMap<QString, QString> locations() const;
 
     QString folder() const { return dir_.path(); }
     QString path(const QString& relative) const;  // folder()/relative
@@ -26,7 +40,8 @@ public:
     // The program's cursors, opened as at start-up (created on first use).
     Tabelas& tabelas();
 
-    // A company directory with its own client table; returns its absolute path.
+    // A company with its own client table: a directory (absolute path
+    // returned), or on PostgreSQL a database of its own (URI returned).
     QString addCompany(const QString& relativeDir);
 
     // Runs one SQL statement on the database file of an alias or directory
@@ -35,6 +50,9 @@ public:
     QVariant scalar(const QString& databaseName, const QString& sql, const QVariantList& params = {});
 
 private:
+    Backend backend_;
+    QString uri_;
+    QStringList companies_;  // databases made on the server, dropped at the end
     QTemporaryDir dir_;
     std::unique_ptr<DatabaseRegistry> databases_;
     std::unique_ptr<Tabelas> tabelas_;
