@@ -66,10 +66,12 @@ QString RunJournal::currentMachine() {
 }
 
 qint64 RunJournal::record(const RunRecord& run) {
+    // PostgreSQL tells the new row's ID only when asked.
     Statement& s =
         connection_.cached(QStringLiteral("INSERT INTO RP_HISTORICO (INICIO, FIM, COMANDO, VENDEDOR, "
                                           "USUARIO, MAQUINA, RESULTADO, MENSAGEM, DETALHES) "
-                                          "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)"));
+                                          "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)") +
+                           (connection_.isPostgres() ? QStringLiteral(" RETURNING ID") : QString()));
     s.reset();
     s.bind(0, journaltime::toStored(run.inicio));
     s.bind(1, journaltime::toStored(run.fim));
@@ -80,8 +82,9 @@ qint64 RunJournal::record(const RunRecord& run) {
     s.bind(6, run.resultado());
     s.bind(7, run.mensagem);
     s.bind(8, run.detalhes.join(QLatin1Char('\n')));
-    s.execute();
-    return s.lastInsertRowid();
+    qint64 id = 0;
+    s.forEachRow([&](const Statement& row) { id = row.columnInt64(0); });
+    return connection_.isPostgres() ? id : s.lastInsertRowid();
 }
 
 QVector<RunRecord> RunJournal::list(const Filter& filter) {
@@ -97,7 +100,13 @@ QVector<RunRecord> RunJournal::list(const Filter& filter) {
     s.bind(2, filter.comando);
     s.bind(3, filter.comando);
     s.bind(4, desde);
-    s.bind(5, qint64(filter.limit > 0 ? filter.limit : -1));
+    // No limit: -1 on SQLite, none (NULL) on PostgreSQL.
+    if (filter.limit > 0)
+        s.bind(5, qint64(filter.limit));
+    else if (connection_.isPostgres())
+        s.bindNull(5);
+    else
+        s.bind(5, qint64(-1));
     QVector<RunRecord> runs;
     s.forEachRow([&](const Statement& row) {
         RunRecord r;
