@@ -36,10 +36,14 @@ Transaction::Transaction(Connection& connection, Mode mode, const QString& write
     if (connection_.transactionDepth_ > 0)
         throw DatabaseError(QStringLiteral("Transação já iniciada em %1").arg(connection_.filePath()));
     if (PgLink* pg = connection_.pg()) {
-        pg->exec(QStringLiteral("BEGIN"));
+        // A locked write sees one snapshot, taken by its first read after the
+        // lock (LOCK and SET take none): everything committed before the lock
+        // was granted, and nothing after.
+        const bool locked = mode == Mode::Immediate && !writeTable.isEmpty();
+        pg->exec(locked ? QStringLiteral("BEGIN ISOLATION LEVEL REPEATABLE READ") : QStringLiteral("BEGIN"));
         connection_.transactionDepth_ = 1;
         open_ = true;
-        if (mode == Mode::Immediate && !writeTable.isEmpty()) {
+        if (locked) {
             try {
                 pg->exec(QStringLiteral("SET LOCAL lock_timeout = %1").arg(DatabaseRegistry::kBusyTimeoutMs));
                 pg->exec(QStringLiteral("LOCK TABLE %1 IN SHARE ROW EXCLUSIVE MODE")

@@ -17,9 +17,9 @@ public:
 
     // Immediate on SQLite locks the whole file for writing. On PostgreSQL it
     // locks writeTable (the stored name) against every other writer, as the
-    // transaction's first statement, so that what it reads next is what
-    // every earlier writer committed; a wait longer than the busy time-out
-    // ends in an error naming the table. Inserts made inside it may wait to
+    // transaction's first statement, and reads one snapshot taken after the
+    // lock (repeatable read): what every earlier writer committed; a wait
+    // longer than the busy time-out ends in an error naming the table. Inserts made inside it may wait to
     // go together (Statement::executeLater) until the next statement or the commit.
     explicit Transaction(Connection& connection, Mode mode = Mode::Deferred, const QString& writeTable = {});
     ~Transaction();
