@@ -40,25 +40,27 @@ Transaction::Transaction(Connection& connection, Mode mode, const QString& write
         // lock (LOCK and SET take none): everything committed before the lock
         // was granted, and nothing after.
         const bool locked = mode == Mode::Immediate && !writeTable.isEmpty();
-        pg->exec(locked ? QStringLiteral("BEGIN ISOLATION LEVEL REPEATABLE READ") : QStringLiteral("BEGIN"));
+        // One round trip: the three statements go in one message.
+        const QString begin = locked
+                                  ? QStringLiteral(
+                                        "BEGIN ISOLATION LEVEL REPEATABLE READ; SET LOCAL lock_timeout = %1; "
+                                        "LOCK TABLE %2 IN SHARE ROW EXCLUSIVE MODE")
+                                        .arg(DatabaseRegistry::kBusyTimeoutMs)
+                                        .arg(quoteIdentifier(writeTable))
+                                  : QStringLiteral("BEGIN");
         connection_.transactionDepth_ = 1;
         open_ = true;
-        if (locked) {
-            try {
-                pg->exec(QStringLiteral("SET LOCAL lock_timeout = %1").arg(DatabaseRegistry::kBusyTimeoutMs));
-                pg->exec(QStringLiteral("LOCK TABLE %1 IN SHARE ROW EXCLUSIVE MODE")
-                             .arg(quoteIdentifier(writeTable)));
-            } catch (const DatabaseError& e) {
-                const bool timedOut = pg->lastState() == QLatin1String("55P03");
-                rollback();
-                if (!timedOut) throw;
-                throw DatabaseError(
-                    QStringLiteral(
-                        "A tabela %1 do banco de dados %2 está sendo gravada por outro programa há "
-                        "mais de %3 segundos; tente de novo quando ele terminar")
-                        .arg(writeTable, connection_.filePath())
-                        .arg(DatabaseRegistry::kBusyTimeoutMs / 1000));
-            }
+        try {
+            pg->exec(begin);
+        } catch (const DatabaseError&) {
+            const bool timedOut = pg->lastState() == QLatin1String("55P03");
+            rollback();
+            if (!timedOut) throw;
+            throw DatabaseError(
+                QStringLiteral("A tabela %1 do banco de dados %2 está sendo gravada por outro programa há "
+                               "mais de %3 segundos; tente de novo quando ele terminar")
+                    .arg(writeTable, connection_.filePath())
+                    .arg(DatabaseRegistry::kBusyTimeoutMs / 1000));
         }
         pg->setDeferring(true);
         return;
