@@ -59,6 +59,27 @@ protected:
         return company;
     }
 
+    // A trigger of the database's own that refuses to store one client, in either dialect.
+    void refuseClient(const QString& db, const QString& code) {
+        Connection& c = inst.databases().connection(db);
+        if (inst.postgres()) {
+            c.exec(QStringLiteral("CREATE FUNCTION recusa() RETURNS trigger LANGUAGE plpgsql AS $$ "
+                                  "BEGIN IF NEW.\"CODIGO\" = '%1' THEN RAISE EXCEPTION 'cliente recusado'; "
+                                  "END IF; RETURN NEW; END $$")
+                       .arg(code));
+            c.exec(
+                "CREATE TRIGGER recusa BEFORE INSERT ON \"Acadclie\" FOR EACH ROW EXECUTE FUNCTION recusa()");
+        } else {
+            c.exec(QStringLiteral("CREATE TRIGGER recusa BEFORE INSERT ON Acadclie WHEN NEW.CODIGO = '%1' "
+                                  "BEGIN SELECT RAISE(ABORT, 'cliente recusado'); END")
+                       .arg(code));
+        }
+    }
+    void acceptClients(const QString& db) {
+        inst.databases().connection(db).exec(inst.postgres() ? "DROP TRIGGER recusa ON \"Acadclie\""
+                                                             : "DROP TRIGGER recusa");
+    }
+
     QVariant staged(const QString& numero, const QString& column) {
         return inst.scalar(QStringLiteral("RECEBER"),
                            QStringLiteral("SELECT \"%1\" FROM Pedidos WHERE NUMERO = ?").arg(column),
@@ -237,6 +258,30 @@ TEST_P(ImportRunTest, AUtf8SalesFileKeepsEveryFieldInItsColumn) {
                     .toString(),
                 value)
                 << db.toStdString() << " " << column;
+}
+
+// A company that refuses one client's copy (its own trigger here) keeps the
+// import going: the client is in the back office and in the companies
+// before it, and the next clients reach every company again.
+TEST_P(ImportRunTest, ACompanyRefusingOneClientTakesTheNextOnes) {
+    const QString first = listCompany("Um", "empresas/e1");
+    const QString refusing = listCompany("Dois", "empresas/e2");
+    refuseClient(refusing, "C00002");
+    file("VENDAS000123.txt", {cli("C00001", "Canoas"), cli("C00002", "Esteio"), cli("C00003", "Gravataí"),
+                              ped("000001", "C00003")});
+    ASSERT_TRUE(run());
+
+    EXPECT_EQ(stagedNumbers(), QStringList({"000001"}));
+    const auto clients = [&](const QString& db) {
+        QStringList codes;
+        for (const char* code : {"C00001", "C00002", "C00003"})
+            if (!inst.scalar(db, "SELECT \"CIDADE\" FROM \"Acadclie\" WHERE \"CODIGO\" = ?", {code}).isNull())
+                codes << code;
+        return codes;
+    };
+    EXPECT_EQ(clients("RETAGUARDA"), QStringList({"C00001", "C00002", "C00003"}));
+    EXPECT_EQ(clients(first), QStringList({"C00001", "C00002", "C00003"}));
+    EXPECT_EQ(clients(refusing), QStringList({"C00001", "C00003"}));
 }
 
 TEST_P(ImportRunTest, ConversionFailuresNameTheTextTheFieldAndTheLine) {
@@ -460,6 +505,32 @@ TEST_P(ImportRunTest, AnErrorLeavesTheFilesAndThePreviousStaging) {
     EXPECT_EQ(stagedNumbers(), QStringList({"000001", "000002", "000003"}));
     EXPECT_EQ(count("RETAGUARDA", "Acadclie"), 1);
     EXPECT_EQ(filesIn(work()), QStringList());
+}
+
+// The back office refusing a client fails the run: the staged orders and the
+// files stay as they were, the clients stored before it stay stored, and the
+// same files go in once the refusal is gone.
+TEST_P(ImportRunTest, AClientTheBackOfficeRefusesFailsTheRun) {
+    file("VENDAS000123.txt", {ped("000900")});
+    ASSERT_TRUE(run());
+    refuseClient("RETAGUARDA", "C00002");
+    file("VENDAS000123a.txt", {ped("000001"), cli("C00001", "Canoas"), cli("C00002", "Esteio")});
+
+    const QString failure = failingRun();
+    EXPECT_TRUE(failure.contains("cliente recusado")) << failure.toStdString();
+    EXPECT_EQ(stagedNumbers(), QStringList({"000900"}));
+    EXPECT_EQ(filesIn(work()), QStringList({"VENDAS000123a.txt"}));
+    EXPECT_EQ(count("RETAGUARDA", "Acadclie"), 1);
+    EXPECT_EQ(t().Clientes.recordCount(), 1);
+
+    acceptClients("RETAGUARDA");
+    ASSERT_TRUE(run());
+    EXPECT_EQ(stagedNumbers(), QStringList({"000001"}));
+    EXPECT_EQ(count("RETAGUARDA", "Acadclie"), 2);
+    EXPECT_EQ(inst.scalar("RETAGUARDA", "SELECT \"CIDADE\" FROM \"Acadclie\" WHERE \"CODIGO\" = 'C00002'")
+                  .toString()
+                  .trimmed(),
+              "Esteio");
 }
 
 TEST_P(ImportRunTest, AFileThatCannotBeReadIsNamed) {
