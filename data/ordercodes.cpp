@@ -12,7 +12,10 @@ qint64 greatestNumericCode(Connection& connection, const QString& table, const Q
     const QString c = quoteIdentifier(connection.storedColumnNames(stored).value(column.toUpper(), column));
     Statement& s = connection.cached(
         connection.isPostgres()
-            ? QStringLiteral("SELECT MAX(CAST(TRIM(%1) AS numeric)) FROM %2 WHERE TRIM(%1) ~ '^[0-9]+$'")
+            // numeric holds any number of digits: capped as SQLite's CAST caps it,
+            // or a code past 64 bits would come back as a double no integer can hold.
+            ? QStringLiteral("SELECT MAX(LEAST(CAST(TRIM(%1) AS numeric), 9223372036854775807)) FROM %2 "
+                             "WHERE TRIM(%1) ~ '^[0-9]+$'")
                   .arg(c, quoteIdentifier(stored))
             : QStringLiteral("SELECT MAX(CAST(TRIM(%1) AS INTEGER)) FROM %2 "
                              "WHERE TRIM(%1) <> '' AND TRIM(%1) NOT GLOB '*[^0-9]*'")

@@ -15,6 +15,7 @@
 #include "support/testinstall.h"
 
 using namespace rp;
+using rp::test::Backend;
 using rp::test::cli;
 using rp::test::ite;
 using rp::test::obs;
@@ -23,9 +24,12 @@ using rp::test::Rec;
 
 namespace {
 
-class ImportRunTest : public ::testing::Test {
+// The back office (client and payment-form tables, the company selector and
+// the companies) in SQLite files or on a PostgreSQL server; the staging
+// tables are a local SQLite folder either way.
+class ImportRunTest : public ::testing::TestWithParam<Backend> {
 protected:
-    test::TestInstall inst;
+    test::TestInstall inst{GetParam()};
     QStringList statuses;
 
     Tabelas& t() { return inst.tabelas(); }
@@ -45,6 +49,35 @@ protected:
         }
         ADD_FAILURE() << "the run did not fail";
         return {};
+    }
+    // A company listed in the selector; its location (a folder or a URI).
+    QString listCompany(const QString& description, const QString& dir) {
+        const QString company = inst.addCompany(dir);
+        inst.exec("SELETOR",
+                  "INSERT INTO \"Dados\" (\"DESCRICAO\", \"DIRETORIO1\", \"RECEBE\") VALUES (?, ?, 'S')",
+                  {description, company});
+        return company;
+    }
+
+    // A trigger of the database's own that refuses to store one client, in either dialect.
+    void refuseClient(const QString& db, const QString& code) {
+        Connection& c = inst.databases().connection(db);
+        if (inst.postgres()) {
+            c.exec(QStringLiteral("CREATE FUNCTION recusa() RETURNS trigger LANGUAGE plpgsql AS $$ "
+                                  "BEGIN IF NEW.\"CODIGO\" = '%1' THEN RAISE EXCEPTION 'cliente recusado'; "
+                                  "END IF; RETURN NEW; END $$")
+                       .arg(code));
+            c.exec(
+                "CREATE TRIGGER recusa BEFORE INSERT ON \"Acadclie\" FOR EACH ROW EXECUTE FUNCTION recusa()");
+        } else {
+            c.exec(QStringLiteral("CREATE TRIGGER recusa BEFORE INSERT ON Acadclie WHEN NEW.CODIGO = '%1' "
+                                  "BEGIN SELECT RAISE(ABORT, 'cliente recusado'); END")
+                       .arg(code));
+        }
+    }
+    void acceptClients(const QString& db) {
+        inst.databases().connection(db).exec(inst.postgres() ? "DROP TRIGGER recusa ON \"Acadclie\""
+                                                             : "DROP TRIGGER recusa");
     }
 
     QVariant staged(const QString& numero, const QString& column) {
@@ -73,12 +106,12 @@ protected:
     }
 };
 
-TEST_F(ImportRunTest, OrderHeaderTakesEveryFieldFromItsPosition) {
+TEST_P(ImportRunTest, OrderHeaderTakesEveryFieldFromItsPosition) {
     inst.exec(QStringLiteral("RETAGUARDA"),
-              QStringLiteral("INSERT INTO Acadclie (CODIGO, CIDADE) VALUES (?, ?)"),
+              QStringLiteral("INSERT INTO \"Acadclie\" (\"CODIGO\", \"CIDADE\") VALUES (?, ?)"),
               {QStringLiteral("C00001"), QStringLiteral("Porto Alegre")});
     inst.exec(QStringLiteral("RETAGUARDA"),
-              QStringLiteral("INSERT INTO Acadfpgt (CODIGO, NOME) VALUES (?, ?)"),
+              QStringLiteral("INSERT INTO \"Acadfpgt\" (\"CODIGO\", \"NOME\") VALUES (?, ?)"),
               {QStringLiteral("F00001"), QStringLiteral("Boleto 30 dias")});
     const QString name50 = QStringLiteral("Comércio de Alimentos São João Ltda - Filial 00001");
     ASSERT_EQ(name50.size(), 50);
@@ -122,7 +155,7 @@ TEST_F(ImportRunTest, OrderHeaderTakesEveryFieldFromItsPosition) {
                                      QStringLiteral("VENDAS000123.txt - 000002")}));
 }
 
-TEST_F(ImportRunTest, ItemsAndRemarksTakeTheirFields) {
+TEST_P(ImportRunTest, ItemsAndRemarksTakeTheirFields) {
     const QString item = ite(QStringLiteral("000001"), QStringLiteral("PROD-01"), QStringLiteral("2,5"))
                              .at(93, QStringLiteral("   1234,56"))
                              .at(103, QStringLiteral("       5,5"))
@@ -168,7 +201,7 @@ TEST_F(ImportRunTest, ItemsAndRemarksTakeTheirFields) {
                   QStringList({"um", "dois", "três", "quatro", "cinco", "seis"})[n - 1]);
 }
 
-TEST_F(ImportRunTest, SalesFilesAreWindows1252) {
+TEST_P(ImportRunTest, SalesFilesAreWindows1252) {
     // Written by a device: Windows-1252, CR LF, accents and the curly quotes
     // and euro sign of 0x80-0x9F.
     ASSERT_TRUE(
@@ -181,19 +214,17 @@ TEST_F(ImportRunTest, SalesFilesAreWindows1252) {
     EXPECT_EQ(visibleItems(QStringLiteral("000777")), QStringList({QStringLiteral("AÇÚCAR-5")}));
     EXPECT_EQ(t().Itens.text(QStringLiteral("DESCRICAO")).trimmed(), QStringLiteral("Açúcar cristal 5 kg"));
     EXPECT_EQ(inst.scalar(QStringLiteral("RETAGUARDA"),
-                          QStringLiteral("SELECT CIDADE FROM Acadclie WHERE CODIGO = '000888'"))
+                          QStringLiteral("SELECT \"CIDADE\" FROM \"Acadclie\" WHERE \"CODIGO\" = '000888'"))
                   .toString()
                   .trimmed(),
               QStringLiteral("São Leopoldo"));
 }
 
-TEST_F(ImportRunTest, AUtf8SalesFileKeepsEveryFieldInItsColumn) {
+TEST_P(ImportRunTest, AUtf8SalesFileKeepsEveryFieldInItsColumn) {
     // Written by a device that ignores the code page: the accents are two
     // bytes each, and read byte by byte they would push every later field
     // of their line out of place, in the back office and in every company.
-    const QString company = inst.addCompany("empresas/e1");
-    inst.exec("SELETOR", "INSERT INTO Dados (DESCRICAO, DIRETORIO1, RECEBE) VALUES ('Um', ?, 'S')",
-              {company});
+    const QString company = listCompany("Um", "empresas/e1");
     const QString cidade = QStringLiteral("Ribeirão Preto – São José");
     const QString client =
         cli("C00900", cidade).at(7, QStringLiteral("Açougue João & Irmãos").leftJustified(50));
@@ -221,14 +252,39 @@ TEST_F(ImportRunTest, AUtf8SalesFileKeepsEveryFieldInItsColumn) {
     };
     for (const QString& db : {QStringLiteral("RETAGUARDA"), company})
         for (const auto& [column, value] : expected)
-            EXPECT_EQ(inst.scalar(db, QStringLiteral("SELECT \"%1\" FROM Acadclie WHERE CODIGO = 'C00900'")
-                                          .arg(QLatin1String(column)))
-                          .toString(),
-                      value)
+            EXPECT_EQ(
+                inst.scalar(db, QStringLiteral("SELECT \"%1\" FROM \"Acadclie\" WHERE \"CODIGO\" = 'C00900'")
+                                    .arg(QLatin1String(column)))
+                    .toString(),
+                value)
                 << db.toStdString() << " " << column;
 }
 
-TEST_F(ImportRunTest, ConversionFailuresNameTheTextTheFieldAndTheLine) {
+// A company that refuses one client's copy (its own trigger here) keeps the
+// import going: the client is in the back office and in the companies
+// before it, and the next clients reach every company again.
+TEST_P(ImportRunTest, ACompanyRefusingOneClientTakesTheNextOnes) {
+    const QString first = listCompany("Um", "empresas/e1");
+    const QString refusing = listCompany("Dois", "empresas/e2");
+    refuseClient(refusing, "C00002");
+    file("VENDAS000123.txt", {cli("C00001", "Canoas"), cli("C00002", "Esteio"), cli("C00003", "Gravataí"),
+                              ped("000001", "C00003")});
+    ASSERT_TRUE(run());
+
+    EXPECT_EQ(stagedNumbers(), QStringList({"000001"}));
+    const auto clients = [&](const QString& db) {
+        QStringList codes;
+        for (const char* code : {"C00001", "C00002", "C00003"})
+            if (!inst.scalar(db, "SELECT \"CIDADE\" FROM \"Acadclie\" WHERE \"CODIGO\" = ?", {code}).isNull())
+                codes << code;
+        return codes;
+    };
+    EXPECT_EQ(clients("RETAGUARDA"), QStringList({"C00001", "C00002", "C00003"}));
+    EXPECT_EQ(clients(first), QStringList({"C00001", "C00002", "C00003"}));
+    EXPECT_EQ(clients(refusing), QStringList({"C00001", "C00003"}));
+}
+
+TEST_P(ImportRunTest, ConversionFailuresNameTheTextTheFieldAndTheLine) {
     struct Case {
         const char* name;
         QString line;  // the third line of the file
@@ -248,7 +304,7 @@ TEST_F(ImportRunTest, ConversionFailuresNameTheTextTheFieldAndTheLine) {
          "'          ' is not a valid date" + where},
     };
     for (const Case& c : cases) {
-        test::TestInstall fresh;
+        test::TestInstall fresh(GetParam());
         test::writeSalesFile(QDir(fresh.workFolder()).filePath("VENDAS000123.txt"),
                              {ped("000001"), Rec("XXX").at(1, "ignored"), c.line});
         ImportRun r(fresh.tabelas(), fresh.workFolder(), {});
@@ -263,7 +319,7 @@ TEST_F(ImportRunTest, ConversionFailuresNameTheTextTheFieldAndTheLine) {
     }
 }
 
-TEST_F(ImportRunTest, FirstHeaderWinsAcrossFilesAndWithinOne) {
+TEST_P(ImportRunTest, FirstHeaderWinsAcrossFilesAndWithinOne) {
     file("Vendas000123a.txt",
          {ped("000123", "C00001", "F00001", "10").at(28, QString("Primeiro").leftJustified(50)),
           ped("000124", "C00001", "F00001", "9"), ped("000123").at(28, QString("Repetido").leftJustified(50)),
@@ -289,7 +345,7 @@ TEST_F(ImportRunTest, FirstHeaderWinsAcrossFilesAndWithinOne) {
     EXPECT_EQ(visibleItems("000124"), QStringList({"A2"}));
 }
 
-TEST_F(ImportRunTest, ClientCityComesFromTheClientTableAsItStandsWhenTheOrderIsRead) {
+TEST_P(ImportRunTest, ClientCityComesFromTheClientTableAsItStandsWhenTheOrderIsRead) {
     file("VENDAS000123a.txt", {ped("000001", "C00077"), cli("C00077", "Canoas")});
     file("VENDAS000123b.txt", {ped("000002", "C00077")});
     ASSERT_TRUE(run());
@@ -297,7 +353,7 @@ TEST_F(ImportRunTest, ClientCityComesFromTheClientTableAsItStandsWhenTheOrderIsR
     EXPECT_EQ(staged("000002", "CIDADE").toString(), QStringLiteral("Canoas").leftJustified(35));
 }
 
-TEST_F(ImportRunTest, SelectsTheRepsOrdinaryFilesWithoutRegardToCase) {
+TEST_P(ImportRunTest, SelectsTheRepsOrdinaryFilesWithoutRegardToCase) {
     for (const char* name : {"VENDAS000123B.txt", "Vendas000123a.TXT", "VENDAS000123.txt",
                              ".VENDAS000123h.txt", "VENDAS000124.txt", "VENDAS000123.csv",
                              "xVENDAS000123.txt", "VENDAS000123.txt.bak", "VENDAS00012.txt"})
@@ -311,7 +367,7 @@ TEST_F(ImportRunTest, SelectsTheRepsOrdinaryFilesWithoutRegardToCase) {
     EXPECT_EQ(r.selectFiles("00012?"), QStringList());
 }
 
-TEST_F(ImportRunTest, OnlyRegularFilesAreSalesFilesLinksFollowed) {
+TEST_P(ImportRunTest, OnlyRegularFilesAreSalesFilesLinksFollowed) {
     // Outside the work folder: what the links point at.
     const QTemporaryDir elsewhere;
     const QString pipe = QDir(elsewhere.path()).filePath("pipe");
@@ -342,7 +398,7 @@ TEST_F(ImportRunTest, OnlyRegularFilesAreSalesFilesLinksFollowed) {
         EXPECT_TRUE(QFileInfo::exists(work(name))) << name;
 }
 
-TEST_F(ImportRunTest, FileOrderGivesSeqAndImportedFilesAreKept) {
+TEST_P(ImportRunTest, FileOrderGivesSeqAndImportedFilesAreKept) {
     file("VENDAS000123B.txt", {ped("000002", "C00001", "F00001", "1")});
     file("Vendas000123a.TXT", {ped("000001", "C00001", "F00001", "5")});
     file("VENDAS000123C.txt", {});  // empty: nothing staged, still imported
@@ -377,7 +433,7 @@ TEST_F(ImportRunTest, FileOrderGivesSeqAndImportedFilesAreKept) {
 // A run cut off after its commit, with a file not yet put away: the next run
 // puts it away instead of importing it again over the staged orders; a marker
 // of a run that never committed changes nothing.
-TEST_F(ImportRunTest, ARunCutOffAfterItsCommitIsFinishedByTheNextRun) {
+TEST_P(ImportRunTest, ARunCutOffAfterItsCommitIsFinishedByTheNextRun) {
     file("VENDAS000123a.txt", {ped("000001")});
     file("VENDAS000123b.txt", {ped("000002")});
     ASSERT_TRUE(run());
@@ -407,7 +463,7 @@ TEST_F(ImportRunTest, ARunCutOffAfterItsCommitIsFinishedByTheNextRun) {
 }
 
 // A file that cannot be put away stays where it is; the run succeeds and says so.
-TEST_F(ImportRunTest, AFileThatCannotBePutAwayIsAWarning) {
+TEST_P(ImportRunTest, AFileThatCannotBePutAwayIsAWarning) {
     file("VENDAS000123.txt", {ped("000001")});
     QFile blocker(work("importados"));  // a plain file where the folder should be
     ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
@@ -424,7 +480,7 @@ TEST_F(ImportRunTest, AFileThatCannotBePutAwayIsAWarning) {
     EXPECT_TRUE(r.journalLines().value(0).endsWith(warning)) << r.journalLines().value(0).toStdString();
 }
 
-TEST_F(ImportRunTest, AnErrorLeavesTheFilesAndThePreviousStaging) {
+TEST_P(ImportRunTest, AnErrorLeavesTheFilesAndThePreviousStaging) {
     file("VENDAS000123.txt", {ped("000900"), ite("000900", "ANTIGO")});
     ASSERT_TRUE(run());
     ASSERT_EQ(stagedNumbers(), QStringList({"000900"}));
@@ -451,7 +507,33 @@ TEST_F(ImportRunTest, AnErrorLeavesTheFilesAndThePreviousStaging) {
     EXPECT_EQ(filesIn(work()), QStringList());
 }
 
-TEST_F(ImportRunTest, AFileThatCannotBeReadIsNamed) {
+// The back office refusing a client fails the run: the staged orders and the
+// files stay as they were, the clients stored before it stay stored, and the
+// same files go in once the refusal is gone.
+TEST_P(ImportRunTest, AClientTheBackOfficeRefusesFailsTheRun) {
+    file("VENDAS000123.txt", {ped("000900")});
+    ASSERT_TRUE(run());
+    refuseClient("RETAGUARDA", "C00002");
+    file("VENDAS000123a.txt", {ped("000001"), cli("C00001", "Canoas"), cli("C00002", "Esteio")});
+
+    const QString failure = failingRun();
+    EXPECT_TRUE(failure.contains("cliente recusado")) << failure.toStdString();
+    EXPECT_EQ(stagedNumbers(), QStringList({"000900"}));
+    EXPECT_EQ(filesIn(work()), QStringList({"VENDAS000123a.txt"}));
+    EXPECT_EQ(count("RETAGUARDA", "Acadclie"), 1);
+    EXPECT_EQ(t().Clientes.recordCount(), 1);
+
+    acceptClients("RETAGUARDA");
+    ASSERT_TRUE(run());
+    EXPECT_EQ(stagedNumbers(), QStringList({"000001"}));
+    EXPECT_EQ(count("RETAGUARDA", "Acadclie"), 2);
+    EXPECT_EQ(inst.scalar("RETAGUARDA", "SELECT \"CIDADE\" FROM \"Acadclie\" WHERE \"CODIGO\" = 'C00002'")
+                  .toString()
+                  .trimmed(),
+              "Esteio");
+}
+
+TEST_P(ImportRunTest, AFileThatCannotBeReadIsNamed) {
     // Gone between the listing and the reading (another office machine took it).
     ImportRun r(t(), inst.workFolder(), {});
     try {
@@ -461,5 +543,8 @@ TEST_F(ImportRunTest, AFileThatCannotBeReadIsNamed) {
         EXPECT_TRUE(e.text().endsWith("\nArquivo VENDAS000123.txt")) << e.text().toStdString();
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Backends, ImportRunTest, ::testing::Values(Backend::Sqlite, Backend::Postgres),
+                         [](const auto& info) { return std::string(test::backendName(info.param)); });
 
 }  // namespace

@@ -3,17 +3,19 @@
 
 #include <QDate>
 #include <QLocale>
-#include <QSqlQuery>
-#include <QSqlRecord>
 #include <QStringList>
 #include <QTextStream>
+#include <chrono>
 #include <functional>
+#include <thread>
+#include <tuple>
 
 #include "app/cli.h"
 #include "data/errors.h"
 #include "data/installation.h"
 #include "data/regional.h"
 #include "data/stagedset.h"
+#include "data/statement.h"
 #include "review/postingrun.h"
 #include "review/verificacao.h"
 #include "support/localeguard.h"
@@ -30,9 +32,13 @@ inline void PrintTo(const QVariant& v, std::ostream* os) {
 namespace {
 
 using Row = QVariantMap;
+using rp::test::Backend;
 
-class PostingTest : public ::testing::Test {
+// The same cases on a back office in SQLite files and on a PostgreSQL server
+// (RECEBER is a local SQLite folder either way).
+class PostingBase : public ::testing::Test {
 public:
+    explicit PostingBase(Backend backend) : inst(backend) {}
     rp::test::TestInstall inst;
     int nextOrdem_ = 1;
 
@@ -95,20 +101,33 @@ public:
         insert("PEDIDOS", "Acadpedd", {{"CODIGO", codigo}, {"TIPO", "Pedido"}});
     }
 
-    QList<Row> rows(const QString& alias, const QString& sql) {
-        QSqlQuery q(inst.databases().connection(alias).database());
-        EXPECT_TRUE(q.exec(sql)) << sql.toStdString();
+    // The rows of a query, each column under the name given for it.
+    QList<Row> rows(const QString& alias, const QString& sql, const QStringList& names) {
         QList<Row> out;
-        while (q.next()) {
+        rp::Statement s(inst.databases().connection(alias), sql);
+        s.forEachRow([&](const rp::Statement& row) {
             Row r;
-            const QSqlRecord rec = q.record();
-            for (int i = 0; i < rec.count(); ++i) r[rec.fieldName(i)] = q.value(i);
+            for (int i = 0; i < names.size(); ++i) r[names[i]] = row.column(i);
             out << r;
-        }
+        });
         return out;
     }
-    QList<Row> orders() { return rows("PEDIDOS", "SELECT * FROM Acadpedd ORDER BY rowid"); }
-    QList<Row> items() { return rows("PEDIDOS", "SELECT * FROM PEDDITEM ORDER BY rowid"); }
+    // Every column of a table, in the order its rows were stored.
+    QList<Row> table(const QString& alias, const QString& name) {
+        rp::Connection& c = inst.databases().connection(alias);
+        const QString stored = c.storedTableName(name);
+        QStringList names, columns;
+        for (const QString& column : c.storedColumnNames(stored)) {
+            names << column;
+            columns << QStringLiteral("\"%1\"").arg(column);
+        }
+        return rows(alias,
+                    QStringLiteral("SELECT %1 FROM \"%2\" ORDER BY %3")
+                        .arg(columns.join(QLatin1Char(',')), stored, c.rowIdColumn(stored)),
+                    names);
+    }
+    QList<Row> orders() { return table("PEDIDOS", "Acadpedd"); }
+    QList<Row> items() { return table("PEDIDOS", "PEDDITEM"); }
     QList<Row> itemsOf(const QString& code) {
         QList<Row> out;
         for (const Row& r : items())
@@ -121,10 +140,7 @@ public:
         ADD_FAILURE() << "no order " << code.toStdString();
         return {};
     }
-    QList<Row> staging() {
-        return rows("RECEBER", "SELECT * FROM Pedidos ORDER BY rowid") +
-               rows("RECEBER", "SELECT * FROM Itens ORDER BY rowid");
-    }
+    QList<Row> staging() { return table("RECEBER", "Pedidos") + table("RECEBER", "Itens"); }
 
     // The fixtures go in through SQL: the cursors are opened (or re-read) afterwards.
     rp::PostingRun::Result post(const QString& representante = QStringLiteral("000001")) {
@@ -141,9 +157,46 @@ public:
         }
         return "(no error)";
     }
+
+    // A statement without parameters (DDL) on the database of an alias.
+    void ddl(const QString& alias, const QString& sql) { inst.databases().connection(alias).exec(sql); }
+    // A trigger that refuses to store the order of a code, in either dialect.
+    void refuseOrder(const QString& code) {
+        if (inst.postgres()) {
+            ddl("PEDIDOS", QStringLiteral("CREATE FUNCTION recusa() RETURNS trigger LANGUAGE plpgsql AS $$ "
+                                          "BEGIN IF NEW.\"CODIGO\" = '%1' THEN "
+                                          "RAISE EXCEPTION 'pedido recusado pelo sistema'; END IF; "
+                                          "RETURN NEW; END $$")
+                               .arg(code));
+            ddl("PEDIDOS",
+                "CREATE TRIGGER recusa BEFORE INSERT ON \"Acadpedd\" "
+                "FOR EACH ROW EXECUTE FUNCTION recusa()");
+        } else {
+            ddl("PEDIDOS", QStringLiteral("CREATE TRIGGER recusa BEFORE INSERT ON Acadpedd "
+                                          "WHEN NEW.CODIGO = '%1' "
+                                          "BEGIN SELECT RAISE(ABORT, 'pedido recusado pelo sistema'); END")
+                               .arg(code));
+        }
+    }
+    void acceptOrders() {
+        if (inst.postgres()) {
+            ddl("PEDIDOS", "DROP TRIGGER recusa ON \"Acadpedd\"");
+            ddl("PEDIDOS", "DROP FUNCTION recusa()");
+        } else {
+            ddl("PEDIDOS", "DROP TRIGGER recusa");
+        }
+    }
 };
 
-TEST_F(PostingTest, CodesFollowTheLastStoredCodeInStagingOrder) {
+class PostingTest : public PostingBase, public ::testing::WithParamInterface<Backend> {
+public:
+    PostingTest() : PostingBase(GetParam()) {}
+};
+
+INSTANTIATE_TEST_SUITE_P(Backends, PostingTest, ::testing::Values(Backend::Sqlite, Backend::Postgres),
+                         [](const auto& info) { return std::string(rp::test::backendName(info.param)); });
+
+TEST_P(PostingTest, CodesFollowTheLastStoredCodeInStagingOrder) {
     addStoredOrder("000007");
     addStoredOrder("000041");
     addProduct("P1");
@@ -182,7 +235,7 @@ TEST_F(PostingTest, CodesFollowTheLastStoredCodeInStagingOrder) {
     EXPECT_EQ(inst.tabelas().PedidosSist.recordCount(), 5);
 }
 
-TEST_F(PostingTest, OrderRowCarriesTheStagedValues) {
+TEST_P(PostingTest, OrderRowCarriesTheStagedValues) {
     stageOrder("77", {{"TIPOPAGTO", QString(30, 'x') + "0123456789"}, {"VLTOTAL", QVariant()}});
     const rp::PostingRun::Result result = post("12345");
 
@@ -207,7 +260,7 @@ TEST_F(PostingTest, OrderRowCarriesTheStagedValues) {
         EXPECT_TRUE(o[untouched].isNull()) << untouched;
 }
 
-TEST_F(PostingTest, RemarkLinesJoinWithBareCarriageReturns) {
+TEST_P(PostingTest, RemarkLinesJoinWithBareCarriageReturns) {
     struct Case {
         QStringList obs;  // OBS1..OBS6
         QString joined;
@@ -229,7 +282,7 @@ TEST_F(PostingTest, RemarkLinesJoinWithBareCarriageReturns) {
             << "case " << i;
 }
 
-TEST_F(PostingTest, ItemsOfKnownProductsKeepTheirPositions) {
+TEST_P(PostingTest, ItemsOfKnownProductsKeepTheirPositions) {
     addProduct("A", 0.5, 0.75);
     addProduct("C", 2, 3);
     stageOrder("1", {{"EMPRESA", "Filial Norte"}});
@@ -286,10 +339,15 @@ TEST_F(PostingTest, ItemsOfKnownProductsKeepTheirPositions) {
     EXPECT_EQ(itemsOf("000003")[0]["PESO_LIQ"].toDouble(), 4);
 }
 
-class PostingLocaleTest : public PostingTest, public ::testing::WithParamInterface<const char*> {};
+// The region's number format on each backend.
+class PostingLocaleTest : public PostingBase,
+                          public ::testing::WithParamInterface<std::tuple<Backend, const char*>> {
+public:
+    PostingLocaleTest() : PostingBase(std::get<0>(GetParam())) {}
+};
 
 TEST_P(PostingLocaleTest, NumbersKeepTheirFullValue) {
-    const QLocale locale(QString::fromLatin1(GetParam()));
+    const QLocale locale(QString::fromLatin1(std::get<1>(GetParam())));
     rp::test::LocaleGuard guard(locale);
     const double fine = 1234.5678901234;
     const double tail = 0.1 + 0.2;  // 0.30000000000000004: the 15-digit text form would give 0.3
@@ -319,10 +377,15 @@ TEST_P(PostingLocaleTest, NumbersKeepTheirFullValue) {
     EXPECT_EQ(item[0]["PESO_BRU"].toDouble(), 7.5);
 }
 
-INSTANTIATE_TEST_SUITE_P(Regions, PostingLocaleTest, ::testing::Values("pt_BR", "en_US"),
-                         [](const auto& info) { return std::string(info.param); });
+INSTANTIATE_TEST_SUITE_P(Regions, PostingLocaleTest,
+                         ::testing::Combine(::testing::Values(Backend::Sqlite, Backend::Postgres),
+                                            ::testing::Values("pt_BR", "en_US")),
+                         [](const auto& info) {
+                             return std::string(rp::test::backendName(std::get<0>(info.param))) + "_" +
+                                    std::get<1>(info.param);
+                         });
 
-TEST_F(PostingTest, VendedorIsTheBoxReadAsANumber) {
+TEST_P(PostingTest, VendedorIsTheBoxReadAsANumber) {
     const QStringList boxes{"12345", "012345", " 12345"};
     for (const QString& box : boxes) {
         stageOrder(box);
@@ -333,7 +396,7 @@ TEST_F(PostingTest, VendedorIsTheBoxReadAsANumber) {
     for (const Row& o : all) EXPECT_EQ(o["VENDEDOR"], "012345");
 }
 
-TEST_F(PostingTest, NoStagedOrderPostsNothing) {
+TEST_P(PostingTest, NoStagedOrderPostsNothing) {
     addStoredOrder("000041");
     const rp::PostingRun::Result result = post("12A");  // the box is only read for an order
     EXPECT_EQ(result.orders, 0);
@@ -344,7 +407,7 @@ TEST_F(PostingTest, NoStagedOrderPostsNothing) {
 
 // Next code: one more than the greatest stored code; the last row in
 // CODIGO;CARGA order must be an integer; nothing past 999999.
-TEST_F(PostingTest, NextCodeCases) {
+TEST_P(PostingTest, NextCodeCases) {
     struct Case {
         QStringList stored;
         int staged;
@@ -367,9 +430,9 @@ TEST_F(PostingTest, NextCodeCases) {
     for (int i = 0; i < cases.size(); ++i) {
         const Case& c = cases[i];
         SCOPED_TRACE(i);
-        inst.exec("PEDIDOS", "DELETE FROM Acadpedd");
+        inst.exec("PEDIDOS", "DELETE FROM \"Acadpedd\"");
         inst.exec("PEDIDOS", "DELETE FROM RP_PEDIDOS_ATUALIZADOS");
-        inst.exec("RECEBER", "DELETE FROM Pedidos");
+        inst.exec("RECEBER", "DELETE FROM \"Pedidos\"");
         for (const QString& code : c.stored) addStoredOrder(code);
         for (int k = 0; k < c.staged; ++k) stageOrder(QString::number(k + 1));
         const QList<Row> before = orders();
@@ -385,7 +448,7 @@ TEST_F(PostingTest, NextCodeCases) {
     }
 }
 
-TEST_F(PostingTest, ARepresentanteThatIsNotANumberPostsNothing) {
+TEST_P(PostingTest, ARepresentanteThatIsNotANumberPostsNothing) {
     addProduct("P");
     stageOrder("1");
     stageItem("1", "P");
@@ -396,7 +459,7 @@ TEST_F(PostingTest, ARepresentanteThatIsNotANumberPostsNothing) {
 
 // A refusal on the third order takes back the first two as well, and a
 // second run afterwards posts each order once.
-TEST_F(PostingTest, AFailurePartWayLeavesTheOrderTablesAsTheyWere) {
+TEST_P(PostingTest, AFailurePartWayLeavesTheOrderTablesAsTheyWere) {
     addStoredOrder("000041");
     insert("PEDIDOS", "PEDDITEM", {{"PEDIDO", "000041"}, {"COD_PRODUTO", "P"}, {"SEQ", 1.0}});
     addProduct("P");
@@ -405,9 +468,7 @@ TEST_F(PostingTest, AFailurePartWayLeavesTheOrderTablesAsTheyWere) {
         stageItem(n, "P");
         stageItem(n, "P");
     }
-    inst.exec("PEDIDOS",
-              "CREATE TRIGGER recusa BEFORE INSERT ON Acadpedd WHEN NEW.CODIGO = '000044' "
-              "BEGIN SELECT RAISE(ABORT, 'pedido recusado pelo sistema'); END");
+    refuseOrder("000044");
     const QList<Row> ordersBefore = orders(), itemsBefore = items();
 
     EXPECT_NE(failureOf().find("pedido recusado pelo sistema"), std::string::npos);
@@ -415,7 +476,7 @@ TEST_F(PostingTest, AFailurePartWayLeavesTheOrderTablesAsTheyWere) {
     EXPECT_EQ(items(), itemsBefore);
     EXPECT_EQ(inst.tabelas().PedidosSist.recordCount(), 1);
 
-    inst.exec("PEDIDOS", "DROP TRIGGER recusa");
+    acceptOrders();
     const rp::PostingRun::Result result = post();
     EXPECT_EQ(result.firstCode, "000042");
     EXPECT_EQ(result.lastCode, "000045");
@@ -440,7 +501,7 @@ private:
     QTextStream out_, err_;
 };
 
-TEST_F(PostingTest, CommandLine) {
+TEST_P(PostingTest, CommandLine) {
     addStoredOrder("000041");
     stageOrder("1");
     stageOrder("2");
@@ -471,7 +532,7 @@ TEST_F(PostingTest, CommandLine) {
 }
 
 // The posting journal: which device order became which code, and no order posted twice.
-TEST_F(PostingTest, PostingTwicePostsOnceAndListsTheSkippedOrders) {
+TEST_P(PostingTest, PostingTwicePostsOnceAndListsTheSkippedOrders) {
     addStoredOrder("000041");
     addProduct("P");
     stageOrder("000501");
@@ -485,7 +546,8 @@ TEST_F(PostingTest, PostingTwicePostsOnceAndListsTheSkippedOrders) {
     EXPECT_EQ(first.execucao, 1);
     const QList<Row> journal = rows(
         "PEDIDOS",
-        "SELECT EXECUCAO, VENDEDOR, NUMERO, DATA, CLIENTE, CODIGO FROM RP_PEDIDOS_ATUALIZADOS ORDER BY ID");
+        "SELECT EXECUCAO, VENDEDOR, NUMERO, DATA, CLIENTE, CODIGO FROM RP_PEDIDOS_ATUALIZADOS ORDER BY ID",
+        {"EXECUCAO", "VENDEDOR", "NUMERO", "DATA", "CLIENTE", "CODIGO"});
     ASSERT_EQ(journal.size(), 2);
     EXPECT_EQ(journal[0], (Row{{"EXECUCAO", 1},
                                {"VENDEDOR", "000123"},
@@ -507,7 +569,7 @@ TEST_F(PostingTest, PostingTwicePostsOnceAndListsTheSkippedOrders) {
     EXPECT_EQ(items().size(), 2);
 
     // Another client makes it another order: only that one goes.
-    inst.exec("RECEBER", "UPDATE Pedidos SET CLIENTE = '000999' WHERE NUMERO = '000502'");
+    inst.exec("RECEBER", "UPDATE \"Pedidos\" SET \"CLIENTE\" = '000999' WHERE \"NUMERO\" = '000502'");
     const rp::PostingRun::Result third = post("000123");
     EXPECT_EQ(third.orders, 1);
     EXPECT_EQ(third.firstCode, "000044");
@@ -518,22 +580,20 @@ TEST_F(PostingTest, PostingTwicePostsOnceAndListsTheSkippedOrders) {
     EXPECT_EQ(post("000124").orders, 2);
 }
 
-TEST_F(PostingTest, AFailedPostingKeepsNoJournalRowAndTheJournalSurvivesARestart) {
+TEST_P(PostingTest, AFailedPostingKeepsNoJournalRowAndTheJournalSurvivesARestart) {
     addProduct("P");
     for (const char* n : {"1", "2", "3"}) {
         stageOrder(n);
         stageItem(n, "P");
     }
-    inst.exec("PEDIDOS",
-              "CREATE TRIGGER recusa BEFORE INSERT ON Acadpedd WHEN NEW.CODIGO = '000003' "
-              "BEGIN SELECT RAISE(ABORT, 'pedido recusado pelo sistema'); END");
+    refuseOrder("000003");
     EXPECT_NE(failureOf().find("pedido recusado"), std::string::npos);
     EXPECT_EQ(inst.scalar("PEDIDOS", "SELECT COUNT(*) FROM RP_PEDIDOS_ATUALIZADOS").toInt(), 0);
-    inst.exec("PEDIDOS", "DROP TRIGGER recusa");
+    acceptOrders();
     EXPECT_EQ(post().orders, 3);
 
     // A program started afresh on the same installation sees what was posted.
-    rp::DatabaseRegistry databases(rp::installation::defaultLocations(), inst.folder());
+    rp::DatabaseRegistry databases(inst.locations(), inst.folder());
     rp::Tabelas restarted(databases);
     restarted.openAtStart();
     const rp::PostingRun::Result again = rp::PostingRun(restarted).run("000001");
@@ -542,7 +602,7 @@ TEST_F(PostingTest, AFailedPostingKeepsNoJournalRowAndTheJournalSurvivesARestart
     EXPECT_EQ(orders().size(), 3);
 }
 
-TEST_F(PostingTest, AnotherRepsStagedOrdersAreRefused) {
+TEST_P(PostingTest, AnotherRepsStagedOrdersAreRefused) {
     addProduct("P");
     stageOrder("1");
     stageItem("1", "P");
@@ -558,7 +618,7 @@ TEST_F(PostingTest, AnotherRepsStagedOrdersAreRefused) {
     EXPECT_EQ(post("7").orders, 1);
 }
 
-TEST_F(PostingTest, RepCodesThatAreBlankOrTooLongAreBadUsage) {
+TEST_P(PostingTest, RepCodesThatAreBlankOrTooLongAreBadUsage) {
     stageOrder("1");
     for (const char* code : {" ", "      ", "1234567"}) {
         CliContext ctx(inst.tabelas());
@@ -571,66 +631,67 @@ TEST_F(PostingTest, RepCodesThatAreBlankOrTooLongAreBadUsage) {
 }
 
 // verificar: every kind of problem, each order on its own; exit 3 when any is found.
-TEST_F(PostingTest, VerificarFindsEachProblemKind) {
+TEST_P(PostingTest, VerificarFindsEachProblemKind) {
     using Tipo = rp::Problema::Tipo;
     struct Case {
         const char* name;
-        std::function<void(PostingTest&)> stage;
+        std::function<void(PostingBase&)> stage;
         QVector<Tipo> expected;
     };
-    auto clean = [](PostingTest& t, Row extra = {}) {
+    auto clean = [](PostingBase& t, Row extra = {}) {
         if (!extra.contains("VLTOTAL")) extra["VLTOTAL"] = 38.0;  // two items of 19
         t.stageOrder("000900", extra);
         t.stageItem("000900", "P");
         t.stageItem("000900", "P");
     };
     const QVector<Case> cases{
-        {"clean", [&](PostingTest& t) { clean(t); }, {}},
+        {"clean", [&](PostingBase& t) { clean(t); }, {}},
         {"a cent is within",
-         [&](PostingTest& t) {
+         [&](PostingBase& t) {
              clean(t, {{"VLTOTAL", 38.01}});
          },
          {}},
         {"total off",
-         [&](PostingTest& t) {
+         [&](PostingBase& t) {
              clean(t, {{"VLTOTAL", 38.02}});
          },
          {Tipo::TotalDiferente}},
         {"unknown product",
-         [&](PostingTest& t) {
+         [&](PostingBase& t) {
              t.stageOrder("000900", {{"VLTOTAL", 38.0}});
              t.stageItem("000900", "P");
              t.stageItem("000900", "XX");
          },
          {Tipo::ProdutoDesconhecido}},
         {"no item posted",
-         [&](PostingTest& t) {
+         [&](PostingBase& t) {
              t.stageOrder("000900", {{"VLTOTAL", 19.0}});
              t.stageItem("000900", "XX");
          },
          {Tipo::ProdutoDesconhecido, Tipo::NenhumItem}},
         {"unknown form",
-         [&](PostingTest& t) {
+         [&](PostingBase& t) {
              clean(t, {{"FORMAPAGO", "000077"}});
          },
          {Tipo::FormaDesconhecida}},
         {"unknown client",
-         [&](PostingTest& t) {
+         [&](PostingBase& t) {
              clean(t, {{"CLIENTE", "000077"}});
          },
          {Tipo::ClienteDesconhecido}},
         {"already posted",
-         [&](PostingTest& t) {
+         [&](PostingBase& t) {
              clean(t, {{"FORMAPAGO", "000077"}});
              t.post("000123");
          },
          {Tipo::JaAtualizado}},
     };
-    struct Fresh : PostingTest {
+    struct Fresh : PostingBase {
+        using PostingBase::PostingBase;
         void TestBody() override {}
     };
     for (const Case& c : cases) {
-        Fresh t;
+        Fresh t(GetParam());
         t.addProduct("P");
         t.insert("RETAGUARDA", "Acadclie", {{"CODIGO", "000123"}});
         t.insert("RETAGUARDA", "Acadfpgt", {{"CODIGO", "000002"}});
@@ -649,6 +710,109 @@ TEST_F(PostingTest, VerificarFindsEachProblemKind) {
         EXPECT_EQ(rp::cli::verificar(ctx, {"123"}), c.expected.isEmpty() ? 0 : 3) << c.name;
         EXPECT_EQ(ctx.outText.count('\n'), c.expected.size() + 1) << c.name << ctx.outText.toStdString();
     }
+}
+
+// What only a server can do to a posting: another session writing the order
+// table, and an error raised by the server in the middle of the rows sent.
+class PostingServerTest : public PostingBase {
+public:
+    PostingServerTest() : PostingBase(Backend::Postgres) {}
+    // Another program's session on the back-office database.
+    std::unique_ptr<rp::Connection> otherSession() {
+        return std::make_unique<rp::Connection>(inst.serverUri(), QStringLiteral("outra_sessao"));
+    }
+};
+
+// The items go to the server in batches: a refusal of the fifth item, sent
+// long after the rows before it, still undoes every order, item and journal
+// row of the run and leaves the staged orders to be posted again.
+TEST_F(PostingServerTest, AnItemRefusedMidwayLeavesOrdersJournalAndStagingAsTheyWere) {
+    addStoredOrder("000041");
+    addProduct("P");
+    for (const char* n : {"1", "2", "3"}) {
+        stageOrder(n);
+        stageItem(n, "P");
+        stageItem(n, "P");
+    }
+    ddl("PEDIDOS", "CREATE SEQUENCE itens_gravados");
+    ddl("PEDIDOS",
+        "CREATE FUNCTION recusa_item() RETURNS trigger LANGUAGE plpgsql AS $$ "
+        "BEGIN IF nextval('itens_gravados') = 5 THEN RAISE EXCEPTION 'item recusado pelo sistema'; END IF; "
+        "RETURN NEW; END $$");
+    ddl("PEDIDOS",
+        "CREATE TRIGGER recusa_item BEFORE INSERT ON \"PEDDITEM\" "
+        "FOR EACH ROW EXECUTE FUNCTION recusa_item()");
+    const QList<Row> ordersBefore = orders(), itemsBefore = items(), stagedBefore = staging();
+
+    const std::string failure = failureOf();
+    EXPECT_NE(failure.find("item recusado pelo sistema"), std::string::npos) << failure;
+    EXPECT_EQ(inst.scalar("PEDIDOS", "SELECT nextval('itens_gravados')").toLongLong(), 6)
+        << "the fifth item was not the one refused";
+    EXPECT_EQ(orders(), ordersBefore);
+    EXPECT_EQ(items(), itemsBefore);
+    EXPECT_EQ(inst.scalar("PEDIDOS", "SELECT COUNT(*) FROM RP_PEDIDOS_ATUALIZADOS").toInt(), 0);
+    EXPECT_EQ(staging(), stagedBefore);
+    EXPECT_EQ(inst.tabelas().PedidosSist.recordCount(), 1);
+
+    // The same connection goes on: the next run posts everything once.
+    ddl("PEDIDOS", "DROP TRIGGER recusa_item ON \"PEDDITEM\"");
+    const rp::PostingRun::Result result = post();
+    EXPECT_EQ(result.firstCode, "000042");
+    EXPECT_EQ(result.lastCode, "000044");
+    EXPECT_EQ(items().size(), 6);
+    EXPECT_EQ(inst.scalar("PEDIDOS", "SELECT COUNT(*) FROM RP_PEDIDOS_ATUALIZADOS").toInt(), 3);
+}
+
+// Slow (the whole busy time-out, 10 s): another session keeps the order
+// table locked; the posting gives up with a message naming the table, and
+// posts once the lock is gone.
+TEST_F(PostingServerTest, SlowALockHeldPastTheTimeOutNamesTheTable) {
+    addProduct("P");
+    stageOrder("1");
+    stageItem("1", "P");
+    const auto other = otherSession();
+    other->exec("BEGIN");
+    other->exec("LOCK TABLE \"Acadpedd\" IN SHARE ROW EXCLUSIVE MODE");
+
+    const auto started = std::chrono::steady_clock::now();
+    const std::string failure = failureOf();
+    const auto waited = std::chrono::steady_clock::now() - started;
+    EXPECT_EQ(failure, "A tabela Acadpedd do banco de dados " + inst.serverUri().toStdString() +
+                           " está sendo gravada por outro programa há mais de 10 segundos; tente de novo "
+                           "quando ele terminar");
+    EXPECT_GE(waited, std::chrono::seconds(9));
+    EXPECT_TRUE(orders().isEmpty());
+
+    other->exec("ROLLBACK");
+    EXPECT_EQ(post().firstCode, "000001");
+}
+
+// A code another session commits while the posting waits for the table is
+// seen: the next code is read after the lock, never before it.
+TEST_F(PostingServerTest, TheGreatestCodeIsReadAfterTheLock) {
+    addStoredOrder("000041");
+    addProduct("P");
+    stageOrder("1");
+    stageItem("1", "P");
+    inst.tabelas().PedidosSist.refresh();  // this program has seen 000041 last
+    const auto other = otherSession();
+    other->exec("BEGIN");
+    other->exec("LOCK TABLE \"Acadpedd\" IN SHARE ROW EXCLUSIVE MODE");
+    other->exec("INSERT INTO \"Acadpedd\" (\"CODIGO\", \"TIPO\") VALUES ('000050', 'Pedido')");
+    std::thread commitLater([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(800));
+        other->exec("COMMIT");
+    });
+    rp::PostingRun::Result result;
+    try {
+        result = post();
+    } catch (const rp::Error& e) {
+        ADD_FAILURE() << e.text().toStdString();
+    }
+    commitLater.join();
+    EXPECT_EQ(result.firstCode, "000051");
+    EXPECT_EQ(orders().size(), 3);
+    EXPECT_EQ(itemsOf("000051").size(), 1);
 }
 
 }  // namespace
