@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <QSysInfo>
+#include <limits>
 
 #include "data/databases.h"
 #include "data/errors.h"
@@ -100,13 +101,8 @@ QVector<RunRecord> RunJournal::list(const Filter& filter) {
     s.bind(2, filter.comando);
     s.bind(3, filter.comando);
     s.bind(4, desde);
-    // No limit: -1 on SQLite, none (NULL) on PostgreSQL.
-    if (filter.limit > 0)
-        s.bind(5, qint64(filter.limit));
-    else if (connection_.isPostgres())
-        s.bindNull(5);
-    else
-        s.bind(5, qint64(-1));
+    // No limit is the largest one: SQLite reads a negative LIMIT as none, PostgreSQL refuses it.
+    s.bind(5, filter.limit > 0 ? qint64(filter.limit) : std::numeric_limits<qint64>::max());
     QVector<RunRecord> runs;
     s.forEachRow([&](const Statement& row) {
         RunRecord r;

@@ -2,16 +2,27 @@
 // an operator's script runs it, on a demo installation served by a real FTP
 // server: receive (one file refused), import, check, post twice, history,
 // re-import of a file from importados/, and migrar on an older installation.
+// On PostgreSQL the demo's back office is moved to a server database and the
+// settings file pointed there before the program runs.
 #include <gtest/gtest.h>
 
 #include <QDir>
 #include <QFile>
 #include <QRegularExpression>
+#include <QSettings>
 #include <QTemporaryDir>
+#include <memory>
 
 #include "app/demodata.h"
+#include "data/databases.h"
+#include "data/declarations.h"
+#include "data/installation.h"
+#include "data/statement.h"
+#include "data/transaction.h"
 #include "support/ftpserver.h"
+#include "support/pgserver.h"
 #include "support/program.h"
+#include "support/testinstall.h"
 
 namespace {
 
@@ -26,21 +37,75 @@ Outcome program(const QStringList& args, const QByteArray& input = {}) {
     return {r.code, QString::fromUtf8(r.out), QString::fromUtf8(r.err)};
 }
 
-QVariant scalar(const QString& dbFile, const QString& sql) {
-    return rp::test::fileScalar(dbFile, sql);
+using rp::test::Backend;
+
+// The first column of the first row of one query, through the program's own statements.
+QVariant scalarOn(rp::Connection& c, const QString& sql) {
+    rp::Statement s(c, sql);
+    const QVariant v = s.step() ? s.column(0) : QVariant();
+    s.reset();
+    return v;
 }
 
-class JournalTest : public ::testing::Test {
+// Every row of the declared tables of RETAGUARDA, PEDIDOS and SELETOR, from
+// the installation's files into the server database at uri.
+void copyBackOffice(const QString& folder, const QString& uri) {
+    rp::DatabaseRegistry files(rp::installation::defaultLocations(), folder);
+    rp::DatabaseRegistry server({}, folder);
+    rp::Connection& to = server.connection(uri);
+    rp::Transaction tx(to);
+    for (const char* alias : {"RETAGUARDA", "PEDIDOS", "SELETOR"}) {
+        for (const rp::TableDecl* table : rp::decl::tablesOfDatabase(alias)) {
+            QStringList columns, marks;
+            for (const rp::FieldDecl& f : table->fields) {
+                columns << '"' + f.name + '"';
+                marks << "?";
+            }
+            const QString list = columns.join(", ");
+            const QString name = '"' + table->tableName() + '"';
+            rp::Statement read(files.connection(alias), "SELECT " + list + " FROM " + name);
+            rp::Statement write(to,
+                                "INSERT INTO " + name + " (" + list + ") VALUES (" + marks.join(", ") + ")");
+            while (read.step()) {
+                for (int i = 0; i < columns.size(); ++i) write.bind(i, read.column(i));
+                write.step();
+                write.reset();
+            }
+            read.reset();
+        }
+    }
+    tx.commit();
+}
+
+class JournalTest : public ::testing::TestWithParam<Backend> {
 protected:
     QTemporaryDir dir;
     QString folder;
     QString ini;
+    QString uri;  // the back office's server database on PostgreSQL
+    std::unique_ptr<rp::DatabaseRegistry> server;
+
+    bool postgres() const { return GetParam() == Backend::Postgres; }
 
     void SetUp() override {
         folder = dir.filePath("inst");
         ini = folder + "/receber-pedidos.ini";
         const Outcome made = program({"iniciar", folder, "--demo"});
         ASSERT_EQ(made.code, 0) << made.err.toStdString();
+        if (postgres()) {
+            uri = rp::test::PgServer::shared().createDatabase();
+            rp::installation::createPostgresDatabase(uri);
+            copyBackOffice(folder, uri);
+            QSettings settings(ini, QSettings::IniFormat);
+            for (const char* alias : {"RETAGUARDA", "PEDIDOS", "SELETOR"})
+                settings.setValue(QStringLiteral("Bancos/") + alias, uri);
+            settings.sync();
+            ASSERT_EQ(settings.status(), QSettings::NoError);
+        }
+    }
+    void TearDown() override {
+        server.reset();
+        if (postgres()) rp::test::PgServer::shared().dropDatabase(uri);
     }
     Outcome run(QStringList args, const QByteArray& input = {}) {
         args.prepend(ini);
@@ -48,10 +113,28 @@ protected:
         return program(args, input);
     }
     QString pedidos() const { return folder + "/dados/pedidos/banco.sqlite"; }
-    int count(const QString& sql) const { return scalar(pedidos(), sql).toInt(); }
+    // One value from PEDIDOS, outside the program.
+    QVariant scalar(const QString& sql) {
+        if (!postgres()) return rp::test::fileScalar(pedidos(), sql);
+        if (!server) server = std::make_unique<rp::DatabaseRegistry>(QMap<QString, QString>{}, folder);
+        return scalarOn(server->connection(uri), sql);
+    }
+    int count(const QString& sql) { return scalar(sql).toInt(); }
+    // The declared tables' columns and indexes in PEDIDOS, as the database describes them.
+    QString declaredSchema() {
+        return scalar(postgres()
+                          ? "SELECT string_agg(d, ';' ORDER BY d) FROM ("
+                            " SELECT table_name || '.' || column_name || ' ' || data_type || ' '"
+                            " || coalesce(collation_name, '') AS d FROM information_schema.columns"
+                            " WHERE table_schema = 'public' AND table_name NOT ILIKE 'RP\\_%'"
+                            " UNION ALL SELECT indexdef FROM pg_indexes"
+                            " WHERE schemaname = 'public' AND tablename NOT ILIKE 'RP\\_%') s"
+                          : "SELECT group_concat(sql, ';') FROM sqlite_master WHERE name NOT LIKE 'RP_%'")
+            .toString();
+    }
 };
 
-TEST_F(JournalTest, ReceiveImportCheckPostTwiceAndTheHistory) {
+TEST_P(JournalTest, ReceiveImportCheckPostTwiceAndTheHistory) {
     const QString remote = rp::DemoData::remoteDirectory(folder);
     const QStringList files = QDir(remote).entryList({"VENDAS000123*"}, QDir::Files, QDir::Name);
     ASSERT_EQ(files.size(), 2);
@@ -84,23 +167,24 @@ TEST_F(JournalTest, ReceiveImportCheckPostTwiceAndTheHistory) {
     const Outcome first = run({"atualizar", "123"});
     ASSERT_EQ(first.code, 0) << first.err.toStdString();
     EXPECT_TRUE(first.out.contains("Atualização Concluida!\n")) << first.out.toStdString();
-    const int posted = count("SELECT COUNT(*) FROM Acadpedd WHERE CODIGO >= '000042'");
+    const int posted = count(R"(SELECT COUNT(*) FROM "Acadpedd" WHERE "CODIGO" >= '000042')");
     ASSERT_GT(posted, 0);
-    EXPECT_GT(count("SELECT COUNT(*) FROM PEDDITEM WHERE PEDIDO >= '000042'"),
+    EXPECT_GT(count(R"(SELECT COUNT(*) FROM "PEDDITEM" WHERE "PEDIDO" >= '000042')"),
               0);  // the demo's items are posted
 
     const Outcome second = run({"atualizar", "123"});
     EXPECT_EQ(second.code, 0);
     EXPECT_EQ(second.out.count(" já atualizado como "), posted) << second.out.toStdString();
     EXPECT_TRUE(second.out.contains("Nenhum pedido atualizado.")) << second.out.toStdString();
-    EXPECT_EQ(count("SELECT COUNT(*) FROM Acadpedd WHERE CODIGO >= '000042'"), posted);
+    EXPECT_EQ(count(R"(SELECT COUNT(*) FROM "Acadpedd" WHERE "CODIGO" >= '000042')"), posted);
     const Outcome recheck = run({"verificar", "123"});
     EXPECT_EQ(recheck.code, 3);
 
     // The journal says which device order became which code.
-    EXPECT_EQ(count("SELECT COUNT(*) FROM RP_PEDIDOS_ATUALIZADOS j JOIN Acadpedd a ON a.CODIGO = j.CODIGO "
-                    "WHERE j.VENDEDOR = '000123' AND a.CLIENTE = j.CLIENTE"),
-              posted);
+    EXPECT_EQ(
+        count(R"(SELECT COUNT(*) FROM RP_PEDIDOS_ATUALIZADOS j JOIN "Acadpedd" a ON a."CODIGO" = j.CODIGO )"
+              R"(WHERE j.VENDEDOR = '000123' AND a."CLIENTE" = j.CLIENTE)"),
+        posted);
 
     // Re-importing a kept file stages its orders again; posting adds nothing.
     const QString kept = folder + "/trabalho/importados/" + files[0];
@@ -110,7 +194,7 @@ TEST_F(JournalTest, ReceiveImportCheckPostTwiceAndTheHistory) {
     EXPECT_TRUE(QFile::exists(kept));
     EXPECT_EQ(QDir(folder + "/trabalho/importados").entryList(QDir::Files).size(), 1);
     EXPECT_EQ(run({"atualizar", "123"}).code, 0);
-    EXPECT_EQ(count("SELECT COUNT(*) FROM Acadpedd WHERE CODIGO >= '000042'"), posted);
+    EXPECT_EQ(count(R"(SELECT COUNT(*) FROM "Acadpedd" WHERE "CODIGO" >= '000042')"), posted);
     // A file elsewhere is copied in and left in place; a name of another rep is bad usage.
     const QString outside = dir.filePath(files[0]);
     ASSERT_TRUE(QFile::copy(kept, outside));
@@ -139,7 +223,7 @@ TEST_F(JournalTest, ReceiveImportCheckPostTwiceAndTheHistory) {
     EXPECT_EQ(run({"historico", "--desde", "ontem"}).code, 2);
 }
 
-TEST_F(JournalTest, AFailedRunIsRecordedWithItsError) {
+TEST_P(JournalTest, AFailedRunIsRecordedWithItsError) {
     QFile::remove(folder + "/trabalho/VENDAS000123x.txt");
     QFile bad(folder + "/trabalho/VENDAS000123x.txt");
     ASSERT_TRUE(bad.open(QIODevice::WriteOnly));
@@ -152,13 +236,10 @@ TEST_F(JournalTest, AFailedRunIsRecordedWithItsError) {
               1);
 }
 
-TEST_F(JournalTest, AnOlderInstallationNeedsMigrarAndMigrarTouchesNoDeclaredTable) {
-    for (const char* sql : {"DROP TABLE RP_HISTORICO", "DROP TABLE RP_PEDIDOS_ATUALIZADOS"})
-        scalar(pedidos(), sql);
-    const QString schemaBefore = scalar(pedidos(),
-                                        "SELECT group_concat(sql, ';') FROM sqlite_master "
-                                        "WHERE name NOT LIKE 'RP_%'")
-                                     .toString();
+TEST_P(JournalTest, AnOlderInstallationNeedsMigrarAndMigrarTouchesNoDeclaredTable) {
+    for (const char* sql : {"DROP TABLE RP_HISTORICO", "DROP TABLE RP_PEDIDOS_ATUALIZADOS"}) scalar(sql);
+    const QString schemaBefore = declaredSchema();
+    ASSERT_TRUE(schemaBefore.contains("Acadpedd")) << schemaBefore.toStdString();
     const Outcome refused = run({"verificar", "123"});
     EXPECT_EQ(refused.code, 1);
     EXPECT_TRUE(refused.err.contains("receber-pedidos migrar")) << refused.err.toStdString();
@@ -167,11 +248,12 @@ TEST_F(JournalTest, AnOlderInstallationNeedsMigrarAndMigrarTouchesNoDeclaredTabl
     EXPECT_EQ(migrated.code, 0) << migrated.err.toStdString();
     EXPECT_TRUE(migrated.out.contains("Tabela criada: PEDIDOS: RP_PEDIDOS_ATUALIZADOS"))
         << migrated.out.toStdString();
-    EXPECT_EQ(scalar(pedidos(), "SELECT group_concat(sql, ';') FROM sqlite_master WHERE name NOT LIKE 'RP_%'")
-                  .toString(),
-              schemaBefore);
+    EXPECT_EQ(declaredSchema(), schemaBefore);
     EXPECT_TRUE(run({"migrar"}).out.contains("Nada a fazer"));
     EXPECT_NE(run({"verificar", "123"}).code, 1);
 }
+
+INSTANTIATE_TEST_SUITE_P(Backends, JournalTest, ::testing::Values(Backend::Sqlite, Backend::Postgres),
+                         [](const auto& info) { return std::string(rp::test::backendName(info.param)); });
 
 }  // namespace

@@ -7,12 +7,15 @@
 #include <functional>
 
 #include "data/cursor.h"
+#include "data/databases.h"
 #include "data/declarations.h"
 #include "data/errors.h"
 #include "data/regional.h"
+#include "data/schema.h"
 #include "data/tabelas.h"
 #include "data/transaction.h"
 #include "support/localeguard.h"
+#include "support/pgserver.h"
 #include "support/testinstall.h"
 
 using namespace rp;
@@ -42,11 +45,46 @@ QStringList walk(Cursor& c, const QString& field) {
     return seen;
 }
 
+// Where the staging tables (Pedidos, Itens, Importa) are for a test on this
+// backend. RECEBER is always a local folder, so on PostgreSQL the same
+// tables are made on the installation's server database and the staging
+// cursors read them there: their master link and orders run on the server.
+QString stagingDatabase(test::TestInstall& inst) {
+    if (!inst.postgres()) return QStringLiteral("RECEBER");
+    Connection& server = inst.databases().connection(inst.serverUri());
+    if (server.storedTableName(QStringLiteral("Pedidos")).isEmpty())
+        schema::createPostgres(server, decl::tablesOfDatabase(QStringLiteral("RECEBER")));
+    return inst.serverUri();
+}
+
+// The program's cursors, with the staging ones on stagingDatabase().
+Tabelas& staged(test::TestInstall& inst) {
+    Tabelas& t = inst.tabelas();
+    if (inst.postgres() && t.Pedidos.databaseName() != inst.serverUri()) {
+        const QString db = stagingDatabase(inst);
+        for (Cursor* c : {&t.Pedidos, &t.Itens, &t.Importa}) {
+            c->close();
+            c->setDatabaseName(db);
+            c->open();
+        }
+    }
+    return t;
+}
+
+class CursorTest : public ::testing::TestWithParam<test::Backend> {
+protected:
+    test::TestInstall inst{GetParam()};
+    QString staging = stagingDatabase(inst);
+};
+
+std::string backendCase(const ::testing::TestParamInfo<test::Backend>& info) {
+    return test::backendName(info.param);
+}
+
 }  // namespace
 
-TEST(Cursor, OrdersBySeqThenOrdemAsNumbers) {
-    test::TestInstall inst;
-    Cursor& p = inst.tabelas().Pedidos;
+TEST_P(CursorTest, OrdersBySeqThenOrdemAsNumbers) {
+    Cursor& p = staged(inst).Pedidos;
     stageOrder(p, "B10", 0, "10");
     stageOrder(p, "S0", 1, "1");
     stageOrder(p, "B9", 0, "9");
@@ -58,9 +96,8 @@ TEST(Cursor, OrdersBySeqThenOrdemAsNumbers) {
     EXPECT_EQ(p.text("NUMERO"), "S0");
 }
 
-TEST(Cursor, MasterLinkShowsOnlyTheOrdersItemsAndFollows) {
-    test::TestInstall inst;
-    Tabelas& t = inst.tabelas();
+TEST_P(CursorTest, MasterLinkShowsOnlyTheOrdersItemsAndFollows) {
+    Tabelas& t = staged(inst);
     stageOrder(t.Pedidos, "000123", 0, "1");
     stageOrder(t.Pedidos, "000124", 0, "2");
     stageItem(t.Itens, "000123", 0, "P1");
@@ -75,12 +112,11 @@ TEST(Cursor, MasterLinkShowsOnlyTheOrdersItemsAndFollows) {
     EXPECT_EQ(t.Itens.text("PRODUTO"), "P3") << "the detail moves to the first item of the new order";
     EXPECT_EQ(t.Itens.recordCount(), 1);
     // the unlinked item is stored all the same
-    EXPECT_EQ(inst.scalar("RECEBER", "SELECT COUNT(*) FROM Itens").toInt(), 4);
+    EXPECT_EQ(inst.scalar(staging, R"(SELECT COUNT(*) FROM "Itens")").toInt(), 4);
 }
 
-TEST(Cursor, FilterIsExactAndCaseSensitive) {
-    test::TestInstall inst;
-    Cursor& imp = inst.tabelas().Importa;
+TEST_P(CursorTest, FilterIsExactAndCaseSensitive) {
+    Cursor& imp = staged(inst).Importa;
     const QStringList tipos = {"PED", "ped", "ITE", "PED", "PE"};
     for (int i = 0; i < tipos.size(); ++i) {
         imp.append();
@@ -97,9 +133,8 @@ TEST(Cursor, FilterIsExactAndCaseSensitive) {
     EXPECT_THROW(imp.setFilter("TIPO LIKE 'P%'"), DatabaseError);
 }
 
-TEST(Cursor, LocateSeesOnlyTheRowsOfTheCurrentFilter) {
-    test::TestInstall inst;
-    Cursor& imp = inst.tabelas().Importa;
+TEST_P(CursorTest, LocateSeesOnlyTheRowsOfTheCurrentFilter) {
+    Cursor& imp = staged(inst).Importa;
     const char* rows[][2] = {{"PED", "x"}, {"ITE", "x"}, {"ITE", "y"}};
     for (int i = 0; i < 3; ++i) {
         imp.append();
@@ -123,9 +158,8 @@ TEST(Cursor, LocateSeesOnlyTheRowsOfTheCurrentFilter) {
     EXPECT_EQ(imp.text("LINHA"), "2");
 }
 
-TEST(Cursor, LocateMissLeavesTheCursorWhereItWas) {
-    test::TestInstall inst;
-    Cursor& p = inst.tabelas().Pedidos;
+TEST_P(CursorTest, LocateMissLeavesTheCursorWhereItWas) {
+    Cursor& p = staged(inst).Pedidos;
     for (const char* n : {"000001", "000002", "000003"}) stageOrder(p, n, 0, n);
     p.first();
     p.next();
@@ -136,9 +170,8 @@ TEST(Cursor, LocateMissLeavesTheCursorWhereItWas) {
     EXPECT_EQ(p.recNo(), 2);
 }
 
-TEST(Cursor, DeleteMovesToFollowingOrPreviousRow) {
-    test::TestInstall inst;
-    Cursor& p = inst.tabelas().Pedidos;
+TEST_P(CursorTest, DeleteMovesToFollowingOrPreviousRow) {
+    Cursor& p = staged(inst).Pedidos;
     for (const char* n : {"A", "B", "C"}) stageOrder(p, n, 0, QString::number(n[0]));
     p.first();
     p.next();
@@ -151,9 +184,8 @@ TEST(Cursor, DeleteMovesToFollowingOrPreviousRow) {
     EXPECT_EQ(p.recordCount(), 0);
 }
 
-TEST(Cursor, PendingRowIsStoredWhenSetAndDroppedWhenNot) {
-    test::TestInstall inst;
-    Cursor& p = inst.tabelas().Pedidos;
+TEST_P(CursorTest, PendingRowIsStoredWhenSetAndDroppedWhenNot) {
+    Cursor& p = staged(inst).Pedidos;
     p.append();
     p.setText("NUMERO", "000001");
     p.first();  // moving away stores it
@@ -166,12 +198,12 @@ TEST(Cursor, PendingRowIsStoredWhenSetAndDroppedWhenNot) {
     p.edit();
     p.setText("NUMERO", "000002");
     p.locate("NUMERO", "nada");  // a locate leaves the row too
-    EXPECT_EQ(inst.scalar("RECEBER", "SELECT NUMERO FROM Pedidos").toString(), "000002");
+    EXPECT_EQ(inst.scalar(staging, R"(SELECT "NUMERO" FROM "Pedidos")").toString(), "000002");
 
     p.append();
     p.setText("NUMERO", "000003");
     p.close();  // closing drops it
-    EXPECT_EQ(inst.scalar("RECEBER", "SELECT COUNT(*) FROM Pedidos").toInt(), 1);
+    EXPECT_EQ(inst.scalar(staging, R"(SELECT COUNT(*) FROM "Pedidos")").toInt(), 1);
 
     // An edit whose only value did not convert changed nothing: posting it stores nothing and fails nothing.
     p.open();
@@ -180,12 +212,11 @@ TEST(Cursor, PendingRowIsStoredWhenSetAndDroppedWhenNot) {
     EXPECT_THROW(p.setText("DATA", "31/02/2026"), ConversionError);
     EXPECT_NO_THROW(p.post());
     EXPECT_EQ(p.state(), Cursor::State::Browse);
-    EXPECT_EQ(inst.scalar("RECEBER", "SELECT NUMERO FROM Pedidos").toString(), "000002");
+    EXPECT_EQ(inst.scalar(staging, R"(SELECT "NUMERO" FROM "Pedidos")").toString(), "000002");
 }
 
-TEST(Cursor, TextIsCutAndEmptyTextStoresNoValue) {
-    test::TestInstall inst;
-    Cursor& p = inst.tabelas().Pedidos;
+TEST_P(CursorTest, TextIsCutAndEmptyTextStoresNoValue) {
+    Cursor& p = staged(inst).Pedidos;
     p.append();
     p.setText("NOMECLIENTE", QString(50, QChar('x')));
     p.setText("DATA", "");
@@ -197,10 +228,11 @@ TEST(Cursor, TextIsCutAndEmptyTextStoresNoValue) {
         EXPECT_TRUE(p.isNull(f)) << f;
         EXPECT_EQ(p.text(f), "") << f;
     }
-    EXPECT_TRUE(inst.scalar("RECEBER", "SELECT VLTOTAL IS NULL AND DATA IS NULL FROM Pedidos").toBool());
+    EXPECT_TRUE(
+        inst.scalar(staging, R"(SELECT "VLTOTAL" IS NULL AND "DATA" IS NULL FROM "Pedidos")").toBool());
 }
 
-TEST(Cursor, ConversionsFollowTheRegionalSettings) {
+TEST_P(CursorTest, ConversionsFollowTheRegionalSettings) {
     struct Case {
         QLocale locale;
         QString number, numberBack, date, bad;
@@ -211,8 +243,8 @@ TEST(Cursor, ConversionsFollowTheRegionalSettings) {
     };
     for (const Case& c : cases) {
         LocaleGuard guard(c.locale);
-        test::TestInstall inst;
-        Cursor& p = inst.tabelas().Pedidos;
+        test::TestInstall inst(GetParam());
+        Cursor& p = staged(inst).Pedidos;
         p.append();
         p.setText("VLTOTAL", c.number);
         p.setText("DATA", c.date);
@@ -221,7 +253,8 @@ TEST(Cursor, ConversionsFollowTheRegionalSettings) {
         EXPECT_EQ(p.text("VLTOTAL"), c.numberBack);
         EXPECT_EQ(p.value("DATA").toDate(), QDate(2026, 12, 15));
         EXPECT_EQ(p.text("DATA"), c.date);
-        EXPECT_EQ(inst.scalar("RECEBER", "SELECT DATA FROM Pedidos").toString(), "2026-12-15");
+        EXPECT_EQ(inst.scalar(stagingDatabase(inst), R"(SELECT "DATA" FROM "Pedidos")").toString(),
+                  "2026-12-15");
         p.edit();
         try {
             p.setText("VLTOTAL", c.bad);
@@ -235,9 +268,8 @@ TEST(Cursor, ConversionsFollowTheRegionalSettings) {
     }
 }
 
-TEST(Cursor, ConversionFailureMessages) {
-    test::TestInstall inst;
-    Tabelas& t = inst.tabelas();
+TEST_P(CursorTest, ConversionFailureMessages) {
+    Tabelas& t = staged(inst);
     t.Pedidos.append();
     struct Case {
         const char* field;
@@ -274,9 +306,8 @@ TEST(Cursor, ConversionFailureMessages) {
     t.Clientes.cancel();
 }
 
-TEST(Cursor, FloatTextKeepsFifteenDigits) {
-    test::TestInstall inst;
-    Cursor& p = inst.tabelas().Pedidos;
+TEST_P(CursorTest, FloatTextKeepsFifteenDigits) {
+    Cursor& p = staged(inst).Pedidos;
     p.append();
     p.setNumber("VLTOTAL", 1234.5678901234);
     p.post();
@@ -284,33 +315,44 @@ TEST(Cursor, FloatTextKeepsFifteenDigits) {
     EXPECT_EQ(p.displayTextAt(0, "VLTOTAL"), "1.234,57");
 }
 
-TEST(Cursor, OpenChecksTablesFieldsKindsAndIndex) {
+TEST_P(CursorTest, OpenChecksTablesFieldsKindsAndIndex) {
     struct Case {
         const char* sql;
         const char* mustName;
     };
     const Case cases[] = {
-        {"DROP TABLE Acadfpgt", "Acadfpgt.db"},
-        {"ALTER TABLE Acadprod DROP COLUMN PESO_LIQUI", "PESO_LIQUI"},
-        {"DROP INDEX PRODUTO", "PRODUTO"},
+        {R"(DROP TABLE "Acadfpgt")", "Tabela Acadfpgt.db não encontrada em RETAGUARDA"},
+        {R"(ALTER TABLE "Acadprod" DROP COLUMN "PESO_LIQUI")",
+         "Campo PESO_LIQUI não encontrado na tabela Acadprod.DB (RETAGUARDA)"},
+        {R"(DROP INDEX "PRODUTO")", "Índice PRODUTO não encontrado na tabela"},
     };
     for (const Case& c : cases) {
-        test::TestInstall inst;
+        test::TestInstall inst(GetParam());
         inst.exec("RETAGUARDA", c.sql);
         try {
             inst.tabelas();
             ADD_FAILURE() << c.sql;
         } catch (const DatabaseError& e) {
-            EXPECT_TRUE(e.text().contains(c.mustName)) << e.text().toStdString();
+            EXPECT_TRUE(e.text().contains(QString::fromUtf8(c.mustName))) << e.text().toStdString();
         }
     }
-    test::TestInstall inst;
-    inst.exec("RECEBER", "DROP TABLE Itens");
-    inst.exec("RECEBER",
-              "CREATE TABLE Itens (NUMERO TEXT, SEQ TEXT, PRODUTO TEXT, DESCRICAO TEXT, QUANTIDADE REAL,"
-              " VL_UNITARIO REAL, PERC_DESC REAL, VL_DESC REAL, VL_BRUTO REAL, VL_TOTAL REAL, ESTOQUE TEXT,"
-              " PRECO TEXT, TRANSMISSAO REAL)");
-    EXPECT_THROW(inst.tabelas(), DatabaseError) << "SEQ stored as text is not a floating number";
+    // SEQ stored as text is not a floating number: the staging table as an older tool may have left it.
+    const QString real = inst.postgres() ? "double precision" : "REAL";
+    const QString rowId =
+        inst.postgres() ? R"("RP_ID" bigint GENERATED BY DEFAULT AS IDENTITY PRIMARY KEY, )" : "";
+    inst.exec(staging, R"(DROP TABLE "Itens")");
+    inst.exec(staging, QString(R"(CREATE TABLE "Itens" (%1"NUMERO" TEXT, "SEQ" TEXT, "PRODUTO" TEXT,)"
+                               R"( "DESCRICAO" TEXT, "QUANTIDADE" %2, "VL_UNITARIO" %2, "PERC_DESC" %2,)"
+                               R"( "VL_DESC" %2, "VL_BRUTO" %2, "VL_TOTAL" %2, "ESTOQUE" TEXT, "PRECO" TEXT,)"
+                               R"( "TRANSMISSAO" %2))")
+                           .arg(rowId, real));
+    try {
+        staged(inst);
+        ADD_FAILURE() << "SEQ as text accepted";
+    } catch (const DatabaseError& e) {
+        EXPECT_TRUE(e.text().contains("Campo SEQ da tabela Itens.db")) << e.text().toStdString();
+        EXPECT_TRUE(e.text().contains("tipo incompatível")) << e.text().toStdString();
+    }
 }
 
 // Installations made by earlier versions have these indexes: a new name
@@ -358,21 +400,27 @@ TEST(Schema, CreatesTheIndexesExistingInstallationsHave) {
     }
 }
 
-TEST(Cursor, TableNamesMatchWithoutRegardToCase) {
-    test::TestInstall inst;
-    inst.exec("RETAGUARDA", "INSERT INTO Acadvend (CODIGO, NOME) VALUES ('000123', 'Ana')");
+TEST_P(CursorTest, TableNamesMatchWithoutRegardToCase) {
+    inst.exec("RETAGUARDA", R"(INSERT INTO "Acadvend" ("CODIGO", "NOME") VALUES ('000123', 'Ana'))");
     Cursor v(decl::VendedoresRelatorio(), inst.databases());  // ACADVEND.DB
     v.open();
     EXPECT_TRUE(v.locate("CODIGO", "000123"));
     EXPECT_EQ(v.text("NOME"), "Ana");
 }
 
-TEST(Cursor, MissingDatabaseIsNeverCreated) {
-    test::TestInstall inst;
+TEST_P(CursorTest, MissingDatabaseIsNeverCreated) {
     Cursor c(decl::WwtblClientes(), inst.databases());
-    c.setDatabaseName(inst.path("empresas/nao-existe"));
+    const QString missing =
+        inst.postgres() ? test::PgServer::shared().uri("rp_nao_existe") : inst.path("empresas/nao-existe");
+    c.setDatabaseName(missing);
     EXPECT_THROW(c.open(), DatabaseError);
-    EXPECT_FALSE(QFileInfo::exists(inst.path("empresas/nao-existe")));
+    if (inst.postgres())
+        EXPECT_EQ(inst.scalar(inst.serverUri(), "SELECT COUNT(*) FROM pg_database WHERE datname = ?",
+                              {"rp_nao_existe"})
+                      .toInt(),
+                  0);
+    else
+        EXPECT_FALSE(QFileInfo::exists(missing));
     // switching the database name is only allowed while closed
     const QString dir = inst.addCompany("empresas/e1");
     c.setDatabaseName(dir);
@@ -380,9 +428,8 @@ TEST(Cursor, MissingDatabaseIsNeverCreated) {
     EXPECT_THROW(c.setDatabaseName(inst.path("x")), DatabaseError);
 }
 
-TEST(Cursor, SharedConnectionSeesTheSameRows) {
-    test::TestInstall inst;
-    Tabelas& t = inst.tabelas();
+TEST_P(CursorTest, SharedConnectionSeesTheSameRows) {
+    Tabelas& t = staged(inst);
     t.Clientes.append();
     t.Clientes.setText("CODIGO", "000001");
     t.Clientes.post();
@@ -392,9 +439,8 @@ TEST(Cursor, SharedConnectionSeesTheSameRows) {
     EXPECT_EQ(&t.wwtbl_clientes.connection(), &t.Clientes.connection());
 }
 
-TEST(Cursor, RollbackRereadsTheRows) {
-    test::TestInstall inst;
-    Cursor& p = inst.tabelas().Pedidos;
+TEST_P(CursorTest, RollbackRereadsTheRows) {
+    Cursor& p = staged(inst).Pedidos;
     stageOrder(p, "KEEP", 0, "1");
     {
         Transaction tx(p.connection());
@@ -412,19 +458,17 @@ TEST(Cursor, RollbackRereadsTheRows) {
     EXPECT_EQ(walk(p, "NUMERO"), QStringList({"KEEP", "NEW"}));
 }
 
-TEST(Cursor, LastAndLocateSeeRowsAddedByAnotherWriter) {
-    test::TestInstall inst;
-    Cursor& ps = inst.tabelas().PedidosSist;
-    inst.exec("PEDIDOS", "INSERT INTO Acadpedd (CODIGO) VALUES ('000041')");
+TEST_P(CursorTest, LastAndLocateSeeRowsAddedByAnotherWriter) {
+    Cursor& ps = staged(inst).PedidosSist;
+    inst.exec("PEDIDOS", R"(INSERT INTO "Acadpedd" ("CODIGO") VALUES ('000041'))");
     ps.refresh();
     ps.last();
     EXPECT_EQ(ps.text("CODIGO"), "000041");
     EXPECT_EQ(ps.integer("CODIGO"), 41);
 }
 
-TEST(Cursor, FieldsReadAfterALocateFollowLaterWrites) {
-    test::TestInstall inst;
-    Cursor& p = inst.tabelas().Pedidos;
+TEST_P(CursorTest, FieldsReadAfterALocateFollowLaterWrites) {
+    Cursor& p = staged(inst).Pedidos;
     for (const char* n : {"000001", "000002"}) stageOrder(p, n, 0, n);
     ASSERT_TRUE(p.locate("NUMERO", "000001"));
     EXPECT_EQ(p.text("ORDEM"), "1");
@@ -488,4 +532,129 @@ TEST(Cursor, StorageFailuresNameTheFileAndWhatToDo) {
         EXPECT_GT(text.indexOf(QString::fromUtf8(c.library)), text.indexOf(QString::fromUtf8(c.sentence)))
             << text.toStdString();
     }
+}
+
+INSTANTIATE_TEST_SUITE_P(Backends, CursorTest,
+                         ::testing::Values(test::Backend::Sqlite, test::Backend::Postgres), backendCase);
+
+// A back-office table another program made on the server: names unquoted
+// (so folded to lower case) and rows told apart by a one-column integer key
+// of their own instead of the identity the program's tables get.
+TEST(CursorOnPostgres, ForeignTableWithLowerCaseNamesIsUsedThroughItsIntegerKey) {
+    test::TestInstall inst(test::Backend::Postgres);
+    QStringList columns{"chave serial PRIMARY KEY"};
+    for (const FieldDecl& f : decl::VendedoresRelatorio().fields)
+        columns << f.name.toLower() + ' ' + schema::postgresType(f.kind);
+    inst.exec("RETAGUARDA", R"(DROP TABLE "Acadvend")");
+    inst.exec("RETAGUARDA", "CREATE TABLE acadvend (" + columns.join(", ") + ")");
+    // Stored out of the key's order: the rows come in the key's order, the
+    // insertion order the key stands for.
+    inst.exec("RETAGUARDA", "INSERT INTO acadvend (chave, codigo, nome) VALUES (20, '000002', 'Bia')");
+    inst.exec("RETAGUARDA", "INSERT INTO acadvend (chave, codigo, nome) VALUES (10, '000001', 'Ana')");
+    inst.exec("RETAGUARDA", "INSERT INTO acadvend (chave, codigo, nome) VALUES (30, '000001', 'Ari')");
+    inst.exec("RETAGUARDA", "SELECT setval(pg_get_serial_sequence('acadvend', 'chave'), 30)");
+
+    Cursor v(decl::VendedoresRelatorio(), inst.databases());
+    v.open();
+    EXPECT_EQ(walk(v, "NOME"), QStringList({"Ana", "Bia", "Ari"}));
+    ASSERT_TRUE(v.locate("NOME", "Ari"));
+    v.edit();
+    v.setText("NOME", "Ariel");
+    v.post();
+    EXPECT_EQ(inst.scalar("RETAGUARDA", "SELECT nome FROM acadvend WHERE chave = 30").toString(), "Ariel");
+    EXPECT_EQ(inst.scalar("RETAGUARDA", "SELECT nome FROM acadvend WHERE chave = 10").toString(), "Ana");
+
+    v.append();
+    v.setText("CODIGO", "000003");
+    v.setText("NOME", "Caio");
+    v.post();
+    EXPECT_EQ(v.text("NOME"), "Caio") << "the new row is found again through the key the server gave it";
+    EXPECT_EQ(inst.scalar("RETAGUARDA", "SELECT COUNT(*) FROM acadvend WHERE codigo = '000003'").toInt(), 1);
+
+    ASSERT_TRUE(v.locate("NOME", "Ana"));
+    v.remove();
+    EXPECT_EQ(v.text("NOME"), "Bia");
+    EXPECT_EQ(inst.scalar("RETAGUARDA", "SELECT COUNT(*) FROM acadvend WHERE chave = 10").toInt(), 0);
+    EXPECT_EQ(walk(v, "NOME"), QStringList({"Bia", "Ariel", "Caio"}));
+    EXPECT_EQ(inst.scalar("RETAGUARDA", "SELECT chave FROM acadvend WHERE nome = 'Caio'").toInt(), 31);
+}
+
+// Without an identity column or a one-column integer key the program cannot
+// tell two equal rows apart: such a table is refused when opened, saying why.
+TEST(CursorOnPostgres, TableWithoutIdentityOrIntegerKeyIsRefused) {
+    const struct {
+        const char* name;
+        const char* key;
+    } cases[] = {
+        {"no key", ""},
+        {"text key", R"(, PRIMARY KEY ("CODIGO"))"},
+        {"two-column key", R"(, "N" integer, PRIMARY KEY ("N", "CODIGO"))"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::TestInstall inst(test::Backend::Postgres);
+        QStringList columns;
+        for (const FieldDecl& f : decl::VendedoresRelatorio().fields)
+            columns << '"' + f.name + "\" " + schema::postgresType(f.kind);
+        inst.exec("RETAGUARDA", R"(DROP TABLE "Acadvend")");
+        inst.exec("RETAGUARDA", R"(CREATE TABLE "Acadvend" ()" + columns.join(", ") + c.key + ")");
+        Cursor v(decl::VendedoresRelatorio(), inst.databases());
+        try {
+            v.open();
+            ADD_FAILURE() << "opened";
+        } catch (const DatabaseError& e) {
+            EXPECT_EQ(e.text(),
+                      QString("A tabela Acadvend do banco de dados %1 não tem coluna de identidade nem "
+                              "chave primária de uma coluna inteira: o programa precisa de uma delas "
+                              "para distinguir as linhas")
+                          .arg(inst.serverUri()));
+        }
+        EXPECT_FALSE(v.active());
+    }
+}
+
+// What the registry refuses of a server location, before connecting.
+TEST(CursorOnPostgres, LocationsTheRegistryRefuses) {
+    test::TestInstall inst(test::Backend::Postgres);
+    QString withPassword = inst.serverUri();
+    withPassword.replace("@", ":segredo@");
+    QMap<QString, QString> locations = inst.locations();
+    locations["RECEBER"] = inst.serverUri();
+    locations["RETAGUARDA"] = withPassword;
+    DatabaseRegistry databases(locations, inst.folder());
+
+    const struct {
+        const char* name;
+        const TableDecl& table;
+        QString database;
+        QString message;
+    } cases[] = {
+        {"staging on the server", decl::Pedidos(), "RECEBER",
+         QString("O banco de dados RECEBER guarda os pedidos recebidos nesta máquina e deve ser uma pasta "
+                 "local, não um servidor PostgreSQL (%1)")
+             .arg(inst.serverUri())},
+        {"staging on the server, any case", decl::Pedidos(), "receber", {}},
+        {"password in the alias' URI", decl::Vendedores(), "RETAGUARDA",
+         "O endereço do banco de dados PostgreSQL não pode conter a senha: guarde-a no arquivo de senhas do "
+         "PostgreSQL (~/.pgpass, ou o arquivo indicado por PGPASSFILE)"},
+        {"password in a company's URI", decl::WwtblClientes(), withPassword, {}},
+    };
+    QString last;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString expected = c.message.isEmpty() ? last : c.message;
+        last = expected;
+        Cursor cursor(c.table, databases);
+        cursor.setDatabaseName(c.database);
+        try {
+            cursor.open();
+            ADD_FAILURE() << "opened";
+        } catch (const DatabaseError& e) {
+            EXPECT_EQ(e.text(), expected);
+        }
+    }
+    // The same URI without the password, given as a company's location, is a database like any other.
+    Cursor company(decl::WwtblClientes(), databases);
+    company.setDatabaseName(inst.serverUri());
+    EXPECT_NO_THROW(company.open());
 }

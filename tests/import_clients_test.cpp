@@ -10,6 +10,7 @@
 #include "fixtures/import/salesfixture.h"
 #include "import/clientpass.h"
 #include "import/importrun.h"
+#include "support/pgserver.h"
 #include "support/testinstall.h"
 
 using namespace rp;
@@ -18,9 +19,9 @@ using rp::test::ped;
 
 namespace {
 
-class ClientImportTest : public ::testing::Test {
+class ClientImportTest : public ::testing::TestWithParam<test::Backend> {
 protected:
-    test::TestInstall inst;
+    test::TestInstall inst{GetParam()};
 
     void file(const QString& name, const QStringList& lines) {
         test::writeSalesFile(QDir(inst.workFolder()).filePath(name), lines);
@@ -32,21 +33,23 @@ protected:
     // A client column as stored in the database behind an alias or a directory; null when no such row.
     QVariant column(const QString& db, const QString& codigo, const QString& name) {
         const QVariant v = inst.scalar(
-            db, QStringLiteral("SELECT \"%1\" FROM Acadclie WHERE CODIGO = ?").arg(name), {codigo});
+            db, QStringLiteral(R"(SELECT "%1" FROM "Acadclie" WHERE "CODIGO" = ?)").arg(name), {codigo});
         return v.isNull() ? QVariant() : v;  // SQL's NULL, whatever its type, as one "no value"
     }
     int rows(const QString& db, const QString& codigo) {
-        return inst.scalar(db, QStringLiteral("SELECT COUNT(*) FROM Acadclie WHERE CODIGO = ?"), {codigo})
+        return inst
+            .scalar(db, QStringLiteral(R"(SELECT COUNT(*) FROM "Acadclie" WHERE "CODIGO" = ?)"), {codigo})
             .toInt();
     }
     void company(const QString& descricao, const QString& diretorio, const QString& recebe) {
-        inst.exec(QStringLiteral("SELETOR"),
-                  QStringLiteral("INSERT INTO Dados (DESCRICAO, DIRETORIO1, RECEBE) VALUES (?, ?, ?)"),
-                  {descricao, diretorio, recebe});
+        inst.exec(
+            QStringLiteral("SELETOR"),
+            QStringLiteral(R"(INSERT INTO "Dados" ("DESCRICAO", "DIRETORIO1", "RECEBE") VALUES (?, ?, ?))"),
+            {descricao, diretorio, recebe});
     }
 };
 
-TEST_F(ClientImportTest, NewClientGetsTheRecordAndTheDefaults) {
+TEST_P(ClientImportTest, NewClientGetsTheRecordAndTheDefaults) {
     struct Case {
         const char* name;
         QString line;
@@ -98,12 +101,12 @@ TEST_F(ClientImportTest, NewClientGetsTheRecordAndTheDefaults) {
     }
 }
 
-TEST_F(ClientImportTest, ExistingClientKeepsWhatTheRecordDoesNotCarry) {
+TEST_P(ClientImportTest, ExistingClientKeepsWhatTheRecordDoesNotCarry) {
     inst.exec(
         "RETAGUARDA",
-        "INSERT INTO Acadclie (CODIGO, NOME, VENDEDOR, PRACA, TIPO_ATIV, ATIVO, CPF, CI, CGC, INSCRICAO, "
-        "DATA_FICHA) VALUES ('000001', 'Antigo', '000999', '000777', '000555', 'I', '111', '222', '333', "
-        "'444', '01/01/2020')");
+        R"(INSERT INTO "Acadclie" ("CODIGO", "NOME", "VENDEDOR", "PRACA", "TIPO_ATIV", "ATIVO", "CPF", "CI", )"
+        R"("CGC", "INSCRICAO", "DATA_FICHA") VALUES ('000001', 'Antigo', '000999', '000777', '000555', )"
+        R"('I', '111', '222', '333', '444', '01/01/2020'))");
     // Two records for one client in one file: the second updates the row the first wrote.
     file("VENDAS000123.txt", {cli("000001", "Gravataí", "J"), cli("000001", "Cachoeirinha", "F")});
     run();
@@ -124,11 +127,12 @@ TEST_F(ClientImportTest, ExistingClientKeepsWhatTheRecordDoesNotCarry) {
     for (const auto& [name, value] : expected) EXPECT_EQ(column("RETAGUARDA", "000001", name), value) << name;
 }
 
-TEST_F(ClientImportTest, CopiedIntoEveryCompanyMarkedS) {
+TEST_P(ClientImportTest, CopiedIntoEveryCompanyMarkedS) {
     const QString e1 = inst.addCompany("empresas/e1");
     const QString e2 = inst.addCompany("empresas/e2");
     const QString e3 = inst.addCompany("empresas/e3");
-    company("Um", "empresas/e1", "S");  // relative: taken from the installation folder
+    // relative: taken from the installation folder
+    company("Um", inst.postgres() ? e1 : QStringLiteral("empresas/e1"), "S");
     company("Dois", e2, "s");
     company("Tres", e3, "S");
     company("Quatro", e2, "");
@@ -136,11 +140,10 @@ TEST_F(ClientImportTest, CopiedIntoEveryCompanyMarkedS) {
     // The client exists in the back office with columns no record carries, and in company 3 with a
     // row of its own whose TABELA the copy must not touch.
     inst.exec("RETAGUARDA",
-              "INSERT INTO Acadclie (CODIGO, DATA_FICHA, VAL_ALUGUEL, ICM_IPI, NUM_DEPEND, TABELA, PRACA) "
-              "VALUES ('000001', '10/10/2010', 1234.5, 1, 3, 'T1', '000042')");
-    inst.exec(e3,
-              "INSERT INTO Acadclie (CODIGO, NOME, DATA_FICHA, TABELA, ATIVO) "
-              "VALUES ('000001', 'velho', 'velha', 'T9', 'I')");
+              R"(INSERT INTO "Acadclie" ("CODIGO", "DATA_FICHA", "VAL_ALUGUEL", "ICM_IPI", "NUM_DEPEND", )"
+              R"("TABELA", "PRACA") VALUES ('000001', '10/10/2010', 1234.5, TRUE, 3, 'T1', '000042'))");
+    inst.exec(e3, R"(INSERT INTO "Acadclie" ("CODIGO", "NOME", "DATA_FICHA", "TABELA", "ATIVO") )"
+                  R"(VALUES ('000001', 'velho', 'velha', 'T9', 'I'))");
     file("VENDAS000123.txt", {cli("000001", "Viamão"), cli("000002", "Alvorada")});
     run();
 
@@ -179,10 +182,12 @@ TEST_F(ClientImportTest, CopiedIntoEveryCompanyMarkedS) {
     EXPECT_EQ(inst.tabelas().wwtbl_clientes.databaseName(), e3);
 }
 
-TEST_F(ClientImportTest, MissingCompanyDirectoryEndsThatClientsCopyQuietly) {
+TEST_P(ClientImportTest, MissingCompanyDirectoryEndsThatClientsCopyQuietly) {
     const QString e1 = inst.addCompany("empresas/e1");
     const QString e3 = inst.addCompany("empresas/e3");
-    const QString missing = inst.path("empresas/sumiu");
+    // A folder without a database, or on the server a database that is not there.
+    const QString missing =
+        inst.postgres() ? test::PgServer::shared().uri("rp_sumiu") : inst.path("empresas/sumiu");
     company("Um", e1, "S");
     company("Sumiu", missing, "S");
     company("Tres", e3, "S");
@@ -198,28 +203,36 @@ TEST_F(ClientImportTest, MissingCompanyDirectoryEndsThatClientsCopyQuietly) {
         EXPECT_EQ(rows(e1, code), 1) << code;
         EXPECT_EQ(rows(e3, code), 0) << code;  // after the failing company: nothing
     }
-    EXPECT_FALSE(QFileInfo::exists(missing));
+    if (inst.postgres())
+        EXPECT_EQ(
+            inst.scalar("SELETOR", "SELECT COUNT(*) FROM pg_database WHERE datname = 'rp_sumiu'").toInt(), 0);
+    else
+        EXPECT_FALSE(QFileInfo::exists(missing));
     EXPECT_FALSE(QFileInfo::exists(inst.path("empresas/sumiu2")));
     EXPECT_EQ(statuses, QStringList({"VENDAS000123b.txt - 000010"}));
     EXPECT_EQ(inst.tabelas().wwtbl_clientes.state(), Cursor::State::Inactive);
 }
 
-TEST_F(ClientImportTest, CompanyInTheBackOfficeDirectoryGetsTheSameRow) {
-    company("Matriz", inst.path("dados/retaguarda"), "S");
+TEST_P(ClientImportTest, CompanyInTheBackOfficeDirectoryGetsTheSameRow) {
+    company("Matriz", inst.postgres() ? inst.serverUri() : inst.path("dados/retaguarda"), "S");
     file("VENDAS000123.txt", {cli("000001", "Viamão")});
     run();
     EXPECT_EQ(rows("RETAGUARDA", "000001"), 1);
     EXPECT_EQ(column("RETAGUARDA", "000001", "ATIVO"), "A");
 }
 
-TEST_F(ClientImportTest, NoReceivingCompanyOpensNoCompanyTable) {
-    inst.addCompany("empresas/e1");
-    company("Um", "empresas/e1", "N");
+TEST_P(ClientImportTest, NoReceivingCompanyOpensNoCompanyTable) {
+    const QString e1 = inst.addCompany("empresas/e1");
+    company("Um", inst.postgres() ? e1 : QStringLiteral("empresas/e1"), "N");
     file("VENDAS000123.txt", {cli("000001", "Viamão")});
     run();
     EXPECT_EQ(rows("RETAGUARDA", "000001"), 1);
-    EXPECT_EQ(rows(inst.path("empresas/e1"), "000001"), 0);
+    EXPECT_EQ(rows(e1, "000001"), 0);
     EXPECT_FALSE(inst.tabelas().wwtbl_clientes.active());
 }
+
+INSTANTIATE_TEST_SUITE_P(Backends, ClientImportTest,
+                         ::testing::Values(test::Backend::Sqlite, test::Backend::Postgres),
+                         [](const auto& info) { return std::string(test::backendName(info.param)); });
 
 }  // namespace
