@@ -4,6 +4,7 @@
 #include <QString>
 #include <QTemporaryDir>
 #include <memory>
+#include <ostream>
 
 #include "data/databases.h"
 #include "data/tabelas.h"
@@ -14,6 +15,10 @@ namespace rp::test {
 enum class Backend { Sqlite, Postgres };
 // For parameterised tests' names: "SQLite", "PostgreSQL".
 const char* backendName(Backend backend);
+// How the tests print a backend (a failing case's parameter).
+inline void PrintTo(Backend backend, std::ostream* os) {
+    *os << backendName(backend);
+}
 
 // A throw-away installation in a temporary folder, created with the same
 // code as `iniciar`: every database with every declared table, empty. On
