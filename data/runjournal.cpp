@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <QSysInfo>
+#include <limits>
 
 #include "data/databases.h"
 #include "data/errors.h"
@@ -97,7 +98,8 @@ QVector<RunRecord> RunJournal::list(const Filter& filter) {
     s.bind(2, filter.comando);
     s.bind(3, filter.comando);
     s.bind(4, desde);
-    s.bind(5, qint64(filter.limit > 0 ? filter.limit : -1));
+    // No limit is the largest one: PostgreSQL refuses SQLite's -1.
+    s.bind(5, filter.limit > 0 ? qint64(filter.limit) : std::numeric_limits<qint64>::max());
     QVector<RunRecord> runs;
     s.forEachRow([&](const Statement& row) {
         RunRecord r;
