@@ -26,6 +26,7 @@
 #include "data/databases.h"
 #include "data/errors.h"
 #include "data/logcategories.h"
+#include "data/pglink.h"
 #include "data/repcode.h"
 #include "data/runjournal.h"
 #include "data/tabelas.h"
@@ -167,10 +168,19 @@ int configurar(Settings& settings, const QStringList& args, QTextStream& out, QT
 
 int iniciar(const QStringList& args, QTextStream& out, QTextStream& err) {
     QString pasta;
+    QString uri;
     bool demo = false;
-    for (const QString& a : args) {
+    bool haveUri = false;
+    for (qsizetype i = 0; i < args.size(); ++i) {
+        const QString& a = args.at(i);
         if (a == u"--demo") {
             demo = true;
+        } else if (a == u"--postgresql") {
+            if (i + 1 >= args.size() || haveUri || args.at(i + 1).trimmed().isEmpty())
+                return badUsage(err, QStringLiteral("iniciar: --postgresql: informe o endereço do banco de "
+                                                    "dados (postgresql://usuario@servidor:porta/banco)"));
+            uri = args.at(++i).trimmed();
+            haveUri = true;
         } else if (a.startsWith(QLatin1Char('-')) || !pasta.isEmpty()) {
             return badUsage(err, QStringLiteral("iniciar: argumento inesperado: %1").arg(a));
         } else {
@@ -178,9 +188,22 @@ int iniciar(const QStringList& args, QTextStream& out, QTextStream& err) {
         }
     }
     if (pasta.isEmpty()) return badUsage(err, QStringLiteral("iniciar: informe a PASTA da instalação"));
+    if (haveUri) {
+        // What cannot be an address is a usage error, refused before anything is made; a
+        // password typed here ends up in the shell history, as configurar SENHA's would.
+        if (!pglocation::isUri(uri))
+            return badUsage(err, QStringLiteral("iniciar: --postgresql espera um endereço "
+                                                "postgresql://usuario@servidor:porta/banco, não %1")
+                                     .arg(uri));
+        try {
+            pglocation::check(uri);
+        } catch (const Error& e) {
+            return badUsage(err, QStringLiteral("iniciar: ") + e.text());
+        }
+    }
     try {
-        installation::createWithSettings(pasta, demo,
-                                         [&out](const QString& text) { out << text << Qt::endl; });
+        installation::createWithSettings(
+            pasta, demo, [&out](const QString& text) { out << text << Qt::endl; }, uri);
     } catch (const Error& e) {
         qCWarning(lcApp).noquote() << e.text();
         err << e.text() << Qt::endl;

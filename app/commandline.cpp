@@ -75,9 +75,9 @@ const QList<CommandEntry>& entries() {
                              QStringLiteral("DIAS"))}},
         {QStringLiteral("migrar"),
          QStringLiteral("migrar"),
-         QStringLiteral(
-             "Cria as tabelas próprias do programa que faltam numa instalação feita por uma\n"
-             "versão anterior. Não altera nenhuma tabela da retaguarda nem dos pedidos recebidos."),
+         QStringLiteral("Cria as tabelas próprias do programa que faltam numa instalação feita por uma\n"
+                        "versão anterior, ou numa retaguarda PostgreSQL que ainda não as tem. Não altera\n"
+                        "nenhuma tabela da retaguarda nem dos pedidos recebidos."),
          {}},
         {QStringLiteral("relatorio"),
          QStringLiteral("relatorio sintetico|analitico VENDEDOR --pdf SAIDA.pdf"),
@@ -94,12 +94,21 @@ const QList<CommandEntry>& entries() {
                         "lida da entrada padrão (sem eco num terminal), nunca da linha de comando."),
          {}},
         {QStringLiteral("iniciar"),
-         QStringLiteral("iniciar PASTA [--demo]"),
+         QStringLiteral("iniciar PASTA [--postgresql URI] [--demo]"),
          QStringLiteral("Cria uma instalação nova na PASTA: o arquivo de configuração\n"
                         "PASTA/receber-pedidos.ini, todos os bancos de dados com suas tabelas em\n"
                         "PASTA/dados e a pasta de trabalho PASTA/trabalho. Recusa uma pasta que já tem\n"
-                        "um arquivo de configuração."),
-         {QCommandLineOption(QStringLiteral("demo"),
+                        "um arquivo de configuração.\n"
+                        "Com --postgresql, a retaguarda (RETAGUARDA, PEDIDOS e SELETOR) fica no banco de\n"
+                        "dados PostgreSQL já existente do URI: as tabelas que faltam são criadas nele e as\n"
+                        "que já existem ficam como estão, com suas linhas. RECEBER continua em\n"
+                        "PASTA/dados/receber. O URI não leva senha: ela fica no arquivo de senhas do\n"
+                        "PostgreSQL (~/.pgpass, ou o arquivo indicado por PGPASSFILE)."),
+         {QCommandLineOption(QStringLiteral("postgresql"),
+                             QStringLiteral("a retaguarda num servidor PostgreSQL, por exemplo\n"
+                                            "postgresql://pedidos@servidor:5432/retaguarda"),
+                             QStringLiteral("URI")),
+          QCommandLineOption(QStringLiteral("demo"),
                              QStringLiteral("acrescenta dados de exemplo, arquivos de vendas e uma pasta\n"
                                             "de FTP local para o servidor de demonstração"))},
          false},
@@ -237,6 +246,9 @@ QString CommandLine::help() {
         "  receber-pedidos iniciar PASTA [--demo]                  nova instalação (configuração e bancos "
         "vazios;\n"
         "        --demo acrescenta dados de exemplo, arquivos de vendas e uma pasta de FTP local)\n"
+        "  receber-pedidos iniciar PASTA --postgresql URI [--demo]\n"
+        "        nova instalação com a retaguarda num banco de dados PostgreSQL já existente\n"
+        "        (URI sem senha: ela fica em ~/.pgpass ou no arquivo indicado por PGPASSFILE)\n"
         "  receber-pedidos [--config ARQUIVO] migrar               cria as tabelas próprias do programa que "
         "faltam\n"
         "        (não altera nenhuma tabela da retaguarda)\n"

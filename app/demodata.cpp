@@ -247,9 +247,8 @@ QVariantMap clientRow(int index) {
 
 }  // namespace
 
-DemoData::DemoData(QString folder)
-    : folder_(std::move(folder)),
-      databases_(std::make_unique<DatabaseRegistry>(installation::defaultLocations(), folder_)) {}
+DemoData::DemoData(QString folder, const QMap<QString, QString>& locations)
+    : folder_(std::move(folder)), databases_(std::make_unique<DatabaseRegistry>(locations, folder_)) {}
 
 DemoData::~DemoData() = default;
 
@@ -269,6 +268,8 @@ void DemoData::insert(const QString& database, const TableDecl& table, const QVa
     Connection& connection = databases_->connection(database);
     QString stored = connection.storedTableName(table.tableName());
     if (stored.isEmpty()) stored = table.tableName();
+    // PostgreSQL's names keep their case: each column as the table spells it.
+    const QMap<QString, QString> storedColumns = connection.storedColumnNames(stored);
     QStringList columns;
     QVariantList values;
     for (auto it = row.cbegin(); it != row.cend(); ++it) {
@@ -279,7 +280,7 @@ void DemoData::insert(const QString& database, const TableDecl& table, const QVa
             throw Error(QStringLiteral("%1.%2: '%3' passa de %4 caracteres")
                             .arg(table.name, field->name, it.value().toString())
                             .arg(field->width));
-        columns << quoteIdentifier(field->name);
+        columns << quoteIdentifier(storedColumns.value(field->name.toUpper(), field->name));
         // Stored as the cursors store it (dates as text, booleans as 0/1).
         const bool none = it.value().isNull() ||
                           (it.value().typeId() == QMetaType::QString && it.value().toString().isNull());
@@ -296,18 +297,25 @@ void DemoData::insert(const QString& database, const TableDecl& table, const QVa
 }
 
 void DemoData::fill(const StatusFn& status) {
+    Connection& retaguarda = databases_->connection(QStringLiteral("RETAGUARDA"));
+    QString clientes = retaguarda.storedTableName(decl::Clientes().tableName());
+    if (clientes.isEmpty()) clientes = decl::Clientes().tableName();
     Statement& count =
-        databases_->connection(QStringLiteral("RETAGUARDA"))
-            .cached(
-                QStringLiteral("SELECT COUNT(*) FROM %1").arg(quoteIdentifier(decl::Clientes().tableName())));
+        retaguarda.cached(QStringLiteral("SELECT COUNT(*) FROM %1").arg(quoteIdentifier(clientes)));
     count.reset();
-    if (count.scalar().toInt() > 0)
+    if (count.scalar().toInt() > 0) {
+        if (retaguarda.isPostgres())
+            throw Error(QStringLiteral("O banco de dados %1 já tem dados: os dados de demonstração vão num "
+                                       "banco de dados vazio")
+                            .arg(retaguarda.filePath()));
         throw Error(
             QStringLiteral("Os bancos de %1 já têm dados: os dados de demonstração vão numa pasta nova")
                 .arg(folder_));
+    }
     status(QStringLiteral("Gravando clientes, produtos, vendedores e formas de pagamento de exemplo"));
     fillMasters();
-    status(QStringLiteral("Criando as empresas de exemplo"));
+    status(QStringLiteral("Criando as empresas de exemplo em %1")
+               .arg(QDir(folder_).filePath(QStringLiteral("dados/empresas"))));
     fillCompanies();
     status(QStringLiteral("Gravando os pedidos da retaguarda (000001 a 000041)"));
     fillOrders();

@@ -1,10 +1,12 @@
 #pragma once
 
+#include <QMap>
 #include <QString>
 #include <QStringList>
 #include <QVariantMap>
 #include <memory>
 
+#include "data/installation.h"
 #include "data/status.h"
 
 namespace rp {
@@ -18,8 +20,11 @@ struct TableDecl;
 // sales files of two reps waiting in a local FTP folder.
 class DemoData {
 public:
-    // folder: an installation whose databases exist and are still empty.
-    explicit DemoData(QString folder);
+    // folder: an installation whose databases exist and are still empty;
+    // locations: its [Bancos] (a back office on a PostgreSQL server included).
+    // The companies' client tables are always folders under folder/dados/empresas.
+    explicit DemoData(QString folder,
+                      const QMap<QString, QString>& locations = installation::defaultLocations());
     ~DemoData();
 
     void fill(const StatusFn& status);

@@ -8,24 +8,45 @@
 #include "app/settings.h"
 #include "data/errors.h"
 #include "data/installation.h"
+#include "data/pglink.h"
 
 namespace rp::installation {
 
-void createWithSettings(const QString& folder, bool withDemo, const StatusFn& status) {
+void createWithSettings(const QString& folder, bool withDemo, const StatusFn& status,
+                        const QString& postgresUri) {
     const QString pasta = QDir::cleanPath(QFileInfo(folder).absoluteFilePath());
     const QString ini = QDir(pasta).filePath(QString::fromLatin1(Settings::kFileName));
     if (QFileInfo::exists(ini))
         throw Error(QStringLiteral("Já existe uma instalação em %1: %2 não foi alterado").arg(pasta, ini));
-    if (!QDir().mkpath(pasta)) throw Error(QStringLiteral("Não foi possível criar a pasta %1").arg(pasta));
+    const QString uri = postgresUri.trimmed();
+    if (!uri.isEmpty()) {
+        if (!pglocation::isUri(uri))
+            throw Error(QStringLiteral("Endereço de banco de dados PostgreSQL inválido: %1 "
+                                       "(postgresql://usuario@servidor:porta/banco)")
+                            .arg(uri));
+        pglocation::check(uri);
+    }
+    const QMap<QString, QString> locations = uri.isEmpty() ? defaultLocations() : postgresLocations(uri);
 
-    status(QStringLiteral("Criando os bancos de dados em %1")
-               .arg(QDir(pasta).filePath(QStringLiteral("dados"))));
-    createDatabases(pasta);
+    // The server first: a database that cannot be reached leaves nothing behind here.
+    if (!uri.isEmpty()) {
+        status(QStringLiteral("Criando as tabelas no banco de dados %1").arg(uri));
+        for (const QString& table : createPostgresDatabase(uri))
+            status(QStringLiteral("Tabela já existente mantida como está: %1").arg(table));
+    }
+    if (!QDir().mkpath(pasta)) throw Error(QStringLiteral("Não foi possível criar a pasta %1").arg(pasta));
+    if (uri.isEmpty())
+        status(QStringLiteral("Criando os bancos de dados em %1")
+                   .arg(QDir(pasta).filePath(QStringLiteral("dados"))));
+    else
+        status(QStringLiteral("Criando o banco de dados local RECEBER em %1")
+                   .arg(QDir(pasta).filePath(locations.value(QStringLiteral("RECEBER")))));
+    createDatabases(pasta, locations);
     const QString trabalho = QDir(pasta).filePath(defaultWorkFolder());
     if (!QDir().mkpath(trabalho))
         throw Error(QStringLiteral("Não foi possível criar a pasta %1").arg(trabalho));
 
-    if (withDemo) DemoData(pasta).fill(status);
+    if (withDemo) DemoData(pasta, locations).fill(status);
 
     // The settings file appears last and whole (written aside, then renamed),
     // so a failed `iniciar` never leaves a half-made installation that a
@@ -40,7 +61,7 @@ void createWithSettings(const QString& folder, bool withDemo, const StatusFn& st
         conexao.senha = QStringLiteral("demo");
         conexao.porta = 2121;
     }
-    Settings::writeNew(novo, defaultLocations(), defaultWorkFolder(), QStringLiteral("pt_BR"), conexao);
+    Settings::writeNew(novo, locations, defaultWorkFolder(), QStringLiteral("pt_BR"), conexao);
     if (!QFile::rename(novo, ini)) {
         QFile::remove(novo);
         throw Error(QStringLiteral("Não foi possível criar o arquivo de configuração %1").arg(ini));

@@ -278,13 +278,13 @@ Connection& DatabaseRegistry::resolve(const QString& databaseName) {
         throw DatabaseError(QStringLiteral("Alias de banco de dados não definido: %1").arg(name));
     const QString dir = directoryOf(name);
     if (pglocation::isUri(dir)) {
+        pglocation::check(dir);  // first: the refusal below shows the location
         if (name.toUpper() == QLatin1String("RECEBER"))
             throw DatabaseError(
                 QStringLiteral(
                     "O banco de dados RECEBER guarda os pedidos recebidos nesta máquina e deve ser "
                     "uma pasta local, não um servidor PostgreSQL (%1)")
                     .arg(dir));
-        pglocation::check(dir);
         for (const auto& c : connections_)
             if (c->filePath() == dir) return *c;
         connections_.push_back(std::make_unique<Connection>(dir, QString()));

@@ -5,6 +5,7 @@
 #include "data/databases.h"
 #include "data/declarations.h"
 #include "data/owntables.h"
+#include "data/pglink.h"
 #include "data/schema.h"
 
 namespace rp::installation {
@@ -20,11 +21,11 @@ QString defaultWorkFolder() {
     return QStringLiteral("trabalho");
 }
 
-void createDatabases(const QString& folder) {
-    const QMap<QString, QString> locations = defaultLocations();
+void createDatabases(const QString& folder, const QMap<QString, QString>& locations) {
     for (auto it = locations.cbegin(); it != locations.cend(); ++it)
-        schema::createDatabase(QDir(folder).absoluteFilePath(it.value()), decl::tablesOfDatabase(it.key()),
-                               owntables::createSql(it.key()));
+        if (!pglocation::isUri(it.value()))
+            schema::createDatabase(QDir(folder).absoluteFilePath(it.value()),
+                                   decl::tablesOfDatabase(it.key()), owntables::createSql(it.key()));
 }
 
 QStringList migrate(DatabaseRegistry& databases) {
@@ -47,16 +48,26 @@ QMap<QString, QString> postgresLocations(const QString& uri) {
     return locations;
 }
 
-void createPostgresDatabase(const QString& uri) {
+QStringList createPostgresDatabase(const QString& uri) {
     Connection connection(uri, QString());
     QVector<const TableDecl*> tables;
     QStringList own;
+    QStringList kept;
     for (const QString& alias :
          {QStringLiteral("RETAGUARDA"), QStringLiteral("PEDIDOS"), QStringLiteral("SELETOR")}) {
-        tables += decl::tablesOfDatabase(alias);
+        // CREATE TABLE IF NOT EXISTS "Acadclie" would make a second table beside an
+        // acadclie of another program, and its indexes would change that program's table.
+        for (const TableDecl* table : decl::tablesOfDatabase(alias)) {
+            const QString stored = connection.storedTableName(table->tableName());
+            if (stored.isEmpty())
+                tables << table;
+            else
+                kept << stored;
+        }
         own += owntables::createSql(alias, true);
     }
     schema::createPostgres(connection, tables, own);
+    return kept;
 }
 
 void createPostgresCompany(const QString& uri) {

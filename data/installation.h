@@ -18,8 +18,9 @@ QMap<QString, QString> defaultLocations();
 QString defaultWorkFolder();
 
 // Creates every alias' database under folder with all its declared tables
-// (and the folders). Existing files and tables are kept.
-void createDatabases(const QString& folder);
+// (and the folders). Existing files and tables are kept. Locations that are
+// PostgreSQL URIs are left out: createPostgresDatabase makes those.
+void createDatabases(const QString& folder, const QMap<QString, QString>& locations = defaultLocations());
 
 // Adds the program's own tables where they are missing (`migrar`); never
 // changes a declared table. Returns "ALIAS: TABLE" for each table created.
@@ -33,7 +34,9 @@ void createCompanyDatabase(const QString& dir);
 QMap<QString, QString> postgresLocations(const QString& uri);
 // Creates, in the existing database at uri, every declared table of
 // RETAGUARDA, PEDIDOS and SELETOR and the program's own tables, where missing.
-void createPostgresDatabase(const QString& uri);
+// A table already there under any spelling (another program's back office)
+// is kept as it is, indexes included; returns the names of those kept.
+QStringList createPostgresDatabase(const QString& uri);
 // A company on the server: the back-office client table in the database at uri.
 void createPostgresCompany(const QString& uri);
 

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "data/errors.h"
+#include "data/logcategories.h"
 
 namespace rp {
 
@@ -119,6 +120,9 @@ PgLink::PgLink(const QString& uri) : uri_(uri.trimmed()) {
         throw DatabaseError(
             QStringLiteral("Não foi possível conectar ao banco de dados %1: %2").arg(uri_, why));
     }
+    // The server's notices ("already exists, skipping") belong in the support log, not on standard error.
+    PQsetNoticeProcessor(
+        conn_, [](void*, const char* message) { qCInfo(lcData).noquote() << trimmed(message); }, nullptr);
     // Dates come back as YYYY-MM-DD and doubles with every digit they need.
     exec(QStringLiteral("SET DateStyle = 'ISO, YMD'"));
     exec(QStringLiteral("SET extra_float_digits = 3"));

@@ -10,16 +10,22 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QProcess>
+#include <QSettings>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QTemporaryDir>
+#include <QUrl>
 #include <QUuid>
 #include <functional>
 
 #include "app/commandline.h"
 #include "app/demodata.h"
 #include "app/settings.h"
+#include "data/databases.h"
+#include "data/declarations.h"
+#include "data/statement.h"
 #include "support/ftpserver.h"
+#include "support/pgserver.h"
 #include "support/program.h"
 #include "support/smalldisk.h"
 
@@ -525,6 +531,26 @@ TEST_F(CommandConventionsTest, UnknownOptionsAreRefusedWithTheUsage) {
          false,
          "iniciar não usa --config",
          "--help"},
+        {{QStringLiteral("iniciar"), nova, QStringLiteral("--postgresql")},
+         false,
+         "iniciar: --postgresql: informe o endereço",
+         "--help"},
+        {{QStringLiteral("iniciar"), nova, QStringLiteral("--postgresql"), QStringLiteral("/srv/retaguarda")},
+         false,
+         "--postgresql espera um endereço postgresql://",
+         "--help"},
+        // Refused before any connection: the password belongs in the password file.
+        {{QStringLiteral("iniciar"), nova, QStringLiteral("--postgresql"),
+          QStringLiteral("postgresql://pedidos:segredo@127.0.0.1:1/retaguarda")},
+         false,
+         "não pode conter a senha: guarde-a no arquivo de senhas do PostgreSQL (~/.pgpass, ou o arquivo "
+         "indicado por PGPASSFILE)",
+         "--help"},
+        {{QStringLiteral("iniciar"), nova, QStringLiteral("--postgresql"),
+          QStringLiteral("postgresql://pedidos@127.0.0.1:1/retaguarda?password=segredo")},
+         false,
+         "não pode conter a senha",
+         "--help"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.args.join(QLatin1Char(' ')).toStdString());
@@ -533,10 +559,232 @@ TEST_F(CommandConventionsTest, UnknownOptionsAreRefusedWithTheUsage) {
         EXPECT_TRUE(r.err.contains(c.said)) << r.err.constData();
         EXPECT_TRUE(r.err.contains(c.usage)) << r.err.constData();
         EXPECT_TRUE(r.out.isEmpty()) << r.out.constData();
+        EXPECT_FALSE(r.err.contains("segredo")) << r.err.constData();
     }
     EXPECT_FALSE(QFileInfo::exists(nova));
     EXPECT_EQ(snapshot(), before_);
     EXPECT_EQ(sessions(), 0);
+}
+
+// An installation whose back office is a database on a PostgreSQL server (the
+// tests' own, reached through its password file as an office machine would).
+class PostgresCliTest : public CliTest {
+protected:
+    void SetUp() override {
+        CliTest::SetUp();
+        uri_ = rp::test::PgServer::shared().createDatabase();
+    }
+    void TearDown() override { rp::test::PgServer::shared().dropDatabase(uri_); }
+    Outcome iniciar(const QString& pasta, bool demo = false) {
+        QStringList args{QStringLiteral("iniciar"), pasta, QStringLiteral("--postgresql"), uri_};
+        if (demo) args << QStringLiteral("--demo");
+        return program(args);
+    }
+    Outcome run(const QString& iniPath, const QStringList& args, const QStringList& env = {}) {
+        return rp::test::runProgram(QStringLiteral(RP_PROGRAM),
+                                    QStringList{QStringLiteral("--config"), iniPath} + args, {}, 60000, false,
+                                    env);
+    }
+    // One value from the server database, on a connection of its own.
+    QVariant server(const QString& sql) {
+        rp::Connection c(uri_, QString());
+        rp::Statement st(c, sql);
+        return st.scalar();
+    }
+    void serverExec(const QString& sql) {
+        rp::Connection c(uri_, QString());
+        c.exec(sql);
+    }
+    qint64 count(const QString& sql) { return server(sql).toLongLong(); }
+    QString path(const QString& relative) const { return QDir(folder()).filePath(relative); }
+    QString uri_;
+};
+
+TEST_F(PostgresCliTest, IniciarPutsTheBackOfficeOnTheServerAndTheOrdersGoThere) {
+    const Outcome r = iniciar(folder(), true);
+    ASSERT_EQ(r.code, 0) << r.err.constData();
+    EXPECT_TRUE(r.err.isEmpty()) << r.err.constData();
+    const QMap<QString, QString> bancos = rp::Settings(ini()).bancos();
+    EXPECT_EQ(bancos, (QMap<QString, QString>{{QStringLiteral("RECEBER"), QStringLiteral("dados/receber")},
+                                              {QStringLiteral("RETAGUARDA"), uri_},
+                                              {QStringLiteral("PEDIDOS"), uri_},
+                                              {QStringLiteral("SELETOR"), uri_}}));
+    // Only the staging database is local.
+    EXPECT_TRUE(QFile::exists(path(QStringLiteral("dados/receber/banco.sqlite"))));
+    for (const char* db : {"retaguarda", "pedidos", "seletor"})
+        EXPECT_FALSE(QFileInfo::exists(path(QStringLiteral("dados/%1").arg(db)))) << db;
+
+    // Every declared table of the back office, each with its identity column, and the program's own.
+    for (const char* alias : {"RETAGUARDA", "PEDIDOS", "SELETOR"})
+        for (const rp::TableDecl* t : rp::decl::tablesOfDatabase(QString::fromLatin1(alias)))
+            EXPECT_EQ(
+                count(QStringLiteral("SELECT count(*) FROM information_schema.columns WHERE table_name = "
+                                     "'%1' AND column_name = 'RP_ID' AND is_identity = 'YES'")
+                          .arg(t->tableName())),
+                1)
+                << t->tableName().toStdString();
+    EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM pg_class WHERE relkind = 'r' AND relname IN "
+                                   "('rp_historico', 'rp_pedidos_atualizados')")),
+              2);
+    EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM pg_indexes WHERE indexname = 'ix_Acadclie_CODIGO'")),
+              1);
+
+    // The demo's rows are on the server; its companies are folders beside the settings.
+    EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM \"Acadclie\"")), 30);
+    EXPECT_EQ(server(QStringLiteral("SELECT max(\"CODIGO\") FROM \"Acadpedd\"")).toString(),
+              QStringLiteral("000041"));
+    EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM \"Dados\" WHERE \"RECEBE\" = 'S'")), 2);
+    const auto companyClients = [this](int n) {
+        return scalar(path(QStringLiteral("dados/empresas/empresa%1/banco.sqlite").arg(n)),
+                      QStringLiteral("SELECT COUNT(*) FROM Acadclie"))
+            .toInt();
+    };
+    const int before[] = {companyClients(1), companyClients(2), companyClients(3)};
+    EXPECT_EQ(before[0], 30);
+
+    // The demo's sales files, staged and posted as on a local installation.
+    const QDir remote(rp::DemoData::remoteDirectory(folder()));
+    for (const QString& name : remote.entryList({QStringLiteral("VENDAS*.txt")}, QDir::Files))
+        ASSERT_TRUE(QFile::copy(remote.filePath(name), path(QStringLiteral("trabalho/") + name)));
+    const Outcome gerar = run(ini(), {QStringLiteral("gerar"), QStringLiteral("123")});
+    ASSERT_EQ(gerar.code, 0) << gerar.err.constData();
+    EXPECT_TRUE(gerar.out.contains("5 pedidos recebidos")) << gerar.out.constData();
+    const Outcome atualizar = run(ini(), {QStringLiteral("atualizar"), QStringLiteral("123")});
+    ASSERT_EQ(atualizar.code, 0) << atualizar.err.constData();
+    EXPECT_TRUE(atualizar.out.contains("Atualização Concluida!")) << atualizar.out.constData();
+    EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM \"Acadpedd\"")), 46);
+    EXPECT_EQ(server(QStringLiteral("SELECT max(\"CODIGO\") FROM \"Acadpedd\"")).toString(),
+              QStringLiteral("000046"));
+    EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM \"PEDDITEM\" WHERE \"PEDIDO\" > '000041'")), 17);
+    EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM rp_pedidos_atualizados")), 5);
+    // The two clients the files register (000031 and 000032), on the server and in the receiving companies.
+    EXPECT_EQ(
+        count(QStringLiteral("SELECT count(*) FROM \"Acadclie\" WHERE \"CODIGO\" IN ('000031', '000032')")),
+        2);
+    EXPECT_EQ(companyClients(1), before[0] + 2);
+    EXPECT_EQ(companyClients(2), before[1] + 2);
+    EXPECT_EQ(companyClients(3), before[2]);
+    const Outcome historico = run(ini(), {QStringLiteral("historico")});
+    EXPECT_EQ(historico.code, 0) << historico.err.constData();
+    EXPECT_TRUE(historico.out.contains("Pedido 000505 atualizado como 000046")) << historico.out.constData();
+
+    // The folder is taken; another installation on the same database keeps every row; the demo
+    // goes into an empty database only.
+    const QByteArray kept = fileBytes(ini());
+    EXPECT_EQ(iniciar(folder()).code, 1);
+    EXPECT_EQ(fileBytes(ini()), kept);
+    const QString segunda = dir_.filePath(QStringLiteral("segunda"));
+    const Outcome again = iniciar(segunda);
+    ASSERT_EQ(again.code, 0) << again.err.constData();
+    EXPECT_TRUE(again.out.contains("Tabela já existente mantida como está: Acadpedd"))
+        << again.out.constData();
+    EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM \"Acadpedd\"")), 46);
+    const QString terceira = dir_.filePath(QStringLiteral("terceira"));
+    const Outcome demo = iniciar(terceira, true);
+    EXPECT_EQ(demo.code, 1);
+    EXPECT_TRUE(demo.err.contains("já tem dados")) << demo.err.constData();
+    EXPECT_FALSE(QFileInfo::exists(QDir(terceira).filePath(QStringLiteral("receber-pedidos.ini"))));
+    EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM \"Acadclie\"")), 32);
+}
+
+// A back-office table another program made, spelt its own way: iniciar keeps
+// it as it is (no second table beside it, no index added, its rows there).
+TEST_F(PostgresCliTest, IniciarKeepsAnotherProgramsTableAsItIs) {
+    serverExec(QStringLiteral("CREATE TABLE acadclie (id serial PRIMARY KEY, codigo varchar(6), nome text)"));
+    serverExec(QStringLiteral("INSERT INTO acadclie (codigo, nome) VALUES ('000001', 'Cliente antigo')"));
+    const Outcome r = iniciar(folder());
+    ASSERT_EQ(r.code, 0) << r.err.constData();
+    EXPECT_TRUE(r.out.contains("Tabela já existente mantida como está: acadclie")) << r.out.constData();
+    EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM pg_class WHERE upper(relname) = 'ACADCLIE'")), 1);
+    EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM pg_indexes WHERE tablename = 'acadclie'")), 1);
+    EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM information_schema.columns WHERE table_name = "
+                                   "'acadclie'")),
+              3);
+    EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM acadclie")), 1);
+    // The other declared tables were made.
+    EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM \"Acadprod\"")), 0);
+}
+
+// What [Bancos] may not hold is refused at start-up with its reason, and a
+// password written into a location shows neither there nor in the support log.
+TEST_F(PostgresCliTest, StartUpRefusesAServerForTheStagingAndAPasswordInALocation) {
+    ASSERT_EQ(iniciar(folder()).code, 0);
+    QUrl withPassword(uri_);
+    withPassword.setPassword(QStringLiteral("segredo"));
+    const struct {
+        const char* alias;
+        QString location;
+        QByteArray said;
+    } cases[] = {
+        {"RECEBER", uri_,
+         "O banco de dados RECEBER guarda os pedidos recebidos nesta máquina e deve ser uma pasta local"},
+        {"RECEBER", withPassword.toString(), "não pode conter a senha"},
+        {"RETAGUARDA", withPassword.toString(),
+         "não pode conter a senha: guarde-a no arquivo de senhas do PostgreSQL (~/.pgpass, ou o arquivo "
+         "indicado por PGPASSFILE)"},
+        {"PEDIDOS", uri_ + QStringLiteral("?password=segredo"), "não pode conter a senha"},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.location.toStdString());
+        // A file per case, beside the first: the same relative RECEBER, no cached read of the last one.
+        const QString caso = path(QStringLiteral("caso%1.ini").arg(++n));
+        ASSERT_TRUE(QFile::copy(ini(), caso));
+        {
+            QSettings s(caso, QSettings::IniFormat);
+            s.setValue(QStringLiteral("Bancos/") + QString::fromLatin1(c.alias), c.location);
+        }
+        const QString state = dir_.filePath(QStringLiteral("estado%1").arg(n));
+        const Outcome r = run(caso, {QStringLiteral("gerar"), QStringLiteral("123")},
+                              {QStringLiteral("XDG_STATE_HOME=") + state});
+        EXPECT_EQ(r.code, 1) << r.err.constData();
+        EXPECT_TRUE(r.err.contains(c.said)) << r.err.constData();
+        const QByteArray log =
+            fileBytes(QDir(state).filePath(QStringLiteral("receber-pedidos/receber-pedidos.log")));
+        EXPECT_FALSE(log.isEmpty());
+        EXPECT_FALSE(r.err.contains("segredo")) << r.err.constData();
+        EXPECT_FALSE(log.contains("segredo")) << log.constData();
+    }
+}
+
+// migrar gives a back office on the server the program's own tables it
+// lacks, says which, and changes no table of the back office.
+TEST_F(PostgresCliTest, MigrarAddsTheOwnTablesToABackOfficeOnTheServer) {
+    ASSERT_EQ(iniciar(folder()).code, 0);
+    serverExec(QStringLiteral("DROP TABLE rp_historico, rp_pedidos_atualizados"));
+    // Every column and index of the back office's own tables.
+    const auto backOffice = [this] {
+        return server(QStringLiteral(
+                          "SELECT string_agg(table_name || '.' || column_name || ':' || data_type, "
+                          "',' ORDER BY table_name, ordinal_position) FROM information_schema.columns "
+                          "WHERE table_schema = 'public' AND table_name NOT LIKE 'rp\\_%'"))
+                   .toString() +
+               server(QStringLiteral("SELECT string_agg(indexname, ',' ORDER BY indexname) FROM pg_indexes "
+                                     "WHERE schemaname = 'public' AND tablename NOT LIKE 'rp\\_%'"))
+                   .toString();
+    };
+    const QString before = backOffice();
+
+    const Outcome refused = run(ini(), {QStringLiteral("atualizar"), QStringLiteral("123")});
+    EXPECT_EQ(refused.code, 1);
+    EXPECT_TRUE(refused.err.contains("execute \"receber-pedidos migrar\"")) << refused.err.constData();
+
+    const Outcome first = run(ini(), {QStringLiteral("migrar")});
+    ASSERT_EQ(first.code, 0) << first.err.constData();
+    EXPECT_TRUE(first.out.contains("Tabela criada: PEDIDOS: RP_PEDIDOS_ATUALIZADOS"))
+        << first.out.constData();
+    EXPECT_TRUE(first.out.contains("Tabela criada: PEDIDOS: RP_HISTORICO")) << first.out.constData();
+    EXPECT_FALSE(first.out.contains("RECEBER")) << first.out.constData();
+    EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM pg_class WHERE relkind = 'r' AND relname IN "
+                                   "('rp_historico', 'rp_pedidos_atualizados')")),
+              2);
+    EXPECT_EQ(backOffice(), before);
+
+    const Outcome second = run(ini(), {QStringLiteral("migrar")});
+    EXPECT_EQ(second.code, 0);
+    EXPECT_TRUE(second.out.contains("Nada a fazer")) << second.out.constData();
+    EXPECT_TRUE(second.err.isEmpty()) << second.err.constData();
+    EXPECT_EQ(run(ini(), {QStringLiteral("historico")}).code, 0);
 }
 
 }  // namespace

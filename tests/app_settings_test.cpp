@@ -209,8 +209,13 @@ TEST_F(SettingsTest, ANewFileReadsBackEveryValueWrittenInIt) {
     c.connectTimeoutSec = 15;
     c.protocolo = rp::ConnectionSettings::Protocolo::Ftps;
     c.caFile = QStringLiteral("certs/ca.pem");
-    rp::Settings::writeNew(novo, {{QStringLiteral("RECEBER"), QStringLiteral("dados/receber")}},
-                           QStringLiteral("trabalho"), QStringLiteral("en_US"), c);
+    // A server's URI with what an INI file treats specially (':', '=', '&', ',') in its query.
+    const QString uri = QStringLiteral(
+        "postgresql://pedidos@servidor:5432/retaguarda?sslmode=require&application_name=caixa,1");
+    rp::Settings::writeNew(
+        novo,
+        {{QStringLiteral("RECEBER"), QStringLiteral("dados/receber")}, {QStringLiteral("RETAGUARDA"), uri}},
+        QStringLiteral("trabalho"), QStringLiteral("en_US"), c);
 
     const rp::Settings s(novo);
     const rp::ConnectionSettings lido = s.conexao();
@@ -224,6 +229,7 @@ TEST_F(SettingsTest, ANewFileReadsBackEveryValueWrittenInIt) {
     EXPECT_TRUE(lido.tls());
     EXPECT_EQ(lido.caFile, dir_.filePath(QStringLiteral("certs/ca.pem")));
     EXPECT_EQ(s.bancos().value(QStringLiteral("RECEBER")), QStringLiteral("dados/receber"));
+    EXPECT_EQ(s.bancos().value(QStringLiteral("RETAGUARDA")), uri);
     EXPECT_EQ(s.pasta(), dir_.filePath(QStringLiteral("trabalho")));
     EXPECT_EQ(s.regional(), QStringLiteral("en_US"));
 }
