@@ -30,6 +30,7 @@
 #include "fixtures/import/salesfixture.h"
 #include "import/importrun.h"
 #include "review/postingrun.h"
+#include "review/verificacao.h"
 #include "support/testinstall.h"
 
 namespace rp::test {
@@ -85,8 +86,12 @@ TEST(PostingConcurrencyChild, DISABLED_PostStagedOrders) {
     tabelas.openAtStart();
     ASSERT_NO_FATAL_FAILURE(readyThenWaitForGo());
     try {
+        // With the check inside the posting, as "Atualizar" runs it.
+        rp::VerificacaoPedidos check(tabelas);
+        rp::PostingRun run(tabelas);
+        run.setCheck(&check);
         const rp::PostingRun::Result result =
-            rp::PostingRun(tabelas).run(qEnvironmentVariable(kRepVar, QStringLiteral("000007")));
+            run.run(qEnvironmentVariable(kRepVar, QStringLiteral("000007")));
         // What this program posted and what it found posted by another make up the set.
         std::printf("POSTED %d SKIPPED %d\n", result.orders, int(result.skipped.size()));
     } catch (const rp::Error& e) {
