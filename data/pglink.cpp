@@ -318,7 +318,7 @@ void PgStatement::reset() {
     std::fill(null_.begin(), null_.end(), 1);
 }
 
-void PgStatement::executeLater() {
+void PgStatement::executeLater(const QString& label) {
     if (copySql_.empty() || !link_.deferring()) {
         try {
             step();
@@ -329,7 +329,7 @@ void PgStatement::executeLater() {
         reset();
         return;
     }
-    std::string& out = link_.copyBuffer(copySql_, table_);
+    std::string& out = link_.copyBuffer(copySql_, label.isEmpty() ? table_ : label);
     for (size_t i = 0; i < size_t(params_); ++i) {
         if (i) out += '\t';
         if (null_[i])

@@ -97,7 +97,8 @@ public:
     bool step();
     void reset();
     // A plain insert inside a transaction waits as a COPY row; anything else runs now.
-    void executeLater();
+    // label: what an error names (a table file), else the table.
+    void executeLater(const QString& label = {});
 
     QVariant column(int index) const;
     qint64 columnInt64(int index) const;

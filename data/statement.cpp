@@ -190,8 +190,8 @@ QVariant Statement::scalar() {
     return value;
 }
 
-void Statement::executeLater() {
-    if (pg_) return pg_->executeLater();
+void Statement::executeLater(const QString& label) {
+    if (pg_) return pg_->executeLater(label);
     execute();
 }
 

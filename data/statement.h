@@ -49,7 +49,8 @@ public:
     // transaction's next statement: on PostgreSQL, inside a transaction, the
     // row waits to go with others in one COPY (an error then comes from the
     // statement that sends it, at the latest the commit).
-    void executeLater();
+    // label: what an error from the rows sent later names, as an immediate one would.
+    void executeLater(const QString& label = {});
     // The first column of the first row (null when there is none), then resets.
     QVariant scalar();
     // Calls row for each row, then resets the statement, also on error.

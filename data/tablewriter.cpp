@@ -74,9 +74,12 @@ void TableWriter::add() {
     Statement& q = statementFor(Kind::Add);
     bindSet(q);
     try {
-        q.executeLater();
+        q.executeLater(decl_.tableFile);
     } catch (const DatabaseError& e) {
-        throw DatabaseError(QStringLiteral("%1: %2").arg(decl_.tableFile, e.text()));
+        // Rows sent in bulk along the way already name their table.
+        const QString prefix = decl_.tableFile + QStringLiteral(": ");
+        if (e.text().startsWith(prefix)) throw;
+        throw DatabaseError(prefix + e.text());
     }
 }
 

@@ -33,13 +33,6 @@
 #include "review/verificacao.h"
 #include "support/testinstall.h"
 
-namespace rp::test {
-// The backend by name in the messages of a failed case.
-static void PrintTo(Backend backend, std::ostream* out) {
-    *out << backendName(backend);
-}
-}  // namespace rp::test
-
 namespace {
 
 using rp::test::Backend;
