@@ -435,7 +435,8 @@ struct Series {
     qint64 rows = 0;
 };
 
-void print(const QString& name, const Series& s) {
+// On PostgreSQL the processor figures are the client's alone.
+void print(const QString& name, const Series& s, bool clientOnly) {
     const QByteArray n = name.toUtf8();
     std::printf("%-20s programa", n.constData());
     for (double v : s.program) std::printf(" %7.3f", v);
@@ -444,10 +445,10 @@ void print(const QString& name, const Series& s) {
     const double p = median(s.program), b = median(s.baseline);
     const double pc = median(s.programCpu), bc = median(s.baselineCpu);
     std::printf(
-        "\n%-20s mediana %.3f s / %.3f s = razão %.2f (processador %.3f s / %.3f s = %.2f); "
+        "\n%-20s mediana %.3f s / %.3f s = razão %.2f (processador%s %.3f s / %.3f s = %.2f); "
         "%.0f linhas/s; memória máxima %.1f MB; %lld linhas na base\n",
-        n.constData(), p, b, b > 0 ? p / b : 0.0, pc, bc, bc > 0 ? pc / bc : 0.0, p > 0 ? s.rows / p : 0.0,
-        s.peakKb / 1024.0, static_cast<long long>(s.rows));
+        n.constData(), p, b, b > 0 ? p / b : 0.0, clientOnly ? " do cliente" : "", pc, bc,
+        bc > 0 ? pc / bc : 0.0, p > 0 ? s.rows / p : 0.0, s.peakKb / 1024.0, static_cast<long long>(s.rows));
 }
 
 // One installation measured: its starting folder (and, on PostgreSQL, its
@@ -651,8 +652,8 @@ int main(int argc, char** argv) {
             }
         }
         for (const Backend& be : backends) {
-            print(QStringLiteral("gerar ") + be.name, be.gerar);
-            print(QStringLiteral("atualizar ") + be.name, be.atualizar);
+            print(QStringLiteral("gerar ") + be.name, be.gerar, !be.startUri.isEmpty());
+            print(QStringLiteral("atualizar ") + be.name, be.atualizar, !be.startUri.isEmpty());
         }
     } catch (const std::exception& e) {
         std::fprintf(stderr, "%s\n", e.what());
