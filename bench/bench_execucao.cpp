@@ -606,6 +606,7 @@ int main(int argc, char** argv) {
         }
 
         std::vector<Backend> backends(1);
+        backends.reserve(2);  // lite stays valid
         Backend& lite = backends[0];
         lite.name = QStringLiteral("SQLite");
         lite.start = QDir(root).filePath(QStringLiteral("inicio"));
