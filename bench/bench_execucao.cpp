@@ -1,10 +1,19 @@
 // Times the program's own commands, `gerar` and `atualizar`, run as an
-// operator runs them, against the fastest way SQLite itself stores the same
-// final rows: the sqlite3 shell's `.import --csv` into the same tables, one
-// transaction per database file.
+// operator runs them, against the fastest way each database itself stores the
+// same final rows: the sqlite3 shell's `.import --csv` into the same tables,
+// one transaction per database file, and on PostgreSQL psql's `\copy` (COPY
+// FROM STDIN) into the same tables, one transaction.
 //
 //   bench_execucao [--pedidos N] [--itens N] [--clientes N] [--rodadas N]
 //                  [--programa CAMINHO] [--sqlite3 CAMINHO] [--manter PASTA]
+//                  [--postgresql URI | --sem-postgresql] [--psql CAMINHO]
+//
+// Two installations are measured in the same rounds: one all SQLite, and one
+// whose RETAGUARDA, PEDIDOS and SELETOR are a database on a PostgreSQL server
+// (RECEBER and the company folders stay SQLite). The server is a private one
+// started for the run, or the one of --postgresql URI, where the run makes
+// (and drops at the end) its own databases next to the one named: the URI's
+// user needs CREATEDB.
 //
 // One installation is built once (500 known clients, 5 payment forms, 1000
 // products, three companies of which two receive clients, one generated sales
@@ -15,7 +24,9 @@
 // back office and into each receiving company and its run-journal row; for
 // `atualizar` the rows of Acadpedd, PEDDITEM and RP_PEDIDOS_ATUALIZADOS and
 // its run-journal row. Printed: each round's times, the medians, their ratio
-// and the program's peak memory.
+// and the program's peak memory. On PostgreSQL the processor time is the
+// client's alone (the server's backends are not its children): the wall
+// clock is the figure to compare there.
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/resource.h>
@@ -26,13 +37,14 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSqlError>
-#include <QSqlQuery>
+#include <QSettings>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QUrl>
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -40,8 +52,10 @@
 #include "data/databases.h"
 #include "data/installation.h"
 #include "data/regional.h"
+#include "data/statement.h"
 #include "data/transaction.h"
 #include "geradorvendas.h"
+#include "support/pgserver.h"
 
 extern char** environ;
 
@@ -110,55 +124,67 @@ void copyTree(const QString& from, const QString& to) {
     spawn({QStringLiteral("/bin/cp"), QStringLiteral("-a"), from, to});
 }
 
-QSqlQuery prepared(rp::Connection& c, const QString& sql) {
-    QSqlQuery q(c.database());
-    if (!q.prepare(sql)) throw std::runtime_error((q.lastError().text() + ": " + sql).toStdString());
-    return q;
+void insertRows(rp::Connection& c, const QString& sql, const QVector<QVariantList>& rows) {
+    rp::Statement s(c, sql);
+    for (const QVariantList& row : rows) {
+        for (int i = 0; i < row.size(); ++i) s.bind(i, row[i]);
+        s.execute();
+    }
 }
 
-void bind(QSqlQuery& q, const QVariantList& values) {
-    for (int i = 0; i < values.size(); ++i) q.bindValue(i, values[i]);
-    if (!q.exec()) throw std::runtime_error(q.lastError().text().toStdString());
-}
-
-// The installation every round starts from.
+// The installation every round starts from: all SQLite, or with RETAGUARDA,
+// PEDIDOS and SELETOR in the (empty) PostgreSQL database at serverUri.
 void buildInstallation(const QString& program, const QString& folder, const GeradorVendas::Opcoes& o,
-                       qint64* lines) {
+                       qint64* lines, const QString& serverUri = {}) {
     spawn({program, QStringLiteral("iniciar"), folder});
+    QMap<QString, QString> locations = rp::installation::defaultLocations();
+    if (!serverUri.isEmpty()) {
+        rp::installation::createPostgresDatabase(serverUri);
+        locations = rp::installation::postgresLocations(serverUri);
+        QSettings ini(QDir(folder).filePath(QStringLiteral("receber-pedidos.ini")), QSettings::IniFormat);
+        for (auto it = locations.cbegin(); it != locations.cend(); ++it)
+            ini.setValue(QStringLiteral("Bancos/") + it.key(), it.value());
+        ini.sync();
+        if (ini.status() != QSettings::NoError) throw std::runtime_error("cannot write the settings file");
+    }
     const QStringList companies = {QStringLiteral("empresas/um"), QStringLiteral("empresas/dois"),
                                    QStringLiteral("empresas/tres")};
     for (const QString& c : companies) rp::installation::createCompanyDatabase(QDir(folder).filePath(c));
     {
-        rp::DatabaseRegistry databases(rp::installation::defaultLocations(), folder);
+        rp::DatabaseRegistry databases(locations, folder);
         rp::Connection& retaguarda = databases.connection(QStringLiteral("RETAGUARDA"));
         rp::Transaction tx(retaguarda);
-        QSqlQuery cliente = prepared(
-            retaguarda,
-            QStringLiteral(
-                "INSERT INTO Acadclie (CODIGO, NOME, CIDADE, VENDEDOR, PRACA, ATIVO) VALUES (?,?,?,?,?,?)"));
+        QVector<QVariantList> rows;
         for (int i = 0; i < o.clientesExistentes; ++i)
-            bind(cliente, {GeradorVendas::codigoCliente(i), QStringLiteral("Cliente %1").arg(i),
-                           QStringLiteral("Porto Alegre"), QStringLiteral("000001"), QStringLiteral("000001"),
-                           QStringLiteral("A")});
-        QSqlQuery forma =
-            prepared(retaguarda, QStringLiteral("INSERT INTO Acadfpgt (CODIGO, NOME) VALUES (?,?)"));
+            rows.push_back({GeradorVendas::codigoCliente(i), QStringLiteral("Cliente %1").arg(i),
+                            QStringLiteral("Porto Alegre"), QStringLiteral("000001"),
+                            QStringLiteral("000001"), QStringLiteral("A")});
+        insertRows(retaguarda,
+                   QStringLiteral("INSERT INTO \"Acadclie\" (\"CODIGO\", \"NOME\", \"CIDADE\", \"VENDEDOR\", "
+                                  "\"PRACA\", \"ATIVO\") VALUES (?,?,?,?,?,?)"),
+                   rows);
+        rows.clear();
         for (int i = 0; i < o.formas; ++i)
-            bind(forma, {GeradorVendas::codigoForma(i), QStringLiteral("Forma %1").arg(i)});
-        QSqlQuery produto = prepared(
-            retaguarda,
-            QStringLiteral("INSERT INTO Acadprod (CODIGO, NOME, PESO_LIQUI, PESO_BRUTO) VALUES (?,?,?,?)"));
+            rows.push_back({GeradorVendas::codigoForma(i), QStringLiteral("Forma %1").arg(i)});
+        insertRows(retaguarda, QStringLiteral("INSERT INTO \"Acadfpgt\" (\"CODIGO\", \"NOME\") VALUES (?,?)"),
+                   rows);
+        rows.clear();
         for (int p = 0; p < GeradorVendas::kProdutos; ++p)
             // The item's product code keeps the spaces of its fixed-width field.
-            bind(produto, {GeradorVendas::codigoProduto(p).leftJustified(20), GeradorVendas::descricao(p),
-                           0.25 + p % 7 * 0.5, 0.5 + p % 5 * 0.75});
+            rows.push_back({GeradorVendas::codigoProduto(p).leftJustified(20), GeradorVendas::descricao(p),
+                            0.25 + p % 7 * 0.5, 0.5 + p % 5 * 0.75});
+        insertRows(retaguarda,
+                   QStringLiteral("INSERT INTO \"Acadprod\" (\"CODIGO\", \"NOME\", \"PESO_LIQUI\", "
+                                  "\"PESO_BRUTO\") VALUES (?,?,?,?)"),
+                   rows);
         tx.commit();
 
-        rp::Connection& seletor = databases.connection(QStringLiteral("SELETOR"));
-        QSqlQuery dados = prepared(
-            seletor, QStringLiteral("INSERT INTO Dados (DESCRICAO, DIRETORIO1, RECEBE) VALUES (?,?,?)"));
-        bind(dados, {QStringLiteral("Empresa um"), companies[0], QStringLiteral("S")});
-        bind(dados, {QStringLiteral("Empresa dois"), companies[1], QStringLiteral("N")});
-        bind(dados, {QStringLiteral("Empresa tres"), companies[2], QStringLiteral("S")});
+        insertRows(databases.connection(QStringLiteral("SELETOR")),
+                   QStringLiteral(
+                       "INSERT INTO \"Dados\" (\"DESCRICAO\", \"DIRETORIO1\", \"RECEBE\") VALUES (?,?,?)"),
+                   {{QStringLiteral("Empresa um"), companies[0], QStringLiteral("S")},
+                    {QStringLiteral("Empresa dois"), companies[1], QStringLiteral("N")},
+                    {QStringLiteral("Empresa tres"), companies[2], QStringLiteral("S")}});
     }
     GeradorVendas::escrever(QDir(folder).filePath(rp::installation::defaultWorkFolder()), o, lines);
 }
@@ -250,6 +276,154 @@ Run runBaseline(const QMap<QString, QString>& scripts, const QString& scriptFold
     return total;
 }
 
+QString psqlProgram = QStringLiteral("psql");
+
+QString quotedName(QString name) {
+    return QLatin1Char('"') + name.replace(QLatin1Char('"'), QStringLiteral("\"\"")) + QLatin1Char('"');
+}
+
+// The PostgreSQL server the back office of the second installation lives
+// on: databases made from one another (CREATE DATABASE … TEMPLATE, a copy of
+// the files) and SQL through psql, as an administrator would run it.
+class Server {
+public:
+    Server(const QString& adminUri, const QString& scratch) : admin_(adminUri), scratch_(scratch) {}
+    ~Server() {
+        for (const QString& name : made_) {
+            try {
+                psql(admin_, QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(quotedName(name)));
+            } catch (const std::exception& e) {
+                std::fprintf(stderr, "%s\n", e.what());
+            }
+        }
+    }
+
+    QString uri(const QString& name) const {
+        QUrl url(admin_);
+        url.setPath(QLatin1Char('/') + name);
+        return url.toString();
+    }
+    static QString name(const QString& uri) { return QUrl(uri).path().mid(1); }
+
+    // A new database, empty or a copy of another (which must have no sessions).
+    QString create(const QString& tag, const QString& fromUri = {}) {
+        const QString n = QStringLiteral("rp_bench_%1_%2").arg(getpid()).arg(tag);
+        psql(admin_, QStringLiteral("CREATE DATABASE %1%2")
+                         .arg(quotedName(n), fromUri.isEmpty()
+                                                 ? QString()
+                                                 : QStringLiteral(" TEMPLATE ") + quotedName(name(fromUri))));
+        if (!made_.contains(n)) made_ << n;
+        return uri(n);
+    }
+    void drop(const QString& uri) {
+        const QString n = name(uri);
+        psql(admin_, QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(quotedName(n)));
+        made_.removeAll(n);
+    }
+
+    // One statement; its output unaligned, without headers.
+    QString query(const QString& uri, const QString& sql) {
+        const QString out = QDir(scratch_).filePath(QStringLiteral("psql.out"));
+        psql(uri, sql, out);
+        QFile f(out);
+        if (!f.open(QIODevice::ReadOnly)) throw std::runtime_error("cannot read psql's output");
+        return QString::fromUtf8(f.readAll()).trimmed();
+    }
+
+    Run script(const QString& uri, const QString& text, const QString& path) {
+        QFile f(path);
+        if (!f.open(QIODevice::WriteOnly) || f.write(text.toUtf8()) < 0)
+            throw std::runtime_error("cannot write a psql script");
+        f.close();
+        return spawn({psqlProgram, QStringLiteral("-X"), QStringLiteral("-q"), QStringLiteral("-v"),
+                      QStringLiteral("ON_ERROR_STOP=1"), QStringLiteral("-d"), uri, QStringLiteral("-f"),
+                      path});
+    }
+
+    // A table as the server keeps it: its name (the program's own tables
+    // are made unquoted, so folded to lower case), its columns but the row
+    // identity and the identity column, each quoted.
+    struct Table {
+        QString name, columns, identity;
+    };
+    Table table(const QString& uri, const QString& declared) {
+        const QString key = name(uri) + QLatin1Char('.') + declared;
+        if (!tables_.contains(key)) {
+            const QStringList found =
+                query(uri,
+                      QStringLiteral("SELECT quote_ident(table_name), string_agg(quote_ident(column_name), "
+                                     "',' ORDER BY ordinal_position) FILTER (WHERE is_identity = 'NO'), "
+                                     "max(quote_ident(column_name)) FILTER (WHERE is_identity = 'YES') "
+                                     "FROM information_schema.columns WHERE table_schema = current_schema() "
+                                     "AND lower(table_name) = lower('%1') GROUP BY table_name")
+                          .arg(declared))
+                    .split(QLatin1Char('|'));
+            if (found.size() != 3 || found[2].isEmpty())
+                throw std::runtime_error(
+                    ("no table " + declared + " with an identity column at " + uri).toStdString());
+            tables_[key] = {found[0], found[1], found[2]};
+        }
+        return tables_[key];
+    }
+
+private:
+    void psql(const QString& uri, const QString& sql, const QString& output = {}) {
+        spawn({psqlProgram, QStringLiteral("-X"), QStringLiteral("-q"), QStringLiteral("-A"),
+               QStringLiteral("-t"), QStringLiteral("-v"), QStringLiteral("ON_ERROR_STOP=1"),
+               QStringLiteral("-d"), uri, QStringLiteral("-c"), sql},
+              {}, output);
+    }
+
+    QString admin_;
+    QString scratch_;
+    QStringList made_;
+    QMap<QString, Table> tables_;
+};
+
+// The server's half of a baseline: exports the rows the run left on the
+// server (at `after`, compared with `before`), prepares `baseline` (a copy
+// of `before`) as prepareBaseline does, and returns the psql script that
+// loads them, one COPY FROM STDIN per table in one transaction. The row
+// identity is left to the table, as the program's inserts leave it.
+QString prepareServerBaseline(Server& server, const QVector<Loaded>& tables, const QString& before,
+                              const QString& after, const QString& baseline, const QString& csvFolder,
+                              qint64* rows) {
+    QString script;
+    for (const Loaded& t : tables) {
+        const Server::Table stored = server.table(after, t.table);
+        const QString& table = stored.name;
+        const QString& columns = stored.columns;
+        const QString csv =
+            QDir(csvFolder).filePath(QStringLiteral("servidor_") + t.table + QStringLiteral(".csv"));
+        if (t.changedOnly) {
+            const QString all = QDir(csvFolder).filePath(QStringLiteral("servidor_todos_") + t.table +
+                                                         QStringLiteral(".csv"));
+            server.query(after, QStringLiteral("\\copy (SELECT %1 FROM %2) TO '%3' WITH (FORMAT csv)")
+                                    .arg(columns, table, all));
+            server.script(
+                baseline,
+                QStringLiteral("CREATE TEMP TABLE depois AS SELECT %1 FROM %2 WITH NO DATA;\n"
+                               "\\copy depois FROM '%3' WITH (FORMAT csv)\n"
+                               "CREATE TEMP TABLE mudou AS SELECT * FROM depois EXCEPT SELECT %1 FROM %2;\n"
+                               "\\copy mudou TO '%4' WITH (FORMAT csv)\n"
+                               "DELETE FROM %2 WHERE \"CODIGO\" IN (SELECT \"CODIGO\" FROM mudou);\n")
+                    .arg(columns, table, all, csv),
+                QDir(csvFolder).filePath(QStringLiteral("preparo.sql")));
+        } else {
+            // Only what the run added: the starting state's rows are in the copy already.
+            const QString last = server.query(
+                before, QStringLiteral("SELECT coalesce(max(%1), 0) FROM %2").arg(stored.identity, table));
+            server.query(after,
+                         QStringLiteral(
+                             "\\copy (SELECT %1 FROM %2 WHERE %3 > %4 ORDER BY %3) TO '%5' WITH (FORMAT csv)")
+                             .arg(columns, table, stored.identity, last, csv));
+        }
+        *rows += csvRecords(csv);
+        script += QStringLiteral("\\copy %1 (%2) FROM '%3' WITH (FORMAT csv)\n").arg(table, columns, csv);
+    }
+    return QStringLiteral("BEGIN;\n") + script + QStringLiteral("COMMIT;\n");
+}
+
 double median(std::vector<double> v) {
     std::sort(v.begin(), v.end());
     return v.empty() ? 0 : v[v.size() / 2];
@@ -261,18 +435,101 @@ struct Series {
     qint64 rows = 0;
 };
 
-void print(const char* name, const Series& s) {
-    std::printf("%-10s programa", name);
+// On PostgreSQL the processor figures are the client's alone.
+void print(const QString& name, const Series& s, bool clientOnly) {
+    const QByteArray n = name.toUtf8();
+    std::printf("%-20s programa", n.constData());
     for (double v : s.program) std::printf(" %7.3f", v);
     std::printf("  | linha de base");
     for (double v : s.baseline) std::printf(" %7.3f", v);
     const double p = median(s.program), b = median(s.baseline);
     const double pc = median(s.programCpu), bc = median(s.baselineCpu);
     std::printf(
-        "\n%-10s mediana %.3f s / %.3f s = razão %.2f (processador %.3f s / %.3f s = %.2f); "
-        "memória máxima %.1f MB; %lld linhas na base\n",
-        name, p, b, b > 0 ? p / b : 0.0, pc, bc, bc > 0 ? pc / bc : 0.0, s.peakKb / 1024.0,
-        static_cast<long long>(s.rows));
+        "\n%-20s mediana %.3f s / %.3f s = razão %.2f (processador%s %.3f s / %.3f s = %.2f); "
+        "%.0f linhas/s; memória máxima %.1f MB; %lld linhas na base\n",
+        n.constData(), p, b, b > 0 ? p / b : 0.0, clientOnly ? " do cliente" : "", pc, bc,
+        bc > 0 ? pc / bc : 0.0, p > 0 ? s.rows / p : 0.0, s.peakKb / 1024.0, static_cast<long long>(s.rows));
+}
+
+// One installation measured: its starting folder (and, on PostgreSQL, its
+// starting back-office database) and the tables each command fills, locally
+// and on the server.
+struct Backend {
+    QString name;
+    QString start;
+    QString startUri;  // empty: all SQLite
+    QVector<Loaded> gerarLocal, gerarServer, atualizarLocal, atualizarServer;
+    Series gerar, atualizar;
+};
+
+void setBackOffice(const QString& ini, const QString& uri) {
+    QSettings s(ini, QSettings::IniFormat);
+    const QMap<QString, QString> locations = rp::installation::postgresLocations(uri);
+    for (auto it = locations.cbegin(); it != locations.cend(); ++it)
+        s.setValue(QStringLiteral("Bancos/") + it.key(), it.value());
+    s.sync();
+    if (s.status() != QSettings::NoError) throw std::runtime_error("cannot write the settings file");
+}
+
+// One round on one installation: a copy of its start, then, interleaved,
+// `gerar`, its baseline, `atualizar`, its baseline.
+void round(Backend& be, Server* server, const QString& program, const QString& folder) {
+    const QString work = QDir(folder).filePath(QStringLiteral("execucao"));
+    const QString csv = QDir(folder).filePath(QStringLiteral("csv"));
+    QDir().mkpath(csv);
+    copyTree(be.start, work);
+    const QString ini = QDir(work).filePath(QStringLiteral("receber-pedidos.ini"));
+    QString workUri;
+    if (server) {
+        workUri = server->create(QStringLiteral("execucao"), be.startUri);
+        setBackOffice(ini, workUri);
+    }
+    QStringList made;  // the round's server databases, dropped at its end
+
+    // One command on the round's installation, then its baseline on a copy
+    // of what the installation held before the command.
+    const auto measure = [&](Series& series, const char* command, const QVector<Loaded>& local,
+                             const QVector<Loaded>& remote, const QString& before, const QString& beforeUri,
+                             const QString& baseName) {
+        const Run p = spawn({program, QStringLiteral("--config"), ini, QString::fromLatin1(command),
+                             QString::fromLatin1(kVendedor)});
+        series.program.push_back(p.seconds);
+        series.programCpu.push_back(p.cpu);
+        series.peakKb = std::max(series.peakKb, p.peakKb);
+        const QString base = QDir(folder).filePath(baseName);
+        copyTree(before, base);
+        const QMap<QString, QString> scripts = prepareBaseline(local, before, work, base, csv, &series.rows);
+        QString baseUri, serverScript;
+        if (server && !remote.isEmpty()) {
+            baseUri =
+                server->create(baseName.toLower().replace(QLatin1Char('-'), QLatin1Char('_')), beforeUri);
+            made << baseUri;
+            serverScript =
+                prepareServerBaseline(*server, remote, beforeUri, workUri, baseUri, csv, &series.rows);
+        }
+        Run b = runBaseline(scripts, csv);
+        if (!serverScript.isEmpty()) {
+            const Run r =
+                server->script(baseUri, serverScript, QDir(csv).filePath(QStringLiteral("carga.sql")));
+            b.seconds += r.seconds;
+            b.cpu += r.cpu;
+        }
+        series.baseline.push_back(b.seconds);
+        series.baselineCpu.push_back(b.cpu);
+    };
+    measure(be.gerar, "gerar", be.gerarLocal, be.gerarServer, be.start, be.startUri,
+            QStringLiteral("base-gerar"));
+    // atualizar over what gerar staged
+    const QString staged = QDir(folder).filePath(QStringLiteral("importado"));
+    copyTree(work, staged);
+    QString stagedUri;
+    if (server) made << (stagedUri = server->create(QStringLiteral("importado"), workUri));
+    measure(be.atualizar, "atualizar", be.atualizarLocal, be.atualizarServer, staged, stagedUri,
+            QStringLiteral("base-atualizar"));
+    if (server) {
+        made << workUri;
+        for (const QString& uri : made) server->drop(uri);
+    }
 }
 
 }  // namespace
@@ -283,10 +540,15 @@ int main(int argc, char** argv) {
     GeradorVendas::Opcoes o;
     int rounds = 3;
     QString program = QDir(app.applicationDirPath()).filePath(QStringLiteral("../app/receber-pedidos"));
-    QString keep;
+    QString keep, postgresql;
+    bool withPostgresql = true;
     const QStringList args = app.arguments().mid(1);
     for (int i = 0; i < args.size(); ++i) {
         const QString& a = args[i];
+        if (a == QLatin1String("--sem-postgresql")) {
+            withPostgresql = false;
+            continue;
+        }
         const QString v = i + 1 < args.size() ? args[i + 1] : QString();
         bool used = true;
         if (a == QLatin1String("--pedidos"))
@@ -301,6 +563,10 @@ int main(int argc, char** argv) {
             program = v;
         else if (a == QLatin1String("--sqlite3"))
             sqliteShell = v;
+        else if (a == QLatin1String("--psql"))
+            psqlProgram = v;
+        else if (a == QLatin1String("--postgresql"))
+            postgresql = v;
         else if (a == QLatin1String("--manter"))
             keep = v;
         else
@@ -308,15 +574,19 @@ int main(int argc, char** argv) {
         if (!used || v.isEmpty()) {
             std::fprintf(stderr,
                          "uso: bench_execucao [--pedidos N] [--itens N] [--clientes N] [--rodadas N] "
-                         "[--programa CAMINHO] [--sqlite3 CAMINHO] [--manter PASTA]\n");
+                         "[--programa CAMINHO] [--sqlite3 CAMINHO] [--manter PASTA] "
+                         "[--postgresql URI | --sem-postgresql] [--psql CAMINHO]\n");
             return 2;
         }
         ++i;
     }
     if (!sqliteShell.contains(QLatin1Char('/'))) sqliteShell = QStandardPaths::findExecutable(sqliteShell);
+    if (!psqlProgram.contains(QLatin1Char('/'))) psqlProgram = QStandardPaths::findExecutable(psqlProgram);
     program = QFileInfo(program).absoluteFilePath();
-    if (o.pedidos <= 0 || rounds <= 0 || sqliteShell.isEmpty() || !QFileInfo(program).isExecutable()) {
-        std::fprintf(stderr, "bench_execucao: programa ou sqlite3 não encontrado, ou números inválidos\n");
+    if (o.pedidos <= 0 || rounds <= 0 || sqliteShell.isEmpty() || (withPostgresql && psqlProgram.isEmpty()) ||
+        !QFileInfo(program).isExecutable()) {
+        std::fprintf(stderr,
+                     "bench_execucao: programa, sqlite3 ou psql não encontrado, ou números inválidos\n");
         return 2;
     }
     try {
@@ -324,65 +594,68 @@ int main(int argc, char** argv) {
         if (!temp.isValid()) throw std::runtime_error("no temporary folder");
         const QString root = keep.isEmpty() ? temp.path() : QFileInfo(keep).absoluteFilePath();
         QDir().mkpath(root);
-        const QString start = QDir(root).filePath(QStringLiteral("inicio"));
-        qint64 lines = 0;
-        buildInstallation(program, start, o, &lines);
-        std::printf("%d pedidos x %d itens + %d clientes: %lld linhas; 2 empresas recebem; %d rodadas\n",
-                    o.pedidos, o.itensPorPedido, o.clientes, static_cast<long long>(lines), rounds);
 
-        const QString config = QStringLiteral("receber-pedidos.ini");
-        const QVector<Loaded> gerar = {{QStringLiteral("dados/receber"), QStringLiteral("Importa")},
-                                       {QStringLiteral("dados/receber"), QStringLiteral("Pedidos")},
-                                       {QStringLiteral("dados/receber"), QStringLiteral("Itens")},
-                                       {QStringLiteral("dados/receber"), QStringLiteral("RP_LOTE")},
-                                       {QStringLiteral("dados/retaguarda"), QStringLiteral("Acadclie"), true},
-                                       {QStringLiteral("empresas/um"), QStringLiteral("Acadclie"), true},
-                                       {QStringLiteral("empresas/tres"), QStringLiteral("Acadclie"), true},
-                                       {QStringLiteral("dados/pedidos"), QStringLiteral("RP_HISTORICO")}};
-        const QVector<Loaded> atualizar = {
-            {QStringLiteral("dados/pedidos"), QStringLiteral("Acadpedd")},
-            {QStringLiteral("dados/pedidos"), QStringLiteral("PEDDITEM")},
-            {QStringLiteral("dados/pedidos"), QStringLiteral("RP_PEDIDOS_ATUALIZADOS")},
-            {QStringLiteral("dados/pedidos"), QStringLiteral("RP_HISTORICO")}};
-
-        Series g, a;
-        for (int r = 1; r <= rounds; ++r) {
-            const QString round = QDir(root).filePath(QStringLiteral("rodada%1").arg(r));
-            const QString work = QDir(round).filePath(QStringLiteral("execucao"));
-            const QString csv = QDir(round).filePath(QStringLiteral("csv"));
-            QDir().mkpath(csv);
-            copyTree(start, work);
-            const QString ini = QDir(work).filePath(config);
-
-            // One command on the round's installation, then its baseline on a
-            // copy of what the installation held before the command.
-            const auto measure = [&](Series& series, const char* command, const QVector<Loaded>& tables,
-                                     const QString& before, const QString& baseName) {
-                const Run p = spawn({program, QStringLiteral("--config"), ini, QString::fromLatin1(command),
-                                     QString::fromLatin1(kVendedor)});
-                series.program.push_back(p.seconds);
-                series.programCpu.push_back(p.cpu);
-                series.peakKb = std::max(series.peakKb, p.peakKb);
-                const QString base = QDir(round).filePath(baseName);
-                copyTree(before, base);
-                const Run b =
-                    runBaseline(prepareBaseline(tables, before, work, base, csv, &series.rows), csv);
-                series.baseline.push_back(b.seconds);
-                series.baselineCpu.push_back(b.cpu);
-            };
-            measure(g, "gerar", gerar, start, QStringLiteral("base-gerar"));
-            // atualizar over what gerar staged
-            const QString staged = QDir(round).filePath(QStringLiteral("importado"));
-            copyTree(work, staged);
-            measure(a, "atualizar", atualizar, staged, QStringLiteral("base-atualizar"));
-
-            if (keep.isEmpty()) QDir(round).removeRecursively();
-            std::printf("rodada %d: gerar %.3f s (base %.3f s), atualizar %.3f s (base %.3f s)\n", r,
-                        g.program.back(), g.baseline.back(), a.program.back(), a.baseline.back());
-            std::fflush(stdout);
+        std::unique_ptr<Server> server;
+        if (withPostgresql) {
+            if (postgresql.isEmpty()) {
+                // A private server, stopped with this process.
+                rp::test::PgServer& own = rp::test::PgServer::shared();
+                postgresql = own.uri(QStringLiteral("postgres"));
+            }
+            server = std::make_unique<Server>(postgresql, root);
         }
-        print("gerar", g);
-        print("atualizar", a);
+
+        std::vector<Backend> backends(1);
+        backends.reserve(2);  // lite stays valid
+        Backend& lite = backends[0];
+        lite.name = QStringLiteral("SQLite");
+        lite.start = QDir(root).filePath(QStringLiteral("inicio"));
+        lite.gerarLocal = {{QStringLiteral("dados/receber"), QStringLiteral("Importa")},
+                           {QStringLiteral("dados/receber"), QStringLiteral("Pedidos")},
+                           {QStringLiteral("dados/receber"), QStringLiteral("Itens")},
+                           {QStringLiteral("dados/receber"), QStringLiteral("RP_LOTE")},
+                           {QStringLiteral("dados/retaguarda"), QStringLiteral("Acadclie"), true},
+                           {QStringLiteral("empresas/um"), QStringLiteral("Acadclie"), true},
+                           {QStringLiteral("empresas/tres"), QStringLiteral("Acadclie"), true},
+                           {QStringLiteral("dados/pedidos"), QStringLiteral("RP_HISTORICO")}};
+        lite.atualizarLocal = {{QStringLiteral("dados/pedidos"), QStringLiteral("Acadpedd")},
+                               {QStringLiteral("dados/pedidos"), QStringLiteral("PEDDITEM")},
+                               {QStringLiteral("dados/pedidos"), QStringLiteral("RP_PEDIDOS_ATUALIZADOS")},
+                               {QStringLiteral("dados/pedidos"), QStringLiteral("RP_HISTORICO")}};
+        qint64 lines = 0;
+        buildInstallation(program, lite.start, o, &lines);
+        if (server) {
+            Backend pg;
+            pg.name = QStringLiteral("PostgreSQL");
+            pg.start = QDir(root).filePath(QStringLiteral("inicio-postgresql"));
+            pg.startUri = server->create(QStringLiteral("inicio"));
+            // RECEBER and the companies stay local; the back office is on the server.
+            pg.gerarLocal = lite.gerarLocal.mid(0, 4) + lite.gerarLocal.mid(5, 2);
+            pg.gerarServer = {{QString(), QStringLiteral("Acadclie"), true},
+                              {QString(), QStringLiteral("RP_HISTORICO")}};
+            for (Loaded t : lite.atualizarLocal) pg.atualizarServer << Loaded{QString(), t.table};
+            buildInstallation(program, pg.start, o, nullptr, pg.startUri);
+            backends.push_back(pg);
+        }
+        std::printf("%d pedidos x %d itens + %d clientes: %lld linhas; 2 empresas recebem; %d rodadas; %s\n",
+                    o.pedidos, o.itensPorPedido, o.clientes, static_cast<long long>(lines), rounds,
+                    server ? qPrintable(QStringLiteral("PostgreSQL em ") + postgresql) : "sem PostgreSQL");
+
+        for (int r = 1; r <= rounds; ++r) {
+            for (Backend& be : backends) {
+                const QString folder = QDir(root).filePath(QStringLiteral("rodada%1-%2").arg(r).arg(be.name));
+                round(be, be.startUri.isEmpty() ? nullptr : server.get(), program, folder);
+                if (keep.isEmpty()) QDir(folder).removeRecursively();
+                std::printf("rodada %d, %s: gerar %.3f s (base %.3f s), atualizar %.3f s (base %.3f s)\n", r,
+                            qPrintable(be.name), be.gerar.program.back(), be.gerar.baseline.back(),
+                            be.atualizar.program.back(), be.atualizar.baseline.back());
+                std::fflush(stdout);
+            }
+        }
+        for (const Backend& be : backends) {
+            print(QStringLiteral("gerar ") + be.name, be.gerar, !be.startUri.isEmpty());
+            print(QStringLiteral("atualizar ") + be.name, be.atualizar, !be.startUri.isEmpty());
+        }
     } catch (const std::exception& e) {
         std::fprintf(stderr, "%s\n", e.what());
         return 1;

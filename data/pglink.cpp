@@ -178,11 +178,25 @@ QString PgLink::nextStatementName() {
     return QStringLiteral("rp%1").arg(++serial_);
 }
 
-std::string& PgLink::copyBuffer(const std::string& copySql, const QString& table) {
+std::string& PgLink::copyBuffer(const std::string& copySql, const QString& table, const QString& name) {
     for (Copy& c : copies_)
         if (c.sql == copySql) return c.data;
-    copies_.push_back(Copy{copySql, table, {}});
+    copies_.push_back(Copy{copySql, table, name, {}});
     return copies_.back().data;
+}
+
+void PgLink::flushBefore(const QString& sql, bool query) {
+    if (copies_.empty()) return;
+    if (query) {
+        // Any mention of a waiting table, in any case, quoted or not, sends
+        // everything: a name found where it is not a table only costs a flush.
+        const QString text = QString(sql).replace(QStringLiteral("\"\""), QStringLiteral("\""));
+        bool named = false;
+        for (const Copy& c : copies_)
+            if (!c.data.empty() && text.contains(c.name, Qt::CaseInsensitive)) named = true;
+        if (!named) return;
+    }
+    flush();
 }
 
 void PgLink::afterRow() {
@@ -228,8 +242,17 @@ PgStatement::PgStatement(PgLink& link, const QString& sql) : link_(link), sql_(s
     static const QRegularExpression plainInsert(
         QStringLiteral(R"(^INSERT INTO ("(?:[^"]|"")+"|\w+) \(([^)]*)\) VALUES \(\$1(?:, \$\d+)*\)$)"));
     const QRegularExpressionMatch m = plainInsert.match(text);
-    if (m.hasMatch() && m.captured(2).count(QLatin1Char(',')) + 1 == params_)
+    if (m.hasMatch() && m.captured(2).count(QLatin1Char(',')) + 1 == params_) {
         copySql_ = QStringLiteral("COPY %1 (%2) FROM STDIN").arg(m.captured(1), m.captured(2)).toStdString();
+        copyTable_ = m.captured(1);
+        if (copyTable_.startsWith(QLatin1Char('"')))
+            copyTable_ = copyTable_.mid(1, copyTable_.size() - 2)
+                             .replace(QStringLiteral("\"\""), QStringLiteral("\""));
+    }
+    // A query reads; anything else (a WITH may hold an insert) may change rows.
+    static const QRegularExpression select(QStringLiteral(R"(^\s*SELECT\s)"),
+                                           QRegularExpression::CaseInsensitiveOption);
+    query_ = select.match(text).hasMatch();
     static const QRegularExpression table(QStringLiteral(R"((?:INTO|FROM|UPDATE) ("(?:[^"]|"")+"|\w+))"));
     const QRegularExpressionMatch t = table.match(text);
     table_ = t.hasMatch() ? t.captured(1).remove(QLatin1Char('"')) : QString();
@@ -281,7 +304,7 @@ void PgStatement::bindBinary(int index, const QByteArray& data) {
 
 bool PgStatement::step() {
     if (result_) return ++row_ < rows_;
-    link_.flush();
+    link_.flushBefore(sql_, query_);
     const size_t n = static_cast<size_t>(params_);
     std::vector<const char*> values(n);
     std::vector<int> lengths(n), formats(n);
@@ -329,7 +352,7 @@ void PgStatement::executeLater(const QString& label) {
         reset();
         return;
     }
-    std::string& out = link_.copyBuffer(copySql_, label.isEmpty() ? table_ : label);
+    std::string& out = link_.copyBuffer(copySql_, label.isEmpty() ? table_ : label, copyTable_);
     for (size_t i = 0; i < size_t(params_); ++i) {
         if (i) out += '\t';
         if (null_[i])

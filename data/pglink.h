@@ -24,9 +24,9 @@ void check(const QString& uri);
 
 // One connection to a PostgreSQL database, for the Connection that stands for
 // it. Statements are prepared on it by name; rows of plain inserts made inside
-// a transaction can wait here, as COPY data, until the next statement, the
-// commit or a few megabytes, so that a posting of thousands of rows makes a
-// few round trips instead of one per row.
+// a transaction can wait here, as COPY data, until a statement that may read
+// or change them, the commit or a few megabytes, so that a posting of
+// thousands of rows makes a few round trips instead of one per row.
 class PgLink {
 public:
     explicit PgLink(const QString& uri);  // connects; throws DatabaseError
@@ -50,11 +50,16 @@ public:
     // Inserts made while deferring writes wait as COPY rows.
     void setDeferring(bool on) { deferring_ = on; }
     bool deferring() const { return deferring_; }
-    // The data of the COPY statement given (made on first use, kept in the order first used).
-    std::string& copyBuffer(const std::string& copySql, const QString& table);
+    // The data of the COPY statement given (made on first use, kept in the
+    // order first used); name is the table's as the SQL spells it, unquoted.
+    std::string& copyBuffer(const std::string& copySql, const QString& table, const QString& name);
     // Sends every row waiting, table by table in the order they were first
     // written (a table's rows before those of a table written after it).
     void flush();
+    // Before a statement: flush(), unless it is a query that names none of
+    // the tables whose rows wait (a look-up in another table need not send
+    // them, and nothing else could see them before they are sent).
+    void flushBefore(const QString& sql, bool query);
     void discard();   // a rollback: the rows waiting are dropped
     void afterRow();  // sends the rows once they reach a few megabytes
 
@@ -67,6 +72,7 @@ private:
     struct Copy {
         std::string sql;
         QString table;
+        QString name;
         std::string data;
     };
 
@@ -115,6 +121,8 @@ private:
     std::vector<char> null_, binary_;
     std::string copySql_;  // COPY form of a plain insert, else empty
     QString table_;        // for messages
+    QString copyTable_;    // the insert's table, unquoted
+    bool query_ = false;   // a SELECT
     pg_result* result_ = nullptr;
     int row_ = -1;
     int rows_ = 0;
