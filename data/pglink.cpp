@@ -123,9 +123,23 @@ PgLink::PgLink(const QString& uri) : uri_(uri.trimmed()) {
     // The server's notices ("already exists, skipping") belong in the support log, not on standard error.
     PQsetNoticeProcessor(
         conn_, [](void*, const char* message) { qCInfo(lcData).noquote() << trimmed(message); }, nullptr);
+    setUp();
+}
+
+void PgLink::setUp() {
     // Dates come back as YYYY-MM-DD and doubles with every digit they need.
-    exec(QStringLiteral("SET DateStyle = 'ISO, YMD'"));
-    exec(QStringLiteral("SET extra_float_digits = 3"));
+    exec(QStringLiteral("SET DateStyle = 'ISO, YMD'; SET extra_float_digits = 3"));
+}
+
+void PgLink::reconnectIfLost() {
+    if (transaction_ || PQstatus(conn_) != CONNECTION_BAD) return;
+    copies_.clear();
+    PQreset(conn_);
+    if (PQstatus(conn_) != CONNECTION_OK)
+        throw DatabaseError(QStringLiteral("Não foi possível conectar ao banco de dados %1: %2")
+                                .arg(uri_, trimmed(PQerrorMessage(conn_))));
+    ++generation_;
+    setUp();
 }
 
 PgLink::~PgLink() {
@@ -150,8 +164,17 @@ QString PgLink::sqlState(const pg_result* result) {
 
 void PgLink::exec(const QString& sql) {
     lastState_.clear();
+    reconnectIfLost();
     flush();
-    PGresult* r = PQexec(conn_, sql.toUtf8().constData());
+    const QByteArray utf8 = sql.toUtf8();
+    PGresult* r = PQexec(conn_, utf8.constData());
+    // Outside a transaction nothing was done on a connection found dropped
+    // (a BEGIN, a SET, a CREATE … IF NOT EXISTS): asked again on a new one.
+    if (PQresultStatus(r) == PGRES_FATAL_ERROR && !transaction_ && PQstatus(conn_) == CONNECTION_BAD) {
+        PQclear(r);
+        reconnectIfLost();
+        r = PQexec(conn_, utf8.constData());
+    }
     const ExecStatusType status = PQresultStatus(r);
     if (status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK) {
         PQclear(r);
@@ -256,19 +279,26 @@ PgStatement::PgStatement(PgLink& link, const QString& sql) : link_(link), sql_(s
     static const QRegularExpression table(QStringLiteral(R"((?:INTO|FROM|UPDATE) ("(?:[^"]|"")+"|\w+))"));
     const QRegularExpressionMatch t = table.match(text);
     table_ = t.hasMatch() ? t.captured(1).remove(QLatin1Char('"')) : QString();
+    text_ = text.toUtf8();
+    link_.reconnectIfLost();
+    prepare();
+}
+
+void PgStatement::prepare() {
     name_ = link_.nextStatementName().toStdString();
-    PGresult* r = PQprepare(link_.handle(), name_.c_str(), text.toUtf8().constData(), params_, nullptr);
+    PGresult* r = PQprepare(link_.handle(), name_.c_str(), text_.constData(), params_, nullptr);
     if (PQresultStatus(r) != PGRES_COMMAND_OK) {
         const QString why = link_.errorText(r);
         PQclear(r);
-        throw DatabaseError(QStringLiteral("%1: %2").arg(why, sql));
+        throw DatabaseError(QStringLiteral("%1: %2").arg(why, sql_));
     }
     PQclear(r);
+    generation_ = link_.generation();
 }
 
 PgStatement::~PgStatement() {
     if (result_) PQclear(result_);
-    if (link_.handle() && PQstatus(link_.handle()) == CONNECTION_OK && !name_.empty()) {
+    if (link_.handle() && PQstatus(link_.handle()) == CONNECTION_OK && generation_ == link_.generation()) {
         // Not while a COPY or a failed transaction is pending: the name is simply left to the session.
         if (PQtransactionStatus(link_.handle()) == PQTRANS_IDLE) {
             const std::string sql = "DEALLOCATE " + name_;
@@ -304,17 +334,19 @@ void PgStatement::bindBinary(int index, const QByteArray& data) {
 
 bool PgStatement::step() {
     if (result_) return ++row_ < rows_;
+    link_.reconnectIfLost();
+    if (generation_ != link_.generation()) prepare();
     link_.flushBefore(sql_, query_);
-    const size_t n = static_cast<size_t>(params_);
-    std::vector<const char*> values(n);
-    std::vector<int> lengths(n), formats(n);
-    for (size_t i = 0; i < size_t(params_); ++i) {
-        values[i] = null_[i] ? nullptr : values_[i].c_str();
-        lengths[i] = int(values_[i].size());
-        formats[i] = binary_[i];
+    run();
+    // A query outside a transaction that met a dropped connection is simply asked again.
+    if (PQresultStatus(result_) == PGRES_FATAL_ERROR && query_ && !link_.inTransaction() &&
+        PQstatus(link_.handle()) == CONNECTION_BAD) {
+        PQclear(result_);
+        result_ = nullptr;
+        link_.reconnectIfLost();
+        prepare();
+        run();
     }
-    result_ = PQexecPrepared(link_.handle(), name_.c_str(), params_, values.data(), lengths.data(),
-                             formats.data(), 0);
     const ExecStatusType status = PQresultStatus(result_);
     if (status != PGRES_TUPLES_OK && status != PGRES_COMMAND_OK) {
         const QString text = link_.errorText(result_);
@@ -331,6 +363,19 @@ bool PgStatement::step() {
     rows_ = status == PGRES_TUPLES_OK ? PQntuples(result_) : 0;
     row_ = 0;
     return rows_ > 0;
+}
+
+void PgStatement::run() {
+    const size_t n = static_cast<size_t>(params_);
+    std::vector<const char*> values(n);
+    std::vector<int> lengths(n), formats(n);
+    for (size_t i = 0; i < n; ++i) {
+        values[i] = null_[i] ? nullptr : values_[i].c_str();
+        lengths[i] = int(values_[i].size());
+        formats[i] = binary_[i];
+    }
+    result_ = PQexecPrepared(link_.handle(), name_.c_str(), params_, values.data(), lengths.data(),
+                             formats.data(), 0);
 }
 
 void PgStatement::reset() {

@@ -49,6 +49,16 @@ public:
 
     // Inserts made while deferring writes wait as COPY rows.
     void setDeferring(bool on) { deferring_ = on; }
+    // Whether a transaction (or a read snapshot) is open: a connection the
+    // server dropped is only made again outside one, which ends with the loss.
+    void setTransaction(bool open) { transaction_ = open; }
+    bool inTransaction() const { return transaction_; }
+    // A connection the server dropped (a restart, an idle connection cut by
+    // the network) is made again before the next statement outside a
+    // transaction; the statements prepared on it are prepared again, told by
+    // the generation. Throws DatabaseError when the server cannot be reached.
+    void reconnectIfLost();
+    int generation() const { return generation_; }
     bool deferring() const { return deferring_; }
     // The data of the COPY statement given (made on first use, kept in the
     // order first used); name is the table's as the SQL spells it, unquoted.
@@ -69,6 +79,8 @@ public:
     static QString sqlState(const pg_result* result);
 
 private:
+    void setUp();
+
     struct Copy {
         std::string sql;
         QString table;
@@ -81,6 +93,8 @@ private:
     int serial_ = 0;
     QString lastState_;
     bool deferring_ = false;
+    bool transaction_ = false;
+    int generation_ = 0;
     size_t waiting_ = 0;  // bytes in the COPY buffers
     std::vector<Copy> copies_;
 };
@@ -112,10 +126,14 @@ public:
 
 private:
     void checkIndex(int index) const;
+    void prepare();
+    void run();
 
     PgLink& link_;
     std::string name_;
     QString sql_;
+    QByteArray text_;  // as sent: $n parameters
+    int generation_ = -1;
     int params_ = 0;
     std::vector<std::string> values_;
     std::vector<char> null_, binary_;

@@ -62,6 +62,7 @@ Transaction::Transaction(Connection& connection, Mode mode, const QString& write
                     .arg(writeTable, connection_.filePath())
                     .arg(DatabaseRegistry::kBusyTimeoutMs / 1000));
         }
+        pg->setTransaction(true);
         pg->setDeferring(true);
         return;
     }
@@ -84,7 +85,10 @@ void Transaction::commit() {
     run(connection_, QStringLiteral("COMMIT"));  // on PostgreSQL, the rows waiting go first
     open_ = false;
     connection_.transactionDepth_ = 0;
-    if (PgLink* pg = connection_.pg()) pg->setDeferring(false);
+    if (PgLink* pg = connection_.pg()) {
+        pg->setTransaction(false);
+        pg->setDeferring(false);
+    }
 }
 
 void Transaction::rollback() {
@@ -93,6 +97,7 @@ void Transaction::rollback() {
     connection_.transactionDepth_ = 0;
     if (PgLink* pg = connection_.pg()) {
         pg->discard();
+        pg->setTransaction(false);
         pg->setDeferring(false);
         try {
             pg->exec(QStringLiteral("ROLLBACK"));
@@ -112,6 +117,7 @@ ReadSnapshot::ReadSnapshot(std::initializer_list<Connection*> connections) {
         run(*c, c->isPostgres() ? QStringLiteral("BEGIN ISOLATION LEVEL REPEATABLE READ, READ ONLY")
                                 : QStringLiteral("BEGIN"));
         c->transactionDepth_ = 1;
+        if (PgLink* pg = c->pg()) pg->setTransaction(true);
         held_.push_back(c);
     }
 }
@@ -119,7 +125,8 @@ ReadSnapshot::ReadSnapshot(std::initializer_list<Connection*> connections) {
 ReadSnapshot::~ReadSnapshot() {
     for (Connection* c : held_) {
         c->transactionDepth_ = 0;
-        if (c->isPostgres()) {
+        if (PgLink* pg = c->pg()) {
+            pg->setTransaction(false);
             try {
                 c->exec(QStringLiteral("COMMIT"));
             } catch (const DatabaseError&) {

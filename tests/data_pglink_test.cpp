@@ -96,3 +96,46 @@ TEST_F(PgLinkTest, AQueryNamingTheTableSeesItsWaitingRows) {
 }
 
 }  // namespace
+
+// The server drops the connection (a restart, a network that cuts idle
+// connections): outside a transaction the next statement runs on a new one,
+// the statements prepared before included; inside one, the transaction ends
+// with the loss named, and the next one works.
+TEST_F(PgLinkTest, AConnectionTheServerDroppedIsMadeAgainOutsideATransaction) {
+    connection_->exec(QStringLiteral("CREATE TABLE \"Linha\" (id integer)"));
+    connection_->exec(QStringLiteral("INSERT INTO \"Linha\" VALUES (1)"));
+    const auto dropOthers = [this] {
+        Connection admin(uri_, QString());
+        admin.exec(
+            QStringLiteral("SELECT pg_terminate_backend(pid) FROM pg_stat_activity "
+                           "WHERE datname = current_database() AND pid <> pg_backend_pid()"));
+    };
+    Statement count(*connection_, QStringLiteral("SELECT count(*) FROM \"Linha\""));
+    EXPECT_EQ(count.scalar().toInt(), 1);
+
+    dropOthers();
+    EXPECT_EQ(count.scalar().toInt(), 1) << "a query is asked again on a new connection";
+
+    dropOthers();
+    {
+        Transaction tx(*connection_);  // its BEGIN finds the connection dropped and makes a new one
+        Statement insert(*connection_, QStringLiteral("INSERT INTO \"Linha\" (id) VALUES (?)"));
+        insert.bind(0, 2);
+        insert.execute();
+        dropOthers();
+        try {
+            count.scalar();
+            ADD_FAILURE() << "a query inside a transaction that lost its connection must fail";
+        } catch (const DatabaseError& e) {
+            EXPECT_TRUE(e.text().contains(QStringLiteral("foi perdida"))) << e.text().toStdString();
+        }
+        tx.rollback();
+    }
+    EXPECT_EQ(count.scalar().toInt(), 1) << "the insert went with the lost transaction";
+    Transaction tx(*connection_);
+    Statement insert(*connection_, QStringLiteral("INSERT INTO \"Linha\" (id) VALUES (?)"));
+    insert.bind(0, 3);
+    insert.executeLater();
+    tx.commit();
+    EXPECT_EQ(count.scalar().toInt(), 2);
+}
