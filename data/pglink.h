@@ -95,7 +95,6 @@ private:
     bool deferring_ = false;
     bool transaction_ = false;
     int generation_ = 0;
-    size_t waiting_ = 0;  // bytes in the COPY buffers
     std::vector<Copy> copies_;
 };
 

@@ -31,6 +31,8 @@ protected:
     qint64 writeData(const char* data, qint64 size) override;
 
 private:
+    // QIODevice's open(OpenMode) is not for this device: only open() above makes the temporary file.
+    using QIODevice::open;
     bool fail(const QString& what);
     void discard();
 
