@@ -16,6 +16,7 @@
 #include "data/errors.h"
 #include "receive/receivecommand.h"
 #include "receive/receivelock.h"
+#include "support/files.h"
 #include "support/ftpserver.h"
 
 using rp::ConnectionSettings;
@@ -51,29 +52,20 @@ protected:
     QString remoteDir() const { return serverHome_.path() + kDir; }
     QString workFolder() const { return work_.path(); }
 
-    void putRemote(const QString& name, const QByteArray& bytes) { write(remoteDir() + u'/' + name, bytes); }
+    void putRemote(const QString& name, const QByteArray& bytes) {
+        rp::test::writeFile(remoteDir() + u'/' + name, bytes);
+    }
     void putRemote(const QStringList& names) {
         for (const QString& name : names) putRemote(name, salesBytes(name));
     }
-    void putLocal(const QString& name, const QByteArray& bytes) { write(workFolder() + u'/' + name, bytes); }
+    void putLocal(const QString& name, const QByteArray& bytes) {
+        rp::test::writeFile(workFolder() + u'/' + name, bytes);
+    }
 
-    static void write(const QString& path, const QByteArray& bytes) {
-        QFile f(path);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate)) << path.toStdString();
-        f.write(bytes);
-    }
-    static QByteArray read(const QString& path) {
-        QFile f(path);
-        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
-    }
-    QByteArray local(const QString& name) const { return read(workFolder() + u'/' + name); }
+    QByteArray local(const QString& name) const { return rp::test::readFile(workFolder() + u'/' + name); }
 
-    static QStringList names(const QString& dir) {
-        QStringList list = QDir(dir).entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
-        return list;
-    }
-    QStringList remoteNames() const { return names(remoteDir()); }
-    QStringList localNames() const { return names(workFolder()); }
+    QStringList remoteNames() const { return rp::test::fileNames(remoteDir()); }
+    QStringList localNames() const { return rp::test::fileNames(workFolder()); }
 
     FtpServer& startServer(const QStringList& extra = {}) {
         server_ = std::make_unique<FtpServer>(serverHome_.path(), extra);
@@ -501,7 +493,7 @@ protected:
         ASSERT_EQ(openssl.exitCode(), 0) << openssl.readAllStandardError().toStdString();
         QFile pem(certDir_->filePath("server.pem"));
         ASSERT_TRUE(pem.open(QIODevice::WriteOnly));
-        pem.write(read(cert) + read(key));
+        pem.write(rp::test::readFile(cert) + rp::test::readFile(key));
     }
     static void TearDownTestSuite() {
         delete certDir_;

@@ -13,6 +13,7 @@
 
 #include "data/errors.h"
 #include "receive/ftpclient.h"
+#include "support/files.h"
 #include "support/ftpserver.h"
 
 using rp::FtpClient;
@@ -27,11 +28,6 @@ void write(const QString& path, const QByteArray& bytes) {
     QFile f(path);
     ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate)) << path.toStdString();
     f.write(bytes);
-}
-
-QByteArray read(const QString& path) {
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
 }
 
 QString errorOf(const std::function<void()>& step) {
@@ -95,7 +91,7 @@ TEST_F(FtpClientTest, HandlesNamesThatNeedEscaping) {
     EXPECT_EQ(ftp_.listNames(), QStringList{name});
 
     ftp_.get(name, local("got"));
-    EXPECT_EQ(read(local("got")), "conteúdo\r\n");
+    EXPECT_EQ(rp::test::readFile(local("got")), "conteúdo\r\n");
     ftp_.rename(name, "BKP_" + name);
     EXPECT_TRUE(QFile::exists(remote(dir + "/BKP_" + name)));
 
@@ -141,7 +137,7 @@ TEST_F(FtpClientTest, GetNeitherOverwritesNorLeavesAFileBehind) {
 
     EXPECT_TRUE(
         errorOf([&] { ftp_.get("VENDAS000123.txt", local("VENDAS000123.txt")); }).contains("já existe"));
-    EXPECT_EQ(read(local("VENDAS000123.txt")), "old");
+    EXPECT_EQ(rp::test::readFile(local("VENDAS000123.txt")), "old");
 
     EXPECT_EQ(errorOf([&] { ftp_.get("VENDAS000124.txt", local("VENDAS000124.txt")); }), "Transfer refused.");
     EXPECT_FALSE(QFile::exists(local("VENDAS000124.txt")));

@@ -11,6 +11,7 @@
 
 #include "data/errors.h"
 #include "receive/receivecommand.h"
+#include "support/files.h"
 #include "support/sftpserver.h"
 
 using rp::ConnectionSettings;
@@ -36,24 +37,14 @@ protected:
 
     QString remoteDir() const { return serverHome_.path() + kDir; }
 
-    void putRemote(const QString& name, const QByteArray& bytes) { write(remoteDir() + u'/' + name, bytes); }
+    void putRemote(const QString& name, const QByteArray& bytes) {
+        rp::test::writeFile(remoteDir() + u'/' + name, bytes);
+    }
     void putRemote(const QStringList& names) {
         for (const QString& name : names) putRemote(name, salesBytes(name));
     }
-    static void write(const QString& path, const QByteArray& bytes) {
-        QFile f(path);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate)) << path.toStdString();
-        f.write(bytes);
-    }
-    static QByteArray read(const QString& path) {
-        QFile f(path);
-        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
-    }
-    static QStringList names(const QString& dir) {
-        return QDir(dir).entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
-    }
-    QStringList remoteNames() const { return names(remoteDir()); }
-    QStringList localNames() const { return names(work_.path()); }
+    QStringList remoteNames() const { return rp::test::fileNames(remoteDir()); }
+    QStringList localNames() const { return rp::test::fileNames(work_.path()); }
 
     SftpServer& startServer(const QStringList& extra = {}) {
         server_ = std::make_unique<SftpServer>(serverHome_.path(), keys_.path(), extra);
@@ -108,7 +99,8 @@ TEST_F(ReceiveSftpTest, PasswordOrKeyFetchesAndArchivesTheRepsFiles) {
     EXPECT_EQ(remoteNames(), QStringList({"BKP_VENDAS000123.txt", "BKP_VENDAS000123_0.txt",
                                           "BKP_VENDAS000123_2 com espaço.txt", "VENDAS000124.txt"}));
     EXPECT_EQ(localNames(), QStringList({"VENDAS000123.txt", "VENDAS000123_2 com espaço.txt"}));
-    EXPECT_EQ(read(work_.path() + QStringLiteral("/VENDAS000123.txt")), salesBytes("VENDAS000123.txt"));
+    EXPECT_EQ(rp::test::readFile(work_.path() + QStringLiteral("/VENDAS000123.txt")),
+              salesBytes("VENDAS000123.txt"));
 
     // The key file alone: no password is offered (SENHA would be the key's passphrase).
     putRemote({"VENDAS000123_3.txt"});
@@ -116,7 +108,8 @@ TEST_F(ReceiveSftpTest, PasswordOrKeyFetchesAndArchivesTheRepsFiles) {
     settings_.senha.clear();
     EXPECT_EQ(run(QStringLiteral("000123"), &received), QString());
     EXPECT_EQ(received, 1);
-    EXPECT_EQ(read(work_.path() + QStringLiteral("/VENDAS000123_3.txt")), salesBytes("VENDAS000123_3.txt"));
+    EXPECT_EQ(rp::test::readFile(work_.path() + QStringLiteral("/VENDAS000123_3.txt")),
+              salesBytes("VENDAS000123_3.txt"));
     EXPECT_EQ(remoteNames(), QStringList({"BKP_VENDAS000123.txt", "BKP_VENDAS000123_0.txt",
                                           "BKP_VENDAS000123_2 com espaço.txt", "BKP_VENDAS000123_3.txt",
                                           "VENDAS000124.txt"}));
@@ -135,7 +128,7 @@ TEST_F(ReceiveSftpTest, PasswordOrKeyFetchesAndArchivesTheRepsFiles) {
 TEST_F(ReceiveSftpTest, AnUnknownOrChangedHostKeyIsRefused) {
     putRemote({"VENDAS000123.txt"});
     startServer();
-    const QString known = read(server_->knownHostsFile());
+    const QString known = rp::test::readFile(server_->knownHostsFile());
     const QString otherKey =
         QStringLiteral("ssh-ed25519 AAAAC3NzaC1lZDI1NTE5AAAAIOMqqnkVzrm0SdG6UOoqKLsabgH5C9okWi0dh2l9GKJl");
     struct Case {
@@ -154,7 +147,7 @@ TEST_F(ReceiveSftpTest, AnUnknownOrChangedHostKeyIsRefused) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const QString file = keys_.filePath(QStringLiteral("known_hosts_") + QString::fromLatin1(c.name));
-        if (!c.knownHosts.isNull()) write(file, c.knownHosts.toUtf8());
+        if (!c.knownHosts.isNull()) rp::test::writeFile(file, c.knownHosts.toUtf8());
         settings_.knownHosts = file;
         EXPECT_EQ(run(QStringLiteral("000123")), QStringLiteral("Não conectado ao servidor FTP"));
         ASSERT_GE(status_.size(), 3);
@@ -213,7 +206,7 @@ TEST_F(ReceiveSftpTest, ATransferCutOffIsFetchedAgainOnceTheServerIsBack) {
     EXPECT_EQ(run(QStringLiteral("000123"), &received), QString());
     EXPECT_EQ(restarts, 1);
     EXPECT_EQ(received, 2);
-    EXPECT_EQ(read(work_.path() + QStringLiteral("/VENDAS000123.txt")), big);
+    EXPECT_EQ(rp::test::readFile(work_.path() + QStringLiteral("/VENDAS000123.txt")), big);
     EXPECT_EQ(remoteNames(), QStringList({"BKP_VENDAS000123.txt", "BKP_VENDAS000123_2.txt"}));
     ASSERT_GE(journal_.size(), 4) << journal_.join('\n').toStdString();
     EXPECT_TRUE(journal_.at(0).startsWith(QStringLiteral("Tentativa 1 de 3 (VENDAS000123.txt): ")))

@@ -19,15 +19,10 @@
 
 namespace {
 
-struct Outcome {
-    int code = -1;
-    QString out;
-    QString err;
-};
+using Outcome = rp::test::TextOutcome;
 
 Outcome program(const QStringList& args, const QByteArray& input = {}) {
-    const rp::test::Outcome r = rp::test::runProgram(QStringLiteral(RP_PROGRAM), args, input);
-    return {r.code, QString::fromUtf8(r.out), QString::fromUtf8(r.err)};
+    return rp::test::runProgramText(QStringLiteral(RP_PROGRAM), args, input);
 }
 
 class UnattendedTest : public ::testing::Test {

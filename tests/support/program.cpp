@@ -121,4 +121,9 @@ QVariant fileScalar(const QString& dbFile, const QString& sql) {
     return v;
 }
 
+TextOutcome runProgramText(const QString& program, const QStringList& args, const QByteArray& input) {
+    const Outcome r = runProgram(program, args, input);
+    return {r.code, QString::fromUtf8(r.out), QString::fromUtf8(r.err)};
+}
+
 }  // namespace rp::test

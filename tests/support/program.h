@@ -19,6 +19,14 @@ struct Outcome {
 Outcome runProgram(const QString& program, const QStringList& args, const QByteArray& input = {},
                    int timeoutMs = 120000, bool asNobody = false, const QStringList& env = {});
 
+// The same run, what it wrote read as UTF-8 text.
+struct TextOutcome {
+    int code = -1;
+    QString out;
+    QString err;
+};
+TextOutcome runProgramText(const QString& program, const QStringList& args, const QByteArray& input = {});
+
 // The same with standard error on a pseudo-terminal (standard output still
 // a pipe): err holds what the program wrote to that terminal, as it wrote it.
 Outcome runProgramOnTerminal(const QString& program, const QStringList& args, int timeoutMs = 120000);

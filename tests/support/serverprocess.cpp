@@ -43,4 +43,44 @@ void stopServerScript(QProcess& process) {
     }
 }
 
+ScriptServer::~ScriptServer() {
+    stop();
+}
+
+void ScriptServer::launch(QStringList args, int readyMs) {
+    args << QStringLiteral("--user") << QString::fromLatin1(kUser) << QStringLiteral("--password")
+         << QString::fromLatin1(kPassword) << extraArgs_;
+    port_ = startServerScript(process_, args, readyMs);
+}
+
+void ScriptServer::stop() {
+    stopServerScript(process_);
+}
+
+bool ScriptServer::isRunning() const {
+    return process_.state() != QProcess::NotRunning;
+}
+
+bool ScriptServer::waitForExit(int msecs) {
+    return process_.state() == QProcess::NotRunning || process_.waitForFinished(msecs);
+}
+
+QString ScriptServer::log() {
+    return QString::fromUtf8(process_.readAllStandardError());
+}
+
+ConnectionSettings ScriptServer::baseSettings(const QString& directory) const {
+    ConnectionSettings s;
+    s.ftp = QStringLiteral("127.0.0.1");
+    s.porta = port_;
+    s.usuario = QString::fromLatin1(kUser);
+    s.senha = QString::fromLatin1(kPassword);
+    s.diretorio = directory;
+    s.connectTimeoutSec = 10;
+    s.idleTimeoutSec = 10;
+    s.tentativas = 1;
+    s.firstRetryDelayMs = 100;
+    return s;
+}
+
 }  // namespace rp::test

@@ -1,11 +1,7 @@
 #include "support/sftpserver.h"
 
-#include <QDeadlineTimer>
 #include <QDir>
 #include <QFileInfo>
-#include <stdexcept>
-
-#include "support/serverprocess.h"
 
 namespace rp::test {
 
@@ -15,12 +11,8 @@ const QString kScript = QStringLiteral(RP_SOURCE_DIR "/tools/sftpserver.py");
 }  // namespace
 
 SftpServer::SftpServer(QString root, QString keyFolder, QStringList extraArgs)
-    : root_(std::move(root)), keyFolder_(std::move(keyFolder)), extraArgs_(std::move(extraArgs)) {
+    : ScriptServer(std::move(extraArgs)), root_(std::move(root)), keyFolder_(std::move(keyFolder)) {
     start();
-}
-
-SftpServer::~SftpServer() {
-    stop();
 }
 
 QString SftpServer::knownHostsFile() const {
@@ -40,10 +32,6 @@ void SftpServer::start() {
                      root_,
                      QStringLiteral("--port"),
                      port_ > 0 ? QString::number(port_) : QStringLiteral("0"),
-                     QStringLiteral("--user"),
-                     QString::fromLatin1(kUser),
-                     QStringLiteral("--password"),
-                     QString::fromLatin1(kPassword),
                      QStringLiteral("--host-key"),
                      keys.filePath(QStringLiteral("servidor")),
                      QStringLiteral("--known-hosts"),
@@ -53,39 +41,13 @@ void SftpServer::start() {
         args << QStringLiteral("--authorized-key") << clientKeyFile() + QStringLiteral(".pub");
     else
         args << QStringLiteral("--client-key") << clientKeyFile();
-    args << extraArgs_;
-    port_ = startServerScript(process_, args, 30000);
-}
-
-void SftpServer::stop() {
-    stopServerScript(process_);
-}
-
-bool SftpServer::isRunning() const {
-    return process_.state() != QProcess::NotRunning;
-}
-
-bool SftpServer::waitForExit(int msecs) {
-    return process_.state() == QProcess::NotRunning || process_.waitForFinished(msecs);
-}
-
-QString SftpServer::log() {
-    return QString::fromUtf8(process_.readAllStandardError());
+    launch(args, 30000);
 }
 
 ConnectionSettings SftpServer::settings(const QString& directory) const {
-    ConnectionSettings s;
+    ConnectionSettings s = baseSettings(directory);
     s.protocolo = ConnectionSettings::Protocolo::Sftp;
-    s.ftp = QStringLiteral("127.0.0.1");
-    s.porta = port_;
-    s.usuario = QString::fromLatin1(kUser);
-    s.senha = QString::fromLatin1(kPassword);
-    s.diretorio = directory;
     s.knownHosts = knownHostsFile();
-    s.connectTimeoutSec = 10;
-    s.idleTimeoutSec = 10;
-    s.tentativas = 1;
-    s.firstRetryDelayMs = 100;
     return s;
 }
 

@@ -1,10 +1,9 @@
 #pragma once
 
-#include <QProcess>
 #include <QString>
 #include <QStringList>
 
-#include "receive/connectionsettings.h"
+#include "support/serverprocess.h"
 
 namespace rp::test {
 
@@ -14,26 +13,14 @@ namespace rp::test {
 // for it are kept in keyFolder, so a restarted server is the same server.
 // Stopped when the object goes; start() throws std::runtime_error when it
 // does not come up.
-class SftpServer {
+class SftpServer : public ScriptServer {
 public:
-    static constexpr const char* kUser = "vendedor";
-    static constexpr const char* kPassword = "s3nha-de-teste";
-
     SftpServer(QString root, QString keyFolder, QStringList extraArgs = {});
-    ~SftpServer();
-    SftpServer(const SftpServer&) = delete;
-    SftpServer& operator=(const SftpServer&) = delete;
 
     void start();  // on the same port once it has had one
     void setExtraArgs(QStringList extraArgs) { extraArgs_ = std::move(extraArgs); }
-    void stop();  // SIGTERM, then SIGKILL if it lingers
-    bool isRunning() const;
-    bool waitForExit(int msecs);
-
-    int port() const { return port_; }
     QString knownHostsFile() const;  // this server's key, as the known-hosts line for 127.0.0.1 and its port
     QString clientKeyFile() const;   // a private key the server accepts for kUser
-    QString log();
 
     // Settings that reach this server with the password: SFTP, host
     // 127.0.0.1, its port, the known-hosts file above; short time-outs; one
@@ -43,9 +30,6 @@ public:
 private:
     QString root_;
     QString keyFolder_;
-    QStringList extraArgs_;
-    QProcess process_;
-    int port_ = 0;
 };
 
 }  // namespace rp::test
