@@ -28,22 +28,6 @@ namespace {
     throw DatabaseError(described.isEmpty() ? e.text() : described);
 }
 
-// Every row of a catalogue query on PostgreSQL, as texts.
-QVector<QStringList> catalogueRows(PgLink& link, const QString& sql, const QStringList& params, int columns) {
-    PgStatement s(link, sql);
-    for (int i = 0; i < params.size(); ++i) {
-        const QByteArray v = params[i].toUtf8();
-        s.bindUtf8(i, v.constData(), size_t(v.size()));
-    }
-    QVector<QStringList> rows;
-    for (bool more = s.step(); more; more = s.step()) {
-        QStringList row;
-        for (int c = 0; c < columns; ++c) row << s.column(c).toString();
-        rows << row;
-    }
-    return rows;
-}
-
 }  // namespace
 
 Connection::Connection(const QString& filePath, const QString& connectionName)
@@ -126,11 +110,10 @@ QString Connection::storedTableName(const QString& name) const {
     if (pg_) {
         // Tables of the schemas on the search path; an exact spelling first.
         const QString stored =
-            pg_->scalar(QStringLiteral("SELECT c.relname FROM pg_class c WHERE c.relkind IN ('r', 'p') "
-                                       "AND pg_table_is_visible(c.oid) AND upper(c.relname) = upper(?) "
-                                       "ORDER BY c.relname = ? DESC LIMIT 1"),
-                        {name, name})
-                .toString();
+            pg_->text(QStringLiteral("SELECT c.relname FROM pg_class c WHERE c.relkind IN ('r', 'p') "
+                                     "AND pg_table_is_visible(c.oid) AND upper(c.relname) = upper(?) "
+                                     "ORDER BY c.relname = ? DESC LIMIT 1"),
+                      {name, name});
         if (!stored.isEmpty()) tableNames_.insert(key, stored);
         return stored;
     }
@@ -149,13 +132,12 @@ QMap<QString, QString> Connection::storedColumns(const QString& table) const {
     if (const auto it = columns_.constFind(table); it != columns_.cend()) return it.value();
     QMap<QString, QString> columns, names;
     if (pg_) {
-        const auto rows = catalogueRows(
-            *pg_,
-            QStringLiteral(
-                "SELECT a.attname, upper(format_type(a.atttypid, a.atttypmod)) FROM pg_attribute a "
-                "WHERE a.attrelid = CAST(? AS regclass) AND a.attnum > 0 AND NOT a.attisdropped "
-                "ORDER BY a.attnum"),
-            {quoteIdentifier(table)}, 2);
+        const auto rows =
+            pg_->rows(QStringLiteral(
+                          "SELECT a.attname, upper(format_type(a.atttypid, a.atttypmod)) FROM pg_attribute a "
+                          "WHERE a.attrelid = CAST(? AS regclass) AND a.attnum > 0 AND NOT a.attisdropped "
+                          "ORDER BY a.attnum"),
+                      {quoteIdentifier(table)}, 2);
         for (const QStringList& row : rows) {
             columns.insert(row.value(0).toUpper(), row.value(1));
             names.insert(row.value(0).toUpper(), row.value(0));
@@ -187,15 +169,13 @@ QString Connection::rowIdColumn(const QString& table) const {
     if (!pg_) return QStringLiteral("rowid");
     if (const auto it = rowIds_.constFind(table); it != rowIds_.cend()) return it.value();
     const QString identity =
-        pg_->scalar(QStringLiteral("SELECT attname FROM pg_attribute WHERE attrelid = CAST(? AS regclass) "
-                                   "AND attnum > 0 AND NOT attisdropped AND attidentity <> '' "
-                                   "ORDER BY attnum LIMIT 1"),
-                    {quoteIdentifier(table)})
-            .toString();
+        pg_->text(QStringLiteral("SELECT attname FROM pg_attribute WHERE attrelid = CAST(? AS regclass) "
+                                 "AND attnum > 0 AND NOT attisdropped AND attidentity <> '' "
+                                 "ORDER BY attnum LIMIT 1"),
+                  {quoteIdentifier(table)});
     QString column = identity;
     if (column.isEmpty()) {
-        const auto key = catalogueRows(
-            *pg_,
+        const auto key = pg_->rows(
             QStringLiteral("SELECT a.attname, format_type(a.atttypid, NULL) FROM pg_index i "
                            "JOIN pg_attribute a ON a.attrelid = i.indrelid AND a.attnum = ANY(i.indkey) "
                            "WHERE i.indrelid = CAST(? AS regclass) AND i.indisprimary"),
@@ -216,11 +196,11 @@ QString Connection::rowIdColumn(const QString& table) const {
 
 bool Connection::hasIndex(const QString& table, const QString& indexName) const {
     if (pg_)
-        return !pg_->scalar(QStringLiteral("SELECT 1 FROM pg_indexes WHERE upper(tablename) = upper(?) "
-                                           "AND upper(indexname) = upper(?) "
-                                           "AND schemaname = ANY(current_schemas(false))"),
-                            {table, indexName})
-                    .isNull();
+        return !pg_->text(QStringLiteral("SELECT 1 FROM pg_indexes WHERE upper(tablename) = upper(?) "
+                                         "AND upper(indexname) = upper(?) "
+                                         "AND schemaname = ANY(current_schemas(false))"),
+                          {table, indexName})
+                    .isEmpty();
     QSqlQuery q(database());
     if (!q.prepare(QStringLiteral("SELECT 1 FROM sqlite_master WHERE type='index' AND tbl_name = ? COLLATE "
                                   "NOCASE AND name = ? COLLATE NOCASE")))

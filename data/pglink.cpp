@@ -186,15 +186,24 @@ void PgLink::exec(const QString& sql) {
     throw DatabaseError(text);
 }
 
-QVariant PgLink::scalar(const QString& sql, const QStringList& params) {
+QVector<QStringList> PgLink::rows(const QString& sql, const QStringList& params, int columns) {
     PgStatement s(*this, sql);
     for (int i = 0; i < params.size(); ++i) {
         const QByteArray v = params[i].toUtf8();
         s.bindUtf8(i, v.constData(), size_t(v.size()));
     }
-    const QVariant value = s.step() ? s.column(0) : QVariant();
-    s.reset();
-    return value;
+    QVector<QStringList> rows;
+    for (bool more = s.step(); more; more = s.step()) {
+        QStringList row;
+        for (int c = 0; c < columns; ++c) row << s.column(c).toString();
+        rows << row;
+    }
+    return rows;
+}
+
+QString PgLink::text(const QString& sql, const QStringList& params) {
+    const QVector<QStringList> found = rows(sql, params, 1);
+    return found.isEmpty() ? QString() : found.first().value(0);
 }
 
 QString PgLink::nextStatementName() {

@@ -1,7 +1,9 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <QVariant>
+#include <QVector>
 #include <string>
 #include <vector>
 
@@ -42,8 +44,10 @@ public:
     void exec(const QString& sql);
     // The SQLSTATE of the last exec() that failed ("55P03": a lock wait timed out).
     const QString& lastState() const { return lastState_; }
-    // The first column of the first row, or null.
-    QVariant scalar(const QString& sql, const QStringList& params = {});
+    // Every row of a query with text parameters (the catalogue's), its first columns as texts.
+    QVector<QStringList> rows(const QString& sql, const QStringList& params, int columns);
+    // The first column of the first row as text; empty when there is no row.
+    QString text(const QString& sql, const QStringList& params);
 
     QString nextStatementName();
 

@@ -57,102 +57,65 @@ Statement& Statement::operator=(Statement&& other) noexcept {
 }
 
 void Statement::bind(int index, const QVariant& value) {
-    if (pg_) {
-        if (value.isNull()) {
-            pg_->bindNull(index);
-            return;
-        }
-        switch (value.typeId()) {
-            case QMetaType::Double:
-            case QMetaType::Float:
-                bindDouble(index, value.toDouble());
-                return;
-            case QMetaType::LongLong:
-            case QMetaType::ULongLong:
-            case QMetaType::Int:
-            case QMetaType::UInt:
-            case QMetaType::Bool:
-                bindInt64(index, value.toLongLong());
-                return;
-            case QMetaType::QByteArray:
-                pg_->bindBinary(index, value.toByteArray());
-                return;
-            default:
-                bindText(index, value.toString());
-                return;
-        }
+    if (value.isNull()) return bindNull(index);
+    switch (value.typeId()) {
+        case QMetaType::Double:
+        case QMetaType::Float:
+            return bindDouble(index, value.toDouble());
+        case QMetaType::LongLong:
+        case QMetaType::ULongLong:
+        case QMetaType::Int:
+        case QMetaType::UInt:
+        case QMetaType::Bool:
+            return bindInt64(index, value.toLongLong());
+        case QMetaType::QByteArray:
+            return bindBytes(index, value.toByteArray());
+        default:
+            return bindText(index, value.toString());
     }
-    const int i = index + 1;
-    int rc = SQLITE_OK;
-    if (value.isNull()) {
-        rc = sqlite3_bind_null(stmt_, i);
-    } else {
-        switch (value.typeId()) {
-            case QMetaType::Double:
-            case QMetaType::Float:
-                rc = sqlite3_bind_double(stmt_, i, value.toDouble());
-                break;
-            case QMetaType::LongLong:
-            case QMetaType::ULongLong:
-            case QMetaType::Int:
-            case QMetaType::UInt:
-            case QMetaType::Bool:
-                rc = sqlite3_bind_int64(stmt_, i, value.toLongLong());
-                break;
-            case QMetaType::QByteArray: {
-                const QByteArray b = value.toByteArray();
-                rc = sqlite3_bind_blob(stmt_, i, b.constData(), int(b.size()), SQLITE_TRANSIENT);
-                break;
-            }
-            default:
-                bindText(index, value.toString());
-                return;
-        }
-    }
-    if (rc != SQLITE_OK) throw DatabaseError(errorText());
 }
 
 void Statement::bindText(int index, const QString& text) {
     // The database keeps UTF-8: convert here, with Qt's vectorised encoder,
-    // into the parameter's buffer, which only ever grows (no allocation once
-    // it holds the longest text, and nothing to clear between rows).
+    // into a buffer that only ever grows (no allocation once it holds the
+    // longest text, and nothing to clear between rows). SQLite reads the
+    // parameter's own buffer; PostgreSQL copies the text, so one buffer serves.
     static thread_local QStringEncoder utf8(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
-    if (pg_) {
-        std::string& b = pgText_;
-        const size_t room = size_t(utf8.requiredSpace(text.size()));
-        if (b.size() < room) b.resize(room);
-        const char* end = utf8.appendToBuffer(b.data(), text);
-        pg_->bindUtf8(index, b.data(), size_t(end - b.data()));
-        return;
-    }
-    if (size_t(index) >= held_.size())
+    if (!pg_ && size_t(index) >= held_.size())
         throw DatabaseError(QStringLiteral("Parâmetro %1 fora da instrução").arg(index + 1));
-    std::string& b = held_[index];
+    std::string& b = pg_ ? pgText_ : held_[size_t(index)];
     const size_t room = size_t(utf8.requiredSpace(text.size()));
     if (b.size() < room) b.resize(room);
     const char* end = utf8.appendToBuffer(b.data(), text);
+    if (pg_) return pg_->bindUtf8(index, b.data(), size_t(end - b.data()));
     if (sqlite3_bind_text(stmt_, index + 1, b.data(), int(end - b.data()), SQLITE_STATIC) != SQLITE_OK)
         throw DatabaseError(errorText());
 }
 
+void Statement::bindBytes(int index, const QByteArray& bytes) {
+    if (pg_) return pg_->bindBinary(index, bytes);
+    if (sqlite3_bind_blob(stmt_, index + 1, bytes.constData(), int(bytes.size()), SQLITE_TRANSIENT) !=
+        SQLITE_OK)
+        throw DatabaseError(errorText());
+}
+
+namespace {
+// A number as PostgreSQL reads it: the shortest text that reads back as the same value.
+template <typename Number>
+void bindNumberText(PgStatement& statement, int index, Number value) {
+    char text[32];
+    const auto [end, ec] = std::to_chars(text, text + sizeof text, value);
+    statement.bindUtf8(index, text, size_t(end - text));
+}
+}  // namespace
+
 void Statement::bindDouble(int index, double value) {
-    if (pg_) {
-        // The shortest text that reads back as the same double.
-        char text[32];
-        const auto [end, ec] = std::to_chars(text, text + sizeof text, value);
-        pg_->bindUtf8(index, text, size_t(end - text));
-        return;
-    }
+    if (pg_) return bindNumberText(*pg_, index, value);
     if (sqlite3_bind_double(stmt_, index + 1, value) != SQLITE_OK) throw DatabaseError(errorText());
 }
 
 void Statement::bindInt64(int index, qint64 value) {
-    if (pg_) {
-        char text[24];
-        const auto [end, ec] = std::to_chars(text, text + sizeof text, value);
-        pg_->bindUtf8(index, text, size_t(end - text));
-        return;
-    }
+    if (pg_) return bindNumberText(*pg_, index, value);
     if (sqlite3_bind_int64(stmt_, index + 1, value) != SQLITE_OK) throw DatabaseError(errorText());
 }
 

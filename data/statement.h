@@ -39,6 +39,7 @@ public:
     void bindDouble(int index, double value);
     void bindInt64(int index, qint64 value);
     void bindNull(int index);
+    void bindBytes(int index, const QByteArray& bytes);
     // Runs one step: true when a row is there to read. Throws DatabaseError with SQLite's message.
     bool step();
     void reset();  // ends the statement (releases its read lock) and clears the bindings
