@@ -16,18 +16,12 @@
 #include "data/regional.h"
 #include "data/stagedset.h"
 #include "data/statement.h"
+#include "fixtures/import/salesfixture.h"  // also the readable failures of the Qt values compared below
+#include "import/importrun.h"
 #include "review/postingrun.h"
 #include "review/verificacao.h"
 #include "support/localeguard.h"
 #include "support/testinstall.h"
-
-// Readable failures for the Qt values compared below.
-inline void PrintTo(const QString& s, std::ostream* os) {
-    *os << '"' << s.toStdString() << '"';
-}
-inline void PrintTo(const QVariant& v, std::ostream* os) {
-    *os << (v.isNull() ? std::string("null") : v.toString().toStdString());
-}
 
 namespace {
 
@@ -709,6 +703,68 @@ TEST_P(PostingTest, VerificarFindsEachProblemKind) {
         CliContext ctx(tabelas);
         EXPECT_EQ(rp::cli::verificar(ctx, {"123"}), c.expected.isEmpty() ? 0 : 3) << c.name;
         EXPECT_EQ(ctx.outText.count('\n'), c.expected.size() + 1) << c.name << ctx.outText.toStdString();
+    }
+}
+
+// The same order sent again, as the office gets it: from a sales file,
+// imported and posted, then another file imported. Only the rep, the device's
+// order number, the order date and the client all alike make it the order
+// already posted; any one of them different is another order, which the check
+// must not report and the posting must not skip.
+TEST_P(PostingTest, AnOrderIsTheOnePostedOnlyWhenRepNumberDateAndClientAllMatch) {
+    const QString produto = QStringLiteral("PRODUTO-1").leftJustified(20);  // as the item field holds it
+    struct Case {
+        const char* name;
+        QString vendedor, numero, data, cliente;
+        bool same;
+    };
+    const QVector<Case> cases{
+        {"the same order", "000123", "000501", "15/12/2026", "C00001", true},
+        {"another date", "000123", "000501", "16/12/2026", "C00001", false},
+        {"another device number", "000123", "000502", "15/12/2026", "C00001", false},
+        {"another client", "000123", "000501", "15/12/2026", "C00002", false},
+        {"another rep", "000124", "000501", "15/12/2026", "C00001", false},
+    };
+    struct Fresh : PostingBase {
+        using PostingBase::PostingBase;
+        void TestBody() override {}
+    };
+    rp::test::LocaleGuard locale(QLocale(QLocale::Portuguese, QLocale::Brazil));
+    const QString today = QDate::currentDate().toString("dd/MM/yyyy");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Fresh t(GetParam());
+        t.addProduct(produto);
+        for (const char* cliente : {"C00001", "C00002"})
+            t.insert("RETAGUARDA", "Acadclie", {{"CODIGO", cliente}});
+        t.insert("RETAGUARDA", "Acadfpgt", {{"CODIGO", "F00001"}});
+        rp::Tabelas& tabelas = t.inst.tabelas();
+        const auto import = [&](const QString& vendedor, const QString& numero, const QString& data,
+                                const QString& cliente) {
+            const QString work = t.inst.workFolder();
+            rp::test::writeSalesFile(QDir(work).filePath("VENDAS" + vendedor + ".txt"),
+                                     {rp::test::ped(numero, cliente, "F00001", "1", data, "20,00"),
+                                      rp::test::ite(numero, produto, "2", "20,00")});
+            ASSERT_TRUE(rp::ImportRun(tabelas, work, {}).run(vendedor));
+        };
+
+        import("000123", "000501", "15/12/2026", "C00001");
+        ASSERT_EQ(t.post("000123").firstCode, "000001");
+        import(c.vendedor, c.numero, c.data, c.cliente);
+
+        CliContext check(tabelas);
+        EXPECT_EQ(rp::cli::verificar(check, {c.vendedor}), c.same ? 3 : 0) << check.outText.toStdString();
+        EXPECT_EQ(check.outText.contains(" já atualizado como 000001"), c.same)
+            << check.outText.toStdString();
+
+        CliContext posting(tabelas);
+        EXPECT_EQ(rp::cli::atualizar(posting, {c.vendedor}), 0) << posting.errText.toStdString();
+        const QString outcome = c.same ? "Pedido 000501 já atualizado como 000001 em " + today +
+                                             "\nAtualização Concluida!\nNenhum pedido atualizado.\n"
+                                       : "Atualização Concluida!\n1 pedido atualizado: 000002\n";
+        EXPECT_TRUE(posting.outText.endsWith(outcome)) << posting.outText.toStdString();
+        EXPECT_EQ(t.orders().size(), c.same ? 1 : 2);
+        EXPECT_EQ(t.items().size(), c.same ? 1 : 2);
     }
 }
 
