@@ -8,10 +8,14 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 
+#include "data/databases.h"
 #include "data/errors.h"
+#include "data/statement.h"
 #include "data/tabelas.h"
 #include "fixtures/import/salesfixture.h"
 #include "import/importrun.h"
+#include "support/files.h"
+#include "support/smalldisk.h"
 #include "support/testinstall.h"
 
 using namespace rp;
@@ -506,6 +510,122 @@ TEST_P(ImportRunTest, AnErrorLeavesTheFilesAndThePreviousStaging) {
     EXPECT_EQ(count("RETAGUARDA", "Acadclie"), 1);
     EXPECT_EQ(filesIn(work()), QStringList());
 }
+
+// A run that fails at its very end, once every file has been read and every
+// row written, is undone like any other: the files stay in the work folder as
+// they were, nothing is in importados/, and the staging of the run before stays.
+class ImportRunEndTest : public ImportRunTest {
+protected:
+    // Stages the files a run is then to fail on, over an earlier run's orders.
+    void prepare(Tabelas& tabelas) {
+        file("VENDAS000123.txt", {ped("000900"), ite("000900", "ANTIGO")});
+        ASSERT_TRUE(ImportRun(tabelas, inst.workFolder(), {}).run("000123"));
+        file("VENDAS000123a.txt", {ped("000001"), ite("000001", "P1"), obs("000001", {"um"})});
+        file("VENDAS000123b.txt", {ped("000002"), ite("000002", "P2"), cli("C00050", "Esteio")});
+        for (const QString& name : filesIn(work())) before_.insert(name, test::readFile(work(name)));
+        stagedBefore_ = staging(tabelas.Pedidos.connection());
+    }
+    // The run with its failure injected; its error text.
+    QString failingRun(Tabelas& tabelas, ProgressFn progress = {}) {
+        ImportRun r(tabelas, inst.workFolder(), {});
+        r.setProgress(std::move(progress));
+        try {
+            r.run("000123");
+        } catch (const Error& e) {
+            return e.text();
+        }
+        ADD_FAILURE() << "the run did not fail";
+        return {};
+    }
+    void expectAsBefore(Tabelas& tabelas) {
+        QMap<QString, QByteArray> now;
+        for (const QString& name : test::fileNames(work())) now.insert(name, test::readFile(work(name)));
+        EXPECT_EQ(now, before_);  // the hidden marker of the run is gone as well
+        EXPECT_EQ(filesIn(work("importados")), QStringList({"VENDAS000123.txt"}));
+        EXPECT_EQ(staging(tabelas.Pedidos.connection()), stagedBefore_);
+        EXPECT_EQ(tabelas.Pedidos.recordCount(), 1);
+        EXPECT_EQ(tabelas.Itens.recordCount(), 1);
+    }
+    // The failure gone, the same files go in and are put away.
+    void expectTheNextRunTakesThem(Tabelas& tabelas) {
+        ASSERT_TRUE(ImportRun(tabelas, inst.workFolder(), {}).run("000123"));
+        EXPECT_EQ(filesIn(work()), QStringList());
+        EXPECT_EQ(filesIn(work("importados")),
+                  QStringList({"VENDAS000123.txt", "VENDAS000123a.txt", "VENDAS000123b.txt"}));
+        EXPECT_EQ(staging(tabelas.Pedidos.connection()).value(0), "000001 000002");
+    }
+
+private:
+    // The staged orders, items and owner, each as one text.
+    static QStringList staging(Connection& c) {
+        QStringList out;
+        for (const char* sql :
+             {"SELECT group_concat(NUMERO, ' ') FROM (SELECT NUMERO FROM Pedidos ORDER BY NUMERO)",
+              "SELECT group_concat(NUMERO || '/' || PRODUTO, ' ') FROM Itens",
+              "SELECT group_concat(VENDEDOR || '/' || LOTE, ' ') FROM RP_LOTE"}) {
+            Statement s(c, QString::fromLatin1(sql));
+            out << (s.step() ? s.column(0).toString() : QString());
+        }
+        return out;
+    }
+    QMap<QString, QByteArray> before_;
+    QStringList stagedBefore_;
+};
+
+// The staging database refuses the commit itself: a constraint it checks only
+// then, broken by a row the run wrote while reading its first file.
+TEST_P(ImportRunEndTest, ACommitRefusedLeavesTheFilesAndTheStaging) {
+    prepare(t());
+    Connection& staging = t().Pedidos.connection();
+    staging.exec("PRAGMA foreign_keys = ON");
+    staging.exec("CREATE TABLE conferido (NUMERO TEXT PRIMARY KEY)");
+    staging.exec(
+        "CREATE TABLE a_conferir (NUMERO TEXT REFERENCES conferido (NUMERO) DEFERRABLE INITIALLY DEFERRED)");
+    staging.exec(
+        "CREATE TRIGGER confere AFTER INSERT ON Pedidos BEGIN INSERT INTO a_conferir VALUES (NEW.NUMERO); "
+        "END");
+
+    const QString failure = failingRun(t());
+    EXPECT_TRUE(failure.contains("FOREIGN KEY")) << failure.toStdString();
+    expectAsBefore(t());
+
+    staging.exec("DROP TRIGGER confere");
+    expectTheNextRunTakesThem(t());
+}
+
+// The disk of the staging database fills up once the last file is read: the
+// rows wait in memory until the commit, which finds no room for them.
+TEST_P(ImportRunEndTest, AFullDiskAtTheEndLeavesTheFilesAndTheStaging) {
+    test::SmallDisk disk(2048);
+    if (!disk.mounted()) GTEST_SKIP() << disk.why().toStdString();
+    // The staging database moved onto the small disk, the rest where it was.
+    const QString receber = disk.filePath("receber");
+    ASSERT_TRUE(QDir().mkpath(receber));
+    ASSERT_TRUE(QFile::copy(inst.path(inst.locations().value("RECEBER") + "/banco.sqlite"),
+                            receber + "/banco.sqlite"));
+    QMap<QString, QString> locations = inst.locations();
+    locations.insert("RECEBER", receber);
+    DatabaseRegistry databases(locations, inst.folder());
+    Tabelas tabelas(databases);
+    tabelas.openAtStart();
+    prepare(tabelas);
+
+    bool filled = false;
+    const QString failure = failingRun(tabelas, [&](const Progress& p) {
+        if (p.step == "Lendo VENDAS000123b.txt" && p.done == p.total && !filled) {
+            disk.fill();
+            filled = true;
+        }
+    });
+    EXPECT_TRUE(filled);
+    EXPECT_TRUE(failure.contains(receber)) << failure.toStdString();
+    QFile::remove(disk.filePath(".enche"));
+    expectAsBefore(tabelas);
+    expectTheNextRunTakesThem(tabelas);
+}
+
+INSTANTIATE_TEST_SUITE_P(Backends, ImportRunEndTest, ::testing::Values(Backend::Sqlite, Backend::Postgres),
+                         [](const auto& info) { return std::string(test::backendName(info.param)); });
 
 // The back office refusing a client fails the run: the staged orders and the
 // files stay as they were, the clients stored before it stay stored, and the
