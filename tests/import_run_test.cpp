@@ -205,6 +205,156 @@ TEST_P(ImportRunTest, ItemsAndRemarksTakeTheirFields) {
                   QStringList({"um", "dois", "três", "quatro", "cinco", "seis"})[n - 1]);
 }
 
+// Every column of every kind of record holds a letter unlike those of the
+// columns near it, the unread stretches included, with a number or a date put
+// over the columns that need one, each filling its field to the last column.
+// A field read one column off, either way, then gives another text, another
+// number or a conversion error. The positions and the widths the columns keep
+// are the sales file's own, written out here rather than taken from the program.
+TEST_P(ImportRunTest, EveryFieldOfEveryRecordKindIsReadFromItsOwnColumns) {
+    const auto body = [](int length, const QVector<std::pair<int, QString>>& values) {
+        const QString letters = QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz");
+        QString b;
+        for (int i = 0; i < length; ++i) b += letters[i % letters.size()];
+        for (const auto& [position, value] : values) b.replace(position - 1, value.size(), value);
+        return b;
+    };
+    struct Text {
+        const char* column;
+        int position, length, width;  // width: what the column keeps
+    };
+    struct Kind {
+        const char* type;
+        QString body;
+        const char *database, *table, *keyColumn;
+        QString key;
+        QVector<Text> texts;
+        QVector<std::pair<const char*, QVariant>>
+            values;  // numbers, dates, what the run adds; none: no value
+    };
+    const QString ped = body(300, {{7, "15/12/2026"}, {125, "7654321,09"}, {256, "98765"}});
+    const QString ite = body(164, {{7, "123456"},
+                                   {83, "1234,56789"},
+                                   {93, "2345,67891"},
+                                   {103, "3456,78912"},
+                                   {113, "4567,89123"},
+                                   {123, "5678,91234"},
+                                   {133, "6789,12345"}});
+    const QString numero = ped.left(6);
+    // The header's client and payment form are known to the back office.
+    inst.exec("RETAGUARDA",
+              "INSERT INTO \"Acadclie\" (\"CODIGO\", \"CIDADE\") VALUES (?, 'Cidade do cliente')",
+              {ped.mid(21, 6)});
+    inst.exec("RETAGUARDA", "INSERT INTO \"Acadfpgt\" (\"CODIGO\", \"NOME\") VALUES (?, 'Forma do pedido')",
+              {ped.mid(77, 6)});
+    const QVector<Text> clientTexts = {
+        {"CODIGO", 1, 6, 6},        {"NOME", 7, 50, 50},     {"FANTASIA", 57, 40, 30},
+        {"ENDERECO", 97, 50, 40},   {"BAIRRO", 147, 30, 20}, {"CIDADE", 177, 40, 35},
+        {"CEP", 217, 10, 9},        {"FONE", 227, 20, 30},   {"FAX", 247, 20, 30},
+        {"CELULAR", 267, 20, 20},   {"EMAIL", 287, 40, 60},  {"CONTATO", 367, 40, 30},
+        {"OBS_GERAL", 407, 40, 40}, {"UF", 447, 2, 2},
+    };
+    const QString company = body(449, {{449, "J"}});
+    const QString person = body(449, {{1, "PESSOA"}});  // its flag is a letter other than J
+    const QVector<Kind> kinds = {
+        {"PED",
+         ped,
+         "RECEBER",
+         "Pedidos",
+         "NUMERO",
+         numero,
+         {{"NUMERO", 1, 6, 6},
+          {"HORA", 17, 5, 8},
+          {"CLIENTE", 22, 6, 6},
+          {"NOMECLIENTE", 28, 50, 40},
+          {"FORMAPAGO", 78, 6, 6},
+          {"TIPOPAGTO", 215, 40, 40},
+          {"CIFFOB", 255, 1, 10},
+          {"EMPRESA", 261, 40, 40}},
+         {{"DATA", "2026-12-15"},
+          {"VLTOTAL", 7654321.09},
+          {"ORDEM", 98765.0},
+          {"SEQ", 0.0},
+          {"NOMEFORMA", "Forma do pedido"},
+          {"CIDADE", "Cidade do cliente"}}},
+        {"ITE",
+         ite,
+         "RECEBER",
+         "Itens",
+         "NUMERO",
+         numero,
+         {{"NUMERO", 1, 6, 6},
+          {"PRODUTO", 13, 20, 20},
+          {"DESCRICAO", 33, 50, 50},
+          {"ESTOQUE", 163, 2, 20},
+          {"PRECO", 163, 2, 1}},
+         {{"TRANSMISSAO", 123456.0},
+          {"QUANTIDADE", 1234.56789},
+          {"VL_UNITARIO", 2345.67891},
+          {"PERC_DESC", 3456.78912},
+          {"VL_DESC", 4567.89123},
+          {"VL_BRUTO", 5678.91234},
+          {"VL_TOTAL", 6789.12345},
+          {"SEQ", 0.0}}},
+        {"OBS",
+         body(246, {}),
+         "RECEBER",
+         "Pedidos",
+         "NUMERO",
+         numero,
+         {{"OBS1", 7, 40, 40},
+          {"OBS2", 47, 40, 40},
+          {"OBS3", 87, 40, 40},
+          {"OBS4", 127, 40, 40},
+          {"OBS5", 167, 40, 40},
+          {"OBS6", 207, 40, 40}},
+         {}},
+        {"CLI",
+         company,
+         "RETAGUARDA",
+         "Acadclie",
+         "CODIGO",
+         company.left(6),
+         clientTexts + QVector<Text>{{"CGC", 327, 20, 18}, {"INSCRICAO", 347, 20, 15}},
+         {{"CPF", QVariant()}, {"CI", QVariant()}}},
+        {"CLI",
+         person,
+         "RETAGUARDA",
+         "Acadclie",
+         "CODIGO",
+         person.left(6),
+         clientTexts + QVector<Text>{{"CPF", 327, 20, 14}, {"CI", 347, 20, 10}},
+         {{"CGC", QVariant()}, {"INSCRICAO", QVariant()}}},
+    };
+    QStringList lines;
+    for (const Kind& k : kinds) lines << QString::fromLatin1(k.type) + k.body;
+    file("VENDAS000123.txt", lines);
+    ASSERT_TRUE(run());
+
+    for (const Kind& k : kinds) {
+        SCOPED_TRACE(std::string(k.type) + " " + k.key.toStdString());
+        const auto stored = [&](const char* column) {
+            return inst.scalar(
+                k.database,
+                QStringLiteral("SELECT \"%1\" FROM \"%2\" WHERE \"%3\" = ?")
+                    .arg(QLatin1String(column), QLatin1String(k.table), QLatin1String(k.keyColumn)),
+                {k.key});
+        };
+        for (const Text& f : k.texts)
+            EXPECT_EQ(stored(f.column).toString(), k.body.mid(f.position - 1, f.length).left(f.width))
+                << f.column;
+        for (const auto& [column, value] : k.values) {
+            const QVariant got = stored(column);
+            if (value.isNull())
+                EXPECT_TRUE(got.isNull()) << column << ": " << got.toString().toStdString();
+            else if (value.typeId() == QMetaType::Double)
+                EXPECT_EQ(got.toDouble(), value.toDouble()) << column;
+            else
+                EXPECT_EQ(got.toString(), value.toString()) << column;
+        }
+    }
+}
+
 TEST_P(ImportRunTest, SalesFilesAreWindows1252) {
     // Written by a device: Windows-1252, CR LF, accents and the curly quotes
     // and euro sign of 0x80-0x9F.
