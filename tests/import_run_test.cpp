@@ -374,6 +374,44 @@ TEST_P(ImportRunTest, SalesFilesAreWindows1252) {
               QStringLiteral("São Leopoldo"));
 }
 
+// The 32 bytes from 0x80 to 0x9F, where Windows-1252 differs from Latin-1, in
+// text fields of an order, an item and a client registration: what is stored
+// is the code page's characters (the five it leaves undefined keep their own
+// value), written out here as the code page has them.
+TEST_P(ImportRunTest, TheBytesWhereTheCodePageDiffersFromLatin1AreItsCharacters) {
+    QByteArray high;
+    for (int b = 0x80; b <= 0x9F; ++b) high.append(char(b));
+    const QString expected = QString::fromUtf16(
+        u"\u20AC\u0081\u201A\u0192\u201E\u2026\u2020\u2021\u02C6\u2030\u0160\u2039\u0152\u008D\u017D\u008F"
+        u"\u0090\u2018\u2019\u201C\u201D\u2022\u2013\u2014\u02DC\u2122\u0161\u203A\u0153\u009D\u017E\u0178");
+    ASSERT_EQ(expected.size(), 32);
+    // Each record written as plain ASCII, then the bytes put over a text field (body position).
+    const auto withHighBytes = [&](const QString& record, int position) {
+        QByteArray line = Windows1252::encode(record);
+        line.replace(position - 1 + 3, high.size(), high);
+        return line;
+    };
+    const QString filler(50, QLatin1Char('x'));
+    QFile f(work("VENDAS000123.txt"));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(withHighBytes(ped("000001").at(28, filler), 28) + "\r\n");
+    f.write(withHighBytes(ite("000001", "P1").at(33, filler), 33) + "\r\n");
+    f.write(withHighBytes(obs("000001", {filler.left(40)}), 7) + "\r\n");
+    f.write(withHighBytes(cli("C00777", "Canoas").at(7, filler), 7) + "\r\n");
+    f.close();
+
+    ImportRun r(t(), inst.workFolder(), {});
+    ASSERT_TRUE(r.run("000123"));
+    EXPECT_FALSE(r.journalLines().value(0).endsWith("; lido como UTF-8"));
+    EXPECT_EQ(staged("000001", "NOMECLIENTE").toString(), expected + filler.left(8));
+    EXPECT_EQ(staged("000001", "OBS1").toString(), expected + filler.left(8));
+    EXPECT_EQ(inst.scalar("RECEBER", "SELECT DESCRICAO FROM Itens WHERE NUMERO = '000001'").toString(),
+              expected + filler.left(18));
+    EXPECT_EQ(
+        inst.scalar("RETAGUARDA", "SELECT \"NOME\" FROM \"Acadclie\" WHERE \"CODIGO\" = 'C00777'").toString(),
+        expected + filler.left(18));
+}
+
 TEST_P(ImportRunTest, AUtf8SalesFileKeepsEveryFieldInItsColumn) {
     // Written by a device that ignores the code page: the accents are two
     // bytes each, and read byte by byte they would push every later field
