@@ -271,6 +271,19 @@ TEST_F(SettingsTest, AChangeRewritesOnlyItsOwnLine) {
          "[Bancos]\r\nRECEBER=x\r\n\r\n[Conexao]\r\nFTP=h\r\n"},
         {"value that needs quotes", "[Conexao]\nUSUARIO=a\n", "USUARIO", "loja;1",
          "[Conexao]\nUSUARIO=\"loja;1\"\n"},
+        // Blanks and tabs at the ends of lines are the operator's too: kept byte for byte.
+        {"trailing blanks and tabs of the other lines",
+         "; servidor \t\n[Bancos] \t\nRECEBER=dados/receber  \n \t\n[Conexao]\t\nFTP=antigo\nUSUARIO=jo "
+         "\t\nTLS=0\t",
+         "FTP", "127.0.0.9",
+         "; servidor \t\n[Bancos] \t\nRECEBER=dados/receber  \n \t\n[Conexao]\t\nFTP=127.0.0.9\nUSUARIO=jo "
+         "\t\nTLS=0\t"},
+        {"the same with CR LF", "[Conexao] \r\nFTP=a\r\nTLS=0 \t\r\n\t\r\n", "FTP", "b",
+         "[Conexao] \r\nFTP=b\r\nTLS=0 \t\r\n\t\r\n"},
+        {"new key after a line ending in blanks", "[Conexao]\nFTP=a \t\n\t\n[Geral]\nPASTA=x\t\n", "PORTA",
+         "2121", "[Conexao]\nFTP=a \t\nPORTA=2121\n\t\n[Geral]\nPASTA=x\t\n"},
+        {"new section after a last line ending in a tab", "[Bancos]\nRECEBER=x\t", "FTP", "h",
+         "[Bancos]\nRECEBER=x\t\n\n[Conexao]\nFTP=h\n"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -303,6 +316,9 @@ TEST_F(SettingsTest, WrittenValuesReadBackThroughQSettings) {
         QStringLiteral("@arroba"),
         QStringLiteral("ação 😀"),
         QStringLiteral("tab\there"),
+        QStringLiteral("trail\t"),
+        QStringLiteral("\tlead"),
+        QStringLiteral("trail \t "),
         QStringLiteral("#hash"),
         QStringLiteral("a=b"),
         QStringLiteral("\x01"
