@@ -763,7 +763,7 @@ private:
 // The staging database refuses the commit itself: a constraint it checks only
 // then, broken by a row the run wrote while reading its first file.
 TEST_P(ImportRunEndTest, ACommitRefusedLeavesTheFilesAndTheStaging) {
-    prepare(t());
+    ASSERT_NO_FATAL_FAILURE(prepare(t()));
     Connection& staging = t().Pedidos.connection();
     staging.exec("PRAGMA foreign_keys = ON");
     staging.exec("CREATE TABLE conferido (NUMERO TEXT PRIMARY KEY)");
@@ -796,7 +796,7 @@ TEST_P(ImportRunEndTest, AFullDiskAtTheEndLeavesTheFilesAndTheStaging) {
     DatabaseRegistry databases(locations, inst.folder());
     Tabelas tabelas(databases);
     tabelas.openAtStart();
-    prepare(tabelas);
+    ASSERT_NO_FATAL_FAILURE(prepare(tabelas));
 
     bool filled = false;
     const QString failure = failingRun(tabelas, [&](const Progress& p) {
