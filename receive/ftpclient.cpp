@@ -10,6 +10,7 @@
 #include <mutex>
 #include <utility>
 
+#include "data/logcategories.h"
 #include "receive/errortext.h"
 
 #ifdef Q_OS_UNIX
@@ -30,6 +31,36 @@ void initCurlOnce() {
 
 // A name or path goes into an FTP command line as it is: a CR or LF in it
 // would end our command and start another one of someone else's choosing.
+// The conversation with the server for support, as libcurl tells it, in the
+// rp.receive debug category (--verbose, or QT_LOGGING_RULES): over FTP the
+// commands sent ("> ") and the replies ("< "), over SFTP the protocol steps
+// libcurl reports ("* "). The password sent with PASS is masked; the files'
+// bytes and TLS records are left out.
+void traceConversation(curl_infotype type, const char* data, size_t size) {
+    const char* mark = nullptr;
+    switch (type) {
+        case CURLINFO_TEXT:
+            mark = "* ";
+            break;
+        case CURLINFO_HEADER_OUT:
+            mark = "> ";
+            break;
+        case CURLINFO_HEADER_IN:
+            mark = "< ";
+            break;
+        default:
+            return;
+    }
+    if (!lcReceive().isDebugEnabled()) return;
+    const QByteArray text(data, qsizetype(size));
+    for (QByteArray line : text.split('\n')) {
+        while (line.endsWith('\r')) line.chop(1);
+        if (line.isEmpty()) continue;
+        if (type == CURLINFO_HEADER_OUT && line.left(5).toUpper() == "PASS ") line = line.left(5) + "****";
+        qCDebug(lcReceive).noquote() << mark + QString::fromUtf8(line);
+    }
+}
+
 bool hasControlCharacters(const QString& text) {
     for (const QChar c : text) {
         if (c.unicode() < 0x20 || c.unicode() == 0x7f) return true;
@@ -203,8 +234,13 @@ struct FtpClient::Impl {
     }
 
     static int onDebug(CURL*, curl_infotype type, char* data, size_t size, void* user) {
-        // Only the server's replies are kept. What we send is never looked
-        // at: it holds the password.
+        try {
+            traceConversation(type, data, size);
+        } catch (...) {
+            // Support's trace never ends a transfer.
+        }
+        // Only the server's replies are kept. What we send is not: it holds
+        // the password.
         if (type != CURLINFO_HEADER_IN) return 0;
         auto* self = static_cast<Impl*>(user);
         try {
