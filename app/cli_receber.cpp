@@ -41,11 +41,12 @@ int receber(Context& ctx, const QStringList& args) {
         Settings& settings = ctx.settings();
         // The receive says "Baixando" again once a file is in, for a status
         // line that the progress bar wrote over; printed, that would be the
-        // same line twice.
+        // same line twice. (Each try's failure is a line of its own.)
         QString lastStatus;
         ReceiveCommand command([&settings] { return settings.conexao(); }, settings.pasta(),
                                [&](const QString& text) {
-                                   if (text == lastStatus) return;
+                                   if (text == lastStatus && text.startsWith(QStringLiteral("Baixando ")))
+                                       return;
                                    lastStatus = text;
                                    progress.print(ctx.out(), text);
                                });

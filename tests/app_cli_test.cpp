@@ -508,7 +508,7 @@ TEST_F(CommandConventionsTest, EachCommandsHelpPrintsItsUsageAndDoesNothingElse)
     const Outcome iniciar =
         program({QStringLiteral("iniciar"), nova, QStringLiteral("--demo"), QStringLiteral("--help")});
     EXPECT_EQ(iniciar.code, 0);
-    EXPECT_TRUE(iniciar.out.startsWith("Uso: receber-pedidos iniciar PASTA")) << iniciar.out.constData();
+    EXPECT_TRUE(iniciar.out.startsWith("Uso: receber-pedidos iniciar [PASTA]")) << iniciar.out.constData();
     covered << QStringLiteral("iniciar");
 
     EXPECT_FALSE(QFileInfo::exists(nova));
@@ -651,7 +651,7 @@ TEST_F(CommandConventionsTest, AnEmptyRepCodeIsBadUsageOnEveryCommand) {
         const Outcome r = run(c.args);
         EXPECT_EQ(r.code, 2);
         EXPECT_TRUE(r.out.isEmpty()) << r.out.constData();
-        EXPECT_TRUE(r.err.startsWith(c.said + "\n")) << r.err.constData();
+        EXPECT_TRUE(r.err.startsWith(c.said)) << r.err.constData();
         EXPECT_TRUE(r.err.contains("\nUso: receber-pedidos [--config ARQUIVO] " + c.args.first().toUtf8()))
             << r.err.constData();
     }

@@ -20,7 +20,7 @@ PACKAGES=(g++ cmake ninja-build pkg-config qt6-base-dev libqt6sql6-sqlite qt6-sv
           libcurl4-openssl-dev libssl-dev libsodium-dev libsqlite3-dev fonts-liberation libgtest-dev libgmock-dev
           libbenchmark-dev python3-pyftpdlib python3-asyncssh python3-openssl openssl poppler-utils
           xvfb xauth sqlite3 clang libclang-rt-14-dev clang-format
-          qt6-translations-l10n dpkg-dev file desktop-file-utils man-db postgresql libpq-dev)
+          qt6-translations-l10n dpkg-dev file desktop-file-utils man-db postgresql libpq-dev lintian)
 
 install_missing() {
     local missing=() p
