@@ -61,6 +61,21 @@ void traceConversation(curl_infotype type, const char* data, size_t size) {
     }
 }
 
+// Over SFTP libcurl tells little of each operation: the trace names what is
+// asked of the server (the commands sent first, such as a rename, and the
+// path listed or fetched). The address holds no user or password.
+void traceSftpOperation(const QByteArray& url, const QList<QByteArray>& quote, bool listOnly, bool noBody) {
+    if (!lcReceive().isDebugEnabled()) return;
+    for (const QByteArray& command : quote)
+        qCDebug(lcReceive).noquote() << QStringLiteral("> ") + QString::fromUtf8(command);
+    if (noBody) return;
+    const QString path =
+        QUrl::fromPercentEncoding(QUrl(QString::fromUtf8(url)).path(QUrl::FullyEncoded).toUtf8());
+    qCDebug(lcReceive).noquote() << (listOnly ? QStringLiteral("> listagem de ")
+                                              : QStringLiteral("> leitura de ")) +
+                                        path;
+}
+
 bool hasControlCharacters(const QString& text) {
     for (const QChar c : text) {
         if (c.unicode() < 0x20 || c.unicode() == 0x7f) return true;
@@ -357,6 +372,7 @@ struct FtpClient::Impl {
         curl_easy_setopt(curl, CURLOPT_NOBODY, op.noBody ? 1L : 0L);
         curl_easy_setopt(curl, CURLOPT_DIRLISTONLY, op.listOnly ? 1L : 0L);
         curl_easy_setopt(curl, CURLOPT_QUOTE, quote);
+        if (sftp) traceSftpOperation(op.url, op.quote, op.listOnly, op.noBody);
 
         errorBuffer[0] = '\0';
         lastReply.clear();

@@ -234,6 +234,12 @@ TEST_F(ProgramLogTest, TheReceiveConversationForSupportWithThePasswordMasked) {
             << shown.join('\n').toStdString();
         EXPECT_FALSE(shown.filter(QRegularExpression(QStringLiteral("^\\* .*[Aa]uthentication"))).isEmpty())
             << shown.join('\n').toStdString();
+        // And what was asked of the server.
+        for (const QString& said :
+             {QStringLiteral("> leitura de /httpdocs/MobileQuorlen/VENDAS000007_0001.txt"),
+              QStringLiteral("> rename \"/httpdocs/MobileQuorlen/VENDAS000007_0001.txt\" "
+                             "\"/httpdocs/MobileQuorlen/BKP_VENDAS000007_0001.txt\"")})
+            EXPECT_TRUE(shown.contains(said)) << said.toStdString() << "\n" << shown.join('\n').toStdString();
         EXPECT_FALSE(verbose.err.contains(password));
         EXPECT_FALSE(allLogs().contains(password));
     }
