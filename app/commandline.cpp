@@ -366,8 +366,10 @@ CommandLine::Result CommandLine::parse(const QStringList& arguments) {
     const QCommandLineOption verbose(verboseOption());
     const QCommandLineOption help(helpOption());
     const QCommandLineOption version({QStringLiteral("v"), QStringLiteral("version")}, QString());
+    // The program's options that may also come after the command.
+    const QList<QCommandLineOption> anywhere{config, verbose};
     const QList<QCommandLineOption> programOptions =
-        QList<QCommandLineOption>{config, verbose, help, version} + qtOptions();
+        anywhere + QList<QCommandLineOption>{help, version} + qtOptions();
 
     QCommandLineParser top;
     prepare(top);
@@ -418,14 +420,13 @@ CommandLine::Result CommandLine::parse(const QStringList& arguments) {
     // are before it: "receber 123 --verbose".
     const QList<QCommandLineOption> ownOptions = QList<QCommandLineOption>{help} + entry->options;
     own.addOptions(ownOptions);
-    own.addOption(config);
-    own.addOption(verbose);
+    own.addOptions(anywhere);
     if (!own.parse(QStringList{kProgram} + rest)) {
         if (!own.unknownOptionNames().isEmpty())
             return refuse(QStringLiteral("Opção desconhecida: %1\n")
                               .arg(typed(rest, own.unknownOptionNames().first())) +
                           seeHelp(entry->name));
-        const QString flag = flagWithValue(rest, ownOptions + QList<QCommandLineOption>{verbose});
+        const QString flag = flagWithValue(rest, ownOptions + anywhere);
         if (!flag.isEmpty())
             return refuse(QStringLiteral("A opção %1 não aceita valor\n").arg(flag) + seeHelp(entry->name));
         const QString last = rest.isEmpty() ? QString() : rest.constLast();
