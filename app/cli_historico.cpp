@@ -109,6 +109,8 @@ int historico(Context& ctx, const QStringList& args) {
             semEnvioDias = dias;
             ++i;
         } else if (a == QLatin1String("--desde")) {
+            // Written as the installation's regional settings write a date.
+            ctx.settings();
             const std::optional<QDate> day = i + 1 < args.size() ? parseDay(args.at(i + 1)) : std::nullopt;
             if (!day) {
                 ctx.err() << QStringLiteral("--desde: informe uma data (%1 ou AAAA-MM-DD)")

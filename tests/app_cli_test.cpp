@@ -628,7 +628,8 @@ TEST_F(CommandConventionsTest, UnknownOptionsAreRefusedWithTheUsage) {
 }
 
 // An empty rep code is bad usage on every command that takes one: exit 2,
-// the reason and the usage on standard error, nothing done.
+// the reason and the usage on standard error, nothing done; so it is where
+// there is no settings file at all, which is never looked for.
 TEST_F(CommandConventionsTest, AnEmptyRepCodeIsBadUsageOnEveryCommand) {
     const QString pdf = dir_.filePath(QStringLiteral("r.pdf"));
     const struct {
@@ -654,6 +655,11 @@ TEST_F(CommandConventionsTest, AnEmptyRepCodeIsBadUsageOnEveryCommand) {
         EXPECT_TRUE(r.err.startsWith(c.said)) << r.err.constData();
         EXPECT_TRUE(r.err.contains("\nUso: receber-pedidos [--config ARQUIVO] " + c.args.first().toUtf8()))
             << r.err.constData();
+        const Outcome nowhere =
+            program(QStringList{QStringLiteral("--config"), dir_.filePath(QStringLiteral("nao-existe.ini"))} +
+                    c.args);
+        EXPECT_EQ(nowhere.code, 2) << nowhere.err.constData();
+        EXPECT_EQ(nowhere.err, r.err);
     }
     EXPECT_FALSE(QFileInfo::exists(pdf));
     EXPECT_EQ(snapshot(), before_);
