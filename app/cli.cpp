@@ -102,7 +102,11 @@ int reportErrors(Context& ctx, const std::function<int()>& work) {
     return kError;
 }
 
-bool validRep(Context& ctx, const QString& code, const QString& usage) {
+bool validRep(Context& ctx, const QString& code, const QString& usage, const QString& blankText) {
+    if (code.isEmpty()) {
+        ctx.err() << blankText << Qt::endl << usage << Qt::endl;
+        return false;
+    }
     if (code.trimmed().isEmpty() || code.size() > 6) {
         ctx.err() << QStringLiteral(
                          "Código de vendedor inválido: \"%1\" (de 1 a 6 caracteres, sem ficar em branco)")
@@ -118,10 +122,6 @@ RepArgument repArgument(Context& ctx, const QStringList& args, const QString& us
     if (args.size() != 1) {
         ctx.err() << usage << Qt::endl;
         return {{}, kUsage};
-    }
-    if (args.first().isEmpty()) {
-        ctx.err() << QStringLiteral("Vendedor Não Informado!") << Qt::endl;
-        return {{}, kError};
     }
     if (!validRep(ctx, args.first(), usage)) return {{}, kUsage};
     return {repcode::normalize(args.first()), kOk};
@@ -187,7 +187,12 @@ int iniciar(const QStringList& args, QTextStream& out, QTextStream& err) {
             pasta = a;
         }
     }
-    if (pasta.isEmpty()) return badUsage(err, QStringLiteral("iniciar: informe a PASTA da instalação"));
+    // Without a folder, the installed program's own: the settings where it
+    // looks for them, the databases and the work among the user's data.
+    const bool own = pasta.isEmpty();
+    if (own && demo)
+        return badUsage(err, QStringLiteral("iniciar --demo: informe a PASTA da instalação de demonstração"));
+    if (own) pasta = Settings::userFolder();
     if (haveUri) {
         // What cannot be an address is a usage error, refused before anything is made; a
         // password typed here ends up in the shell history, as configurar SENHA's would.
@@ -203,7 +208,8 @@ int iniciar(const QStringList& args, QTextStream& out, QTextStream& err) {
     }
     try {
         installation::createWithSettings(
-            pasta, demo, [&out](const QString& text) { out << text << Qt::endl; }, uri);
+            pasta, demo, [&out](const QString& text) { out << text << Qt::endl; }, uri,
+            own ? Settings::userDataFolder() : QString());
     } catch (const Error& e) {
         qCWarning(lcApp).noquote() << e.text();
         err << e.text() << Qt::endl;

@@ -34,8 +34,10 @@ enum ExitCode : int { kOk = 0, kError = 1, kUsage = 2, kFound = 3 };
 int reportErrors(Context& ctx, const std::function<int()>& work);
 
 // A rep code given on the command line: blank or longer than six characters
-// is bad usage (prints why and returns false).
-bool validRep(Context& ctx, const QString& code, const QString& usage);
+// is bad usage (prints why and the usage on standard error and returns
+// false). blankText: what an empty code is told with.
+bool validRep(Context& ctx, const QString& code, const QString& usage,
+              const QString& blankText = QStringLiteral("Vendedor Não Informado!"));
 
 // The single VENDEDOR argument of atualizar and verificar: the normalised
 // code, or the exit code to end with (after saying why).

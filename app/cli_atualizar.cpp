@@ -1,4 +1,5 @@
 #include "app/cli.h"
+#include "app/commandline.h"
 #include "app/progressline.h"
 #include "data/errors.h"
 #include "data/repcode.h"
@@ -34,8 +35,7 @@ QVector<Problema> checkedStaging(Tabelas& tabelas, const QString& representante)
 // The problems the check finds are listed first; orders already posted are
 // skipped and listed.
 int atualizar(Context& ctx, const QStringList& args) {
-    const RepArgument rep =
-        repArgument(ctx, args, QStringLiteral("uso: receber-pedidos [--config ARQUIVO] atualizar VENDEDOR"));
+    const RepArgument rep = repArgument(ctx, args, CommandLine::usage(QStringLiteral("atualizar")));
     if (!rep.ok()) return rep.exitCode;
     const QString& representante = rep.code;
     return reportErrors(ctx, [&] {
@@ -84,8 +84,7 @@ int atualizar(Context& ctx, const QStringList& args) {
 
 // verificar VENDEDOR: every problem of the staged orders, one per line.
 int verificar(Context& ctx, const QStringList& args) {
-    const RepArgument rep =
-        repArgument(ctx, args, QStringLiteral("uso: receber-pedidos [--config ARQUIVO] verificar VENDEDOR"));
+    const RepArgument rep = repArgument(ctx, args, CommandLine::usage(QStringLiteral("verificar")));
     if (!rep.ok()) return rep.exitCode;
     const QString& representante = rep.code;
     return reportErrors(ctx, [&] {

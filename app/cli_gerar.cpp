@@ -1,6 +1,7 @@
 #include <QFileInfo>
 
 #include "app/cli.h"
+#include "app/commandline.h"
 #include "app/progressline.h"
 #include "app/settings.h"
 #include "data/databases.h"
@@ -20,9 +21,6 @@ QString counted(qint64 n, const char* one, const char* many) {
     return QStringLiteral("%1 %2").arg(n).arg(QString::fromUtf8(n == 1 ? one : many));
 }
 
-const QString kUsageText =
-    QStringLiteral("uso: receber-pedidos [--config ARQUIVO] gerar VENDEDOR [--arquivo CAMINHO]");
-
 }  // namespace
 
 // "Gerar Vendas" without the window: the same import run, its status texts
@@ -30,6 +28,7 @@ const QString kUsageText =
 // list them (number, date, client, total, city) and how many items they hold.
 // With --arquivo, one named file of the rep instead of the work folder's.
 int gerar(Context& ctx, const QStringList& args) {
+    const QString kUsageText = CommandLine::usage(QStringLiteral("gerar"));
     QStringList positional;
     QString arquivo;
     bool haveArquivo = false;
@@ -49,11 +48,9 @@ int gerar(Context& ctx, const QStringList& args) {
         ctx.err() << kUsageText << Qt::endl;
         return kUsage;
     }
-    if (positional.first().isEmpty()) {
-        ctx.err() << QStringLiteral("Clique em Receber para Selecionar o Vendedor") << Qt::endl;
-        return kError;
-    }
-    if (!validRep(ctx, positional.first(), kUsageText)) return kUsage;
+    if (!validRep(ctx, positional.first(), kUsageText,
+                  QStringLiteral("Clique em Receber para Selecionar o Vendedor")))
+        return kUsage;
     const QString code = repcode::normalize(positional.first());
     if (haveArquivo && !ImportRun::isSalesFileName(QFileInfo(arquivo).fileName(), code)) {
         ctx.err() << QStringLiteral("%1 não é um arquivo de vendas do vendedor %2 (VENDAS%2….txt)")

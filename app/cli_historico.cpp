@@ -1,6 +1,7 @@
 #include <QDate>
 
 #include "app/cli.h"
+#include "app/commandline.h"
 #include "data/databases.h"
 #include "data/declarations.h"
 #include "data/errors.h"
@@ -19,9 +20,9 @@ namespace rp::cli {
 
 namespace {
 
-const QString kHistoricoUsage = QStringLiteral(
-    "uso: receber-pedidos [--config ARQUIVO] historico [VENDEDOR] [--desde DATA] | historico --sem-envio "
-    "DIAS");
+QString historicoUsage() {
+    return CommandLine::usage(QStringLiteral("historico"));
+}
 
 // A day as the operator writes it (the regional short date) or as ISO (2026-12-16).
 std::optional<QDate> parseDay(const QString& text) {
@@ -102,34 +103,36 @@ int historico(Context& ctx, const QStringList& args) {
             const int dias = i + 1 < args.size() ? args.at(i + 1).toInt(&ok) : 0;
             if (!ok || dias < 1 || semEnvioDias) {
                 ctx.err() << QStringLiteral("--sem-envio: informe um número de dias (1 ou mais)") << Qt::endl
-                          << kHistoricoUsage << Qt::endl;
+                          << historicoUsage() << Qt::endl;
                 return kUsage;
             }
             semEnvioDias = dias;
             ++i;
         } else if (a == QLatin1String("--desde")) {
+            // Written as the installation's regional settings write a date.
+            ctx.settings();
             const std::optional<QDate> day = i + 1 < args.size() ? parseDay(args.at(i + 1)) : std::nullopt;
             if (!day) {
                 ctx.err() << QStringLiteral("--desde: informe uma data (%1 ou AAAA-MM-DD)")
                                  .arg(Regional::dateToText(QDate(2026, 12, 16)))
                           << Qt::endl
-                          << kHistoricoUsage << Qt::endl;
+                          << historicoUsage() << Qt::endl;
                 return kUsage;
             }
             filter.desde = *day;
             ++i;
         } else if (a.startsWith(QLatin1Char('-')) || haveRep) {
-            ctx.err() << kHistoricoUsage << Qt::endl;
+            ctx.err() << historicoUsage() << Qt::endl;
             return kUsage;
         } else {
-            if (!validRep(ctx, a, kHistoricoUsage)) return kUsage;
+            if (!validRep(ctx, a, historicoUsage())) return kUsage;
             filter.vendedor = repcode::normalize(a);
             haveRep = true;
         }
     }
     if (semEnvioDias) {
         if (haveRep || filter.desde.isValid()) {
-            ctx.err() << kHistoricoUsage << Qt::endl;
+            ctx.err() << historicoUsage() << Qt::endl;
             return kUsage;
         }
         return semEnvio(ctx, *semEnvioDias);
@@ -157,7 +160,7 @@ int historico(Context& ctx, const QStringList& args) {
 // back-office and staging tables are never changed.
 int migrar(Context& ctx, const QStringList& args) {
     if (!args.isEmpty()) {
-        ctx.err() << QStringLiteral("uso: receber-pedidos [--config ARQUIVO] migrar") << Qt::endl;
+        ctx.err() << CommandLine::usage(QStringLiteral("migrar")) << Qt::endl;
         return kUsage;
     }
     return reportErrors(ctx, [&] {

@@ -1,4 +1,5 @@
 #include "app/cli.h"
+#include "app/commandline.h"
 #include "app/progressline.h"
 #include "app/settings.h"
 #include "data/errors.h"
@@ -11,8 +12,7 @@ namespace rp::cli {
 // receber VENDEDOR: the "Receber" button without the window.
 // receber --todos: every rep whose files are on the server, in one run.
 int receber(Context& ctx, const QStringList& args) {
-    const QString usage =
-        QStringLiteral("Uso: receber-pedidos [--config ARQUIVO] receber VENDEDOR | receber --todos");
+    const QString usage = CommandLine::usage(QStringLiteral("receber"));
     const bool todos = args.contains(QStringLiteral("--todos"));
     if (todos && args.size() > 1) {
         ctx.err() << QStringLiteral("receber: informe VENDEDOR ou --todos, não os dois") << Qt::endl
@@ -22,10 +22,6 @@ int receber(Context& ctx, const QStringList& args) {
     if (args.size() != 1) {
         ctx.err() << usage << Qt::endl;
         return kUsage;
-    }
-    if (args.at(0).isEmpty()) {
-        ctx.out() << "Vendedor Não Informado!" << Qt::endl;
-        return kError;
     }
     if (!todos && !validRep(ctx, args.at(0), usage)) return kUsage;
     // A run of every rep is one journal entry without a rep of its own; its
@@ -43,8 +39,17 @@ int receber(Context& ctx, const QStringList& args) {
             ~ClearAtEnd() { line.clear(); }
         } clearAtEnd{progress};
         Settings& settings = ctx.settings();
+        // The receive says "Baixando" again once a file is in, for a status
+        // line that the progress bar wrote over; printed, that would be the
+        // same line twice. (Each try's failure is a line of its own.)
+        QString lastStatus;
         ReceiveCommand command([&settings] { return settings.conexao(); }, settings.pasta(),
-                               [&](const QString& text) { progress.print(ctx.out(), text); });
+                               [&](const QString& text) {
+                                   if (text == lastStatus && text.startsWith(QStringLiteral("Baixando ")))
+                                       return;
+                                   lastStatus = text;
+                                   progress.print(ctx.out(), text);
+                               });
         command.setProgress([&progress](const Progress& p) { progress.show(p); });
         // The words behind each short sentence go to standard error.
         const auto printDetails = [&] {

@@ -1,6 +1,7 @@
 #include <QFileInfo>
 
 #include "app/cli.h"
+#include "app/commandline.h"
 #include "data/errors.h"
 #include "data/logcategories.h"
 #include "data/repcode.h"
@@ -12,8 +13,7 @@ namespace rp::cli {
 namespace {
 
 int usage(Context& ctx) {
-    ctx.err() << "uso: receber-pedidos [--config F] relatorio sintetico|analitico VENDEDOR --pdf ARQUIVO.pdf"
-              << Qt::endl;
+    ctx.err() << CommandLine::usage(QStringLiteral("relatorio")) << Qt::endl;
     return kUsage;
 }
 
@@ -34,12 +34,7 @@ int relatorio(Context& ctx, const QStringList& args) {
     if (positional.size() != 2 || pdf.isEmpty()) return usage(ctx);
     const QString kind = positional.at(0);
     if (kind != QLatin1String("sintetico") && kind != QLatin1String("analitico")) return usage(ctx);
-    if (positional.at(1).isEmpty()) return usage(ctx);
-    if (!validRep(
-            ctx, positional.at(1),
-            QStringLiteral("uso: receber-pedidos [--config F] relatorio sintetico|analitico VENDEDOR --pdf "
-                           "ARQUIVO.pdf")))
-        return kUsage;
+    if (!validRep(ctx, positional.at(1), CommandLine::usage(QStringLiteral("relatorio")))) return kUsage;
 
     return reportErrors(ctx, [&] {
         // As the code box would hold it once a command has padded it.

@@ -40,13 +40,19 @@ void logSettings(const Settings& settings) {
 }
 
 CliContext::CliContext(const QString& iniPath)
-    : settings_(std::make_unique<Settings>(iniPath)),
-      out_(stdout, QIODevice::WriteOnly),
-      err_(stderr, QIODevice::WriteOnly) {
+    : iniPath_(iniPath), out_(stdout, QIODevice::WriteOnly), err_(stderr, QIODevice::WriteOnly) {
     out_.setEncoding(QStringConverter::Utf8);
     err_.setEncoding(QStringConverter::Utf8);
-    Regional::setLocale(Regional::fromSetting(settings_->regional()));
-    logSettings(*settings_);
+}
+
+Settings& CliContext::settings() {
+    if (!settings_) {
+        auto settings = std::make_unique<Settings>(iniPath_);
+        Regional::setLocale(Regional::fromSetting(settings->regional()));
+        logSettings(*settings);
+        settings_ = std::move(settings);
+    }
+    return *settings_;
 }
 
 CliContext::~CliContext() {
@@ -58,14 +64,14 @@ CliContext::~CliContext() {
 
 DatabaseRegistry* CliContext::journalDatabases() {
     if (!databases_)
-        databases_ = std::make_unique<DatabaseRegistry>(settings_->bancos(), settings_->folder());
+        databases_ = std::make_unique<DatabaseRegistry>(settings().bancos(), settings().folder());
     return databases_.get();
 }
 
 Tabelas& CliContext::tabelas() {
     if (!tabelas_) {
         if (!databases_)
-            databases_ = std::make_unique<DatabaseRegistry>(settings_->bancos(), settings_->folder());
+            databases_ = std::make_unique<DatabaseRegistry>(settings().bancos(), settings().folder());
         auto tabelas = std::make_unique<Tabelas>(*databases_);
         tabelas->openAtStart();
         tabelas_ = std::move(tabelas);

@@ -10,10 +10,19 @@ namespace {
 
 const QString kProgram = QStringLiteral("receber-pedidos");
 
+// One way of calling a command, and what it does in a few words (the
+// program's --help lists every form with its summary).
+struct Form {
+    QString synopsis;  // after "receber-pedidos [--config ARQUIVO] "
+    QString summary;
+};
+
 // A command: what its --help says and the options it takes besides --help.
+// The README's command list and the manual page's headings are checked
+// against these forms, so they say what the program takes.
 struct CommandEntry {
     QString name;
-    QString synopsis;  // after "receber-pedidos [--config ARQUIVO] "
+    QList<Form> forms;
     QString description;
     QList<QCommandLineOption> options;
     bool usesConfig = true;
@@ -27,66 +36,75 @@ QCommandLineOption helpOption() {
 const QList<CommandEntry>& entries() {
     static const QList<CommandEntry> all = {
         {QStringLiteral("receber"),
-         QStringLiteral("receber VENDEDOR | receber --todos"),
-         QStringLiteral(
-             "\"Receber\": traz do servidor (FTP, FTPS ou SFTP) para a pasta de trabalho os arquivos\n"
-             "de vendas do vendedor (VENDAS, o código de seis caracteres, qualquer texto e .txt)\n"
-             "e renomeia cada um no servidor para BKP_…, para que não seja recebido de novo.\n"
-             "Só um recebimento por vez em cada pasta de trabalho: outro que comece enquanto\n"
-             "este trabalha para na hora (código de saída 1)."),
-         {QCommandLineOption(
-             QStringLiteral("todos"),
-             QStringLiteral("os arquivos de todos os vendedores que estão no servidor, numa só\n"
-                            "conexão (para o cron ou um timer do systemd)"))}},
+         {{QStringLiteral("receber VENDEDOR"), QStringLiteral("recebe os arquivos de vendas do vendedor")},
+          {QStringLiteral("receber --todos"), QStringLiteral("recebe os de todos os vendedores")}},
+         QStringLiteral("\"Receber\": traz do servidor (FTP, FTPS ou SFTP) para a pasta de trabalho os\n"
+                        "arquivos de vendas do vendedor (VENDAS, o código de seis caracteres, qualquer\n"
+                        "texto e .txt) e renomeia cada um no servidor para BKP_…, para que não seja\n"
+                        "recebido de novo.\n"
+                        "Só um recebimento por vez em cada pasta de trabalho: outro que comece enquanto\n"
+                        "este trabalha para na hora (código de saída 1)."),
+         {QCommandLineOption(QStringLiteral("todos"),
+                             QStringLiteral("os arquivos de todos os vendedores que estão no\n"
+                                            "servidor, numa só conexão (para o cron ou um timer\n"
+                                            "do systemd)"))}},
         {QStringLiteral("gerar"),
-         QStringLiteral("gerar VENDEDOR [--arquivo CAMINHO]"),
+         {{QStringLiteral("gerar VENDEDOR [--arquivo CAMINHO]"),
+           QStringLiteral("importa os arquivos e lista os pedidos")}},
          QStringLiteral("\"Gerar Vendas\" sem a janela: importa os arquivos de vendas do vendedor da pasta\n"
                         "de trabalho para os pedidos recebidos, grava os clientes na retaguarda e nas\n"
                         "empresas que os recebem, guarda os arquivos em importados/ e lista os pedidos\n"
                         "recebidos. Tudo ou nada: um erro não deixa nada pela metade."),
          {QCommandLineOption(QStringLiteral("arquivo"),
-                             QStringLiteral("importa só este arquivo de vendas do vendedor (por exemplo,\n"
-                                            "um que voltou de importados/)"),
+                             QStringLiteral("importa só este arquivo de vendas do vendedor (por\n"
+                                            "exemplo, um que voltou de importados/)"),
                              QStringLiteral("CAMINHO"))}},
         {QStringLiteral("verificar"),
-         QStringLiteral("verificar VENDEDOR"),
+         {{QStringLiteral("verificar VENDEDOR"), QStringLiteral("lista os problemas dos pedidos recebidos")}},
          QStringLiteral("Lista os problemas dos pedidos recebidos: itens de produtos desconhecidos,\n"
                         "clientes e formas de pagamento desconhecidos, totais que diferem dos itens\n"
                         "e pedidos já atualizados. Sai com 3 quando lista algum, 0 quando não há nada."),
          {}},
         {QStringLiteral("atualizar"),
-         QStringLiteral("atualizar VENDEDOR"),
+         {{QStringLiteral("atualizar VENDEDOR"), QStringLiteral("grava os pedidos recebidos na retaguarda")}},
          QStringLiteral("\"Atualizar\": grava os pedidos recebidos do vendedor, com seus itens, na\n"
                         "retaguarda, com novos códigos em sequência e numa só transação. Mostra antes os\n"
                         "problemas encontrados; os pedidos já atualizados antes são ignorados e listados."),
          {}},
         {QStringLiteral("historico"),
-         QStringLiteral("historico [VENDEDOR] [--desde DATA] | historico --sem-envio DIAS"),
+         {{QStringLiteral("historico [VENDEDOR] [--desde DATA]"),
+           QStringLiteral("as execuções gravadas no histórico")},
+          {QStringLiteral("historico --sem-envio DIAS"),
+           QStringLiteral("os vendedores sem arquivo há DIAS dias")}},
          QStringLiteral("As execuções de Receber, Gerar Vendas e Atualizar gravadas no histórico, das\n"
                         "mais novas para as mais antigas, cada uma com seus detalhes.\n"
                         "Com --sem-envio, os vendedores da retaguarda de quem não chegou nenhum arquivo\n"
                         "nos últimos DIAS dias, com a data do último arquivo; sai com 3 quando lista\n"
                         "algum, 0 quando não falta ninguém."),
          {QCommandLineOption(QStringLiteral("desde"),
-                             QStringLiteral("só as execuções a partir deste dia (16/12/2026 ou 2026-12-16)"),
+                             QStringLiteral("só as execuções a partir deste dia (16/12/2026 ou\n"
+                                            "2026-12-16)"),
                              QStringLiteral("DATA")),
           QCommandLineOption(QStringLiteral("sem-envio"),
-                             QStringLiteral("os vendedores sem arquivo recebido nos últimos DIAS dias"),
+                             QStringLiteral("os vendedores sem arquivo recebido nos últimos DIAS\n"
+                                            "dias"),
                              QStringLiteral("DIAS"))}},
         {QStringLiteral("migrar"),
-         QStringLiteral("migrar"),
+         {{QStringLiteral("migrar"), QStringLiteral("cria as tabelas do programa que faltam")}},
          QStringLiteral("Cria as tabelas próprias do programa que faltam numa instalação feita por uma\n"
                         "versão anterior, ou numa retaguarda PostgreSQL que ainda não as tem. Não altera\n"
                         "nenhuma tabela da retaguarda nem dos pedidos recebidos."),
          {}},
         {QStringLiteral("relatorio"),
-         QStringLiteral("relatorio sintetico|analitico VENDEDOR --pdf SAIDA.pdf"),
+         {{QStringLiteral("relatorio sintetico|analitico VENDEDOR --pdf SAIDA.pdf"),
+           QStringLiteral("grava o relatório em PDF")}},
          QStringLiteral("Grava em PDF o relatório sintético ou analítico dos pedidos recebidos do\n"
                         "vendedor, com as mesmas páginas da visualização. Não precisa de tela."),
          {QCommandLineOption(QStringLiteral("pdf"), QStringLiteral("o arquivo PDF a gravar"),
                              QStringLiteral("SAIDA.pdf"))}},
         {QStringLiteral("configurar"),
-         QStringLiteral("configurar CHAVE [VALOR]"),
+         {{QStringLiteral("configurar CHAVE [VALOR]"),
+           QStringLiteral("mostra ou altera um valor da conexão")}},
          QStringLiteral("Mostra (sem VALOR) ou altera um valor da conexão no arquivo de configuração.\n"
                         "CHAVE: FTP, USUARIO, DIRETORIO, PORTA, TIMEOUT, PROTOCOLO (ftp, ftps ou sftp),\n"
                         "TLS (0 ou 1), CA (arquivo de certificados), CHAVE_SSH (chave privada do SFTP),\n"
@@ -94,14 +112,20 @@ const QList<CommandEntry>& entries() {
                         "lida da entrada padrão (sem eco num terminal), nunca da linha de comando."),
          {}},
         {QStringLiteral("iniciar"),
-         QStringLiteral("iniciar PASTA [--postgresql URI] [--demo]"),
+         {{QStringLiteral("iniciar [PASTA] [--demo]"), QStringLiteral("cria uma instalação nova")},
+          {QStringLiteral("iniciar [PASTA] --postgresql URI [--demo]"),
+           QStringLiteral("com a retaguarda num servidor PostgreSQL")}},
          QStringLiteral("Cria uma instalação nova na PASTA: o arquivo de configuração\n"
                         "PASTA/receber-pedidos.ini, todos os bancos de dados com suas tabelas em\n"
                         "PASTA/dados e a pasta de trabalho PASTA/trabalho. Recusa uma pasta que já tem\n"
                         "um arquivo de configuração.\n"
+                        "Sem PASTA, a instalação do programa instalado: a configuração em\n"
+                        "$XDG_CONFIG_HOME/receber-pedidos/ (~/.config/receber-pedidos/), os bancos de\n"
+                        "dados e a pasta de trabalho em $XDG_DATA_HOME/receber-pedidos/\n"
+                        "(~/.local/share/receber-pedidos/).\n"
                         "Com --postgresql, a retaguarda (RETAGUARDA, PEDIDOS e SELETOR) fica no banco de\n"
-                        "dados PostgreSQL já existente do URI: as tabelas que faltam são criadas nele e as\n"
-                        "que já existem ficam como estão, com suas linhas. RECEBER continua em\n"
+                        "dados PostgreSQL já existente do URI: as tabelas que faltam são criadas nele e\n"
+                        "as que já existem ficam como estão, com suas linhas. RECEBER continua em\n"
                         "PASTA/dados/receber. O URI não leva senha: ela fica no arquivo de senhas do\n"
                         "PostgreSQL (~/.pgpass, ou o arquivo indicado por PGPASSFILE)."),
          {QCommandLineOption(QStringLiteral("postgresql"),
@@ -109,8 +133,8 @@ const QList<CommandEntry>& entries() {
                                             "postgresql://pedidos@servidor:5432/retaguarda"),
                              QStringLiteral("URI")),
           QCommandLineOption(QStringLiteral("demo"),
-                             QStringLiteral("acrescenta dados de exemplo, arquivos de vendas e uma pasta\n"
-                                            "de FTP local para o servidor de demonstração"))},
+                             QStringLiteral("acrescenta dados de exemplo, arquivos de vendas e uma\n"
+                                            "pasta de FTP local para o servidor de demonstração"))},
          false},
     };
     return all;
@@ -188,9 +212,49 @@ QString optionsText(const QList<QCommandLineOption>& options) {
     return text;
 }
 
-QString synopsis(const CommandEntry& c) {
-    return kProgram + (c.usesConfig ? QStringLiteral(" [--config ARQUIVO] ") : QStringLiteral(" ")) +
-           c.synopsis;
+// "receber-pedidos [--config ARQUIVO] " and a form of the command.
+QString commandPrefix(const CommandEntry& c) {
+    return kProgram + (c.usesConfig ? QStringLiteral(" [--config ARQUIVO] ") : QStringLiteral(" "));
+}
+
+// text broken at spaces into lines of at most kColumns characters, every
+// line after the first indented by `indent` spaces.
+QString wrapped(const QString& text, int indent) {
+    QString out;
+    qsizetype lead = 0;
+    while (lead < text.size() && text.at(lead) == QLatin1Char(' ')) ++lead;
+    QString line = text.left(lead);
+    bool first = true;
+    for (const QString& word : text.mid(lead).split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+        if (!first && line.size() + 1 + word.size() > CommandLine::kColumns) {
+            out += line + QLatin1Char('\n');
+            line = QString(indent, QLatin1Char(' '));
+        } else if (!first) {
+            line += QLatin1Char(' ');
+        }
+        line += word;
+        first = false;
+    }
+    return out + line;
+}
+
+// "Uso: " and the command's forms: on one line joined by " | " when that
+// fits, else one form a line.
+QString usageOf(const CommandEntry& c) {
+    const QString head = QStringLiteral("Uso: ");
+    QStringList bare;
+    QStringList whole;
+    for (const Form& f : c.forms) {
+        bare << f.synopsis;
+        whole << commandPrefix(c) + f.synopsis;
+    }
+    const QString oneLine = head + commandPrefix(c) + bare.join(QStringLiteral(" | "));
+    if (oneLine.size() <= CommandLine::kColumns) return oneLine;
+    QStringList lines;
+    for (const QString& form : whole)
+        lines << wrapped((lines.isEmpty() ? head : QString(head.size(), QLatin1Char(' '))) + form,
+                         int(head.size()) + 4);
+    return lines.join(QLatin1Char('\n'));
 }
 
 CommandLine::Result refuse(const QString& text) {
@@ -198,6 +262,17 @@ CommandLine::Result refuse(const QString& text) {
     r.action = CommandLine::Action::Refuse;
     r.text = text;
     return r;
+}
+
+// The options every command takes, before it or after it.
+QCommandLineOption configOption() {
+    return QCommandLineOption(QStringLiteral("config"), QStringLiteral("o arquivo de configuração"),
+                              QStringLiteral("ARQUIVO"));
+}
+QCommandLineOption verboseOption() {
+    return QCommandLineOption(QStringLiteral("verbose"),
+                              QStringLiteral("mostra também no erro padrão o que vai para o registro\n"
+                                             "de suporte, com a conversa com o servidor"));
 }
 
 QString seeHelp(const QString& command = {}) {
@@ -218,73 +293,83 @@ QString CommandLine::version() {
 }
 
 QString CommandLine::help() {
+    // The summaries start in one column; a form too wide for it has its
+    // summary on the next line.
+    constexpr int kSummaryColumn = 36;
     QString text = QStringLiteral(
-        "Uso:\n"
-        "  receber-pedidos [--config ARQUIVO]                      a janela principal\n"
-        "  receber-pedidos [--config ARQUIVO] receber VENDEDOR     recebe os arquivos de vendas do vendedor\n"
-        "  receber-pedidos [--config ARQUIVO] receber --todos      recebe os arquivos de todos os "
-        "vendedores\n"
-        "  receber-pedidos [--config ARQUIVO] gerar VENDEDOR       importa os arquivos de vendas e lista os "
-        "pedidos\n"
-        "  receber-pedidos [--config ARQUIVO] gerar VENDEDOR --arquivo CAMINHO\n"
-        "        importa um único arquivo de vendas do vendedor (por exemplo, de volta de importados/)\n"
-        "  receber-pedidos [--config ARQUIVO] verificar VENDEDOR   lista os problemas dos pedidos "
-        "importados\n"
-        "  receber-pedidos [--config ARQUIVO] atualizar VENDEDOR   grava os pedidos importados na "
-        "retaguarda\n"
-        "        (os pedidos já atualizados antes são ignorados e listados)\n"
-        "  receber-pedidos [--config ARQUIVO] historico [VENDEDOR] [--desde DATA]\n"
-        "        as execuções de Receber, Gerar Vendas e Atualizar gravadas no histórico\n"
-        "  receber-pedidos [--config ARQUIVO] historico --sem-envio DIAS\n"
-        "        os vendedores de quem não chegou arquivo nos últimos DIAS dias (sai com 3 se houver)\n"
-        "  receber-pedidos [--config ARQUIVO] relatorio sintetico|analitico VENDEDOR --pdf SAIDA.pdf\n"
-        "  receber-pedidos [--config ARQUIVO] configurar CHAVE [VALOR]\n"
-        "        CHAVE: FTP, USUARIO, DIRETORIO, PORTA, TIMEOUT, PROTOCOLO, TLS, CA, CHAVE_SSH, "
-        "KNOWN_HOSTS,\n"
-        "        TENTATIVAS;\n"
-        "        sem VALOR mostra o valor atual. SENHA é lida da entrada padrão, nunca da linha de comando.\n"
-        "  receber-pedidos iniciar PASTA [--demo]                  nova instalação (configuração e bancos "
-        "vazios;\n"
-        "        --demo acrescenta dados de exemplo, arquivos de vendas e uma pasta de FTP local)\n"
-        "  receber-pedidos iniciar PASTA --postgresql URI [--demo]\n"
-        "        nova instalação com a retaguarda num banco de dados PostgreSQL já existente\n"
-        "        (URI sem senha: ela fica em ~/.pgpass ou no arquivo indicado por PGPASSFILE)\n"
-        "  receber-pedidos [--config ARQUIVO] migrar               cria as tabelas próprias do programa que "
-        "faltam\n"
-        "        (não altera nenhuma tabela da retaguarda)\n"
-        "  receber-pedidos --help | --version\n"
-        "  receber-pedidos COMANDO --help                          o uso de um comando\n"
+        "Uso: receber-pedidos [OPÇÕES] [COMANDO [ARGUMENTOS E OPÇÕES DO COMANDO]]\n"
         "\n"
-        "Opções:\n"
-        "  --config ARQUIVO         o arquivo de configuração\n"
-        "  --verbose                mostra também no erro padrão o que vai para o registro de suporte\n"
-        "  -h, --help               mostra esta ajuda\n"
-        "  -v, --version            mostra a versão\n"
-        "  e as opções do Qt, como -platform NOME e -style NOME\n"
+        "Sem COMANDO, abre a janela principal. Os comandos:\n");
+    for (const CommandEntry& c : entries()) {
+        for (const Form& f : c.forms) {
+            QString line = QStringLiteral("  ") + f.synopsis;
+            if (line.size() + 1 > kSummaryColumn)
+                line += QLatin1Char('\n') + QString(kSummaryColumn, QLatin1Char(' '));
+            else
+                line = line.leftJustified(kSummaryColumn);
+            text += line + f.summary + QLatin1Char('\n');
+        }
+    }
+    text += QStringLiteral(
         "\n"
-        "Sem --config, o arquivo receber-pedidos.ini ao lado do programa, se houver; senão\n"
-        "$XDG_CONFIG_HOME/receber-pedidos/receber-pedidos.ini (~/.config/receber-pedidos/…).\n"
-        "Registro de suporte: $XDG_STATE_HOME/receber-pedidos/receber-pedidos.log "
+        "receber-pedidos COMANDO --help mostra o uso de um comando e não faz mais nada.\n"
+        "\n"
+        "Opções (antes ou depois do comando):\n");
+    text += optionsText({configOption(), verboseOption(), helpOption(),
+                         QCommandLineOption({QStringLiteral("v"), QStringLiteral("version")},
+                                            QStringLiteral("mostra a versão"))});
+    text += QStringLiteral(
+        "  e as opções do Qt, como -platform NOME e -style NOME (antes do comando)\n"
+        "\n"
+        "Sem --config, o arquivo receber-pedidos.ini ao lado do programa, se houver;\n"
+        "senão $XDG_CONFIG_HOME/receber-pedidos/receber-pedidos.ini\n"
+        "(~/.config/receber-pedidos/…).\n"
+        "Registro de suporte: $XDG_STATE_HOME/receber-pedidos/receber-pedidos.log\n"
         "(~/.local/state/receber-pedidos/…).\n"
-        "Códigos de saída: 0 concluído, 1 erro, 2 uso incorreto, 3 verificar encontrou problemas.\n");
+        "Códigos de saída: 0 concluído, 1 erro, 2 uso incorreto, 3 verificar ou\n"
+        "historico --sem-envio encontraram algo.\n");
     return text;
 }
 
 QString CommandLine::help(const QString& command) {
     const CommandEntry* c = findEntry(command);
     if (!c) return {};
-    return QStringLiteral("Uso: ") + synopsis(*c) + QStringLiteral("\n\n") + c->description +
-           QStringLiteral("\n\nOpções:\n") +
-           optionsText(QList<QCommandLineOption>{helpOption()} + c->options);
+    QList<QCommandLineOption> options = QList<QCommandLineOption>{helpOption()} + c->options;
+    if (c->usesConfig) options << configOption();
+    options << verboseOption();
+    return usageOf(*c) + QStringLiteral("\n\n") + c->description + QStringLiteral("\n\nOpções:\n") +
+           optionsText(options);
+}
+
+QString CommandLine::usage(const QString& command) {
+    const CommandEntry* c = findEntry(command);
+    return c ? usageOf(*c) : QString();
+}
+
+QStringList CommandLine::synopses() {
+    QStringList all{kProgram + QStringLiteral(" [--config ARQUIVO]")};
+    for (const CommandEntry& c : entries())
+        for (const Form& f : c.forms) all << commandPrefix(c) + f.synopsis;
+    all << kProgram + QStringLiteral(" --help | --version") << kProgram + QStringLiteral(" COMANDO --help");
+    return all;
+}
+
+QStringList CommandLine::forms() {
+    QStringList all;
+    for (const CommandEntry& c : entries())
+        for (const Form& f : c.forms) all << f.synopsis;
+    return all;
 }
 
 CommandLine::Result CommandLine::parse(const QStringList& arguments) {
-    const QCommandLineOption config(QStringLiteral("config"), QString(), QStringLiteral("ARQUIVO"));
-    const QCommandLineOption verbose(QStringLiteral("verbose"), QString());
+    const QCommandLineOption config(configOption());
+    const QCommandLineOption verbose(verboseOption());
     const QCommandLineOption help(helpOption());
     const QCommandLineOption version({QStringLiteral("v"), QStringLiteral("version")}, QString());
+    // The program's options that may also come after the command.
+    const QList<QCommandLineOption> anywhere{config, verbose};
     const QList<QCommandLineOption> programOptions =
-        QList<QCommandLineOption>{config, verbose, help, version} + qtOptions();
+        anywhere + QList<QCommandLineOption>{help, version} + qtOptions();
 
     QCommandLineParser top;
     prepare(top);
@@ -293,9 +378,9 @@ CommandLine::Result CommandLine::parse(const QStringList& arguments) {
     top.addOptions(programOptions);
     if (!top.parse(QStringList{kProgram} + arguments)) {
         if (!top.unknownOptionNames().isEmpty())
-            return refuse(QStringLiteral("Opção desconhecida: %1\n\n")
+            return refuse(QStringLiteral("Opção desconhecida: %1\n")
                               .arg(typed(arguments, top.unknownOptionNames().first())) +
-                          CommandLine::help());
+                          seeHelp());
         const QString flag = flagWithValue(arguments, programOptions);
         if (!flag.isEmpty())
             return refuse(QStringLiteral("A opção %1 não aceita valor\n").arg(flag) + seeHelp());
@@ -331,17 +416,22 @@ CommandLine::Result CommandLine::parse(const QStringList& arguments) {
     const QStringList rest = positional.mid(1);
     QCommandLineParser own;
     prepare(own);
-    own.addOption(help);
-    own.addOptions(entry->options);
+    // The program's own options are taken after the command too, as they
+    // are before it: "receber 123 --verbose".
     const QList<QCommandLineOption> ownOptions = QList<QCommandLineOption>{help} + entry->options;
+    own.addOptions(ownOptions);
+    own.addOptions(anywhere);
     if (!own.parse(QStringList{kProgram} + rest)) {
         if (!own.unknownOptionNames().isEmpty())
-            return refuse(QStringLiteral("Opção desconhecida: %1\n\n")
+            return refuse(QStringLiteral("Opção desconhecida: %1\n")
                               .arg(typed(rest, own.unknownOptionNames().first())) +
-                          CommandLine::help(entry->name));
-        const QString flag = flagWithValue(rest, ownOptions);
+                          seeHelp(entry->name));
+        const QString flag = flagWithValue(rest, ownOptions + anywhere);
         if (!flag.isEmpty())
             return refuse(QStringLiteral("A opção %1 não aceita valor\n").arg(flag) + seeHelp(entry->name));
+        const QString last = rest.isEmpty() ? QString() : rest.constLast();
+        if (last == u"--config" || last == u"-config")
+            return refuse(QStringLiteral("--config: informe o ARQUIVO\n") + seeHelp(entry->name));
         // An option without its value: the command says what it needed, as it always has.
         r.action = Action::Command;
         r.args = rest;
@@ -352,6 +442,15 @@ CommandLine::Result CommandLine::parse(const QStringList& arguments) {
         r.text = CommandLine::help(entry->name);
         return r;
     }
+    if (own.isSet(config)) {
+        const QStringList given = QStringList{r.config} + own.values(config);
+        for (const QString& other : given)
+            if (!other.isEmpty() && other != given.constLast())
+                return refuse(QStringLiteral("--config dado mais de uma vez, com arquivos diferentes\n") +
+                              seeHelp(entry->name));
+        r.config = given.constLast();
+    }
+    r.verbose = r.verbose || own.isSet(verbose);
     if (!entry->usesConfig && !r.config.isEmpty())
         return refuse(
             QStringLiteral("%1 não usa --config: a configuração é criada na PASTA\n").arg(entry->name) +

@@ -11,10 +11,11 @@ namespace rp::cli {
 //
 // The options before the command are the program's: --config ARQUIVO,
 // --verbose, -h/--help, -v/--version and Qt's own (-platform, -style, …,
-// which the windows' application object takes). Everything after the
-// command is the command's: its arguments, its options and its own --help,
-// which prints the command's usage and does nothing else. An option nobody
-// knows is refused with the usage (exit code 2). "--" ends the options.
+// which the windows' application object takes). What follows the command
+// is the command's: its arguments, its options and its own --help, which
+// prints the command's usage and does nothing else; --config and --verbose
+// are taken there too. An option nobody knows is refused in one line that
+// points to --help (exit code 2). "--" ends the options.
 class CommandLine {
 public:
     enum class Action {
@@ -38,8 +39,19 @@ public:
     // arguments: what follows the program's name.
     static Result parse(const QStringList& arguments);
 
+    // No line of a help or usage text is wider than this.
+    static constexpr int kColumns = 80;
+
     static QString help();                        // the program's --help
     static QString help(const QString& command);  // the command's --help; empty when there is none
+    // "Uso: receber-pedidos [--config ARQUIVO] gerar VENDEDOR …": what a
+    // command prints when it was called wrongly; empty for no such command.
+    static QString usage(const QString& command);
+    // Every way of calling the program, "receber-pedidos [--config ARQUIVO]
+    // receber VENDEDOR" and so on (the README lists these), and the command
+    // forms alone, "receber VENDEDOR" (the manual page's headings).
+    static QStringList synopses();
+    static QStringList forms();
     static QStringList commands();
     static QString version();  // "receber-pedidos 0.3"
 };

@@ -12,6 +12,14 @@ namespace {
 // Erases from the cursor to the end of the line.
 constexpr const char* kEraseLine = "\x1b[K";
 
+// A terminal that takes no escape codes (TERM=dumb, as editors' shells and
+// some consoles set it, or none at all) gets no progress line: rewriting it
+// in place needs them.
+bool takesEscapeCodes() {
+    const QByteArray term = qgetenv("TERM");
+    return !term.isEmpty() && term != "dumb";
+}
+
 int terminalColumns() {
     winsize size{};
     if (::ioctl(STDERR_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_col > 0) return size.ws_col;
@@ -23,7 +31,7 @@ int terminalColumns() {
 ProgressLine::ProgressLine(QTextStream& err, ProgressUnit unit)
     : err_(err),
       unit_(unit),
-      terminal_(::isatty(STDERR_FILENO) == 1),
+      terminal_(::isatty(STDERR_FILENO) == 1 && takesEscapeCodes()),
       outputOnTerminal_(::isatty(STDOUT_FILENO) == 1),
       columns_(terminal_ ? terminalColumns() : 80) {}
 

@@ -11,8 +11,8 @@ namespace rp::cli {
 
 // A long run's progress on the command line: one line on standard error,
 // written over in place ("\r") at most every 50 ms and cleared at the end,
-// and only when standard error is a terminal; a pipe or a log file gets
-// nothing from it.
+// and only when standard error is a terminal that takes escape codes; a
+// pipe, a log file or TERM=dumb gets nothing from it.
 class ProgressLine {
 public:
     // err: the stream on standard error.

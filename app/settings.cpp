@@ -73,6 +73,11 @@ QString Settings::userFolder() {
         .filePath(QStringLiteral("receber-pedidos"));
 }
 
+QString Settings::userDataFolder() {
+    return QDir(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation))
+        .filePath(QStringLiteral("receber-pedidos"));
+}
+
 bool Settings::programFolderTakesSalesFiles() {
     const QString folder = QCoreApplication::applicationDirPath();
     // The administrator may write these, but a program installed there

@@ -21,6 +21,10 @@ public:
     static QString defaultPath();
     // $XDG_CONFIG_HOME/receber-pedidos (~/.config/receber-pedidos).
     static QString userFolder();
+    // $XDG_DATA_HOME/receber-pedidos (~/.local/share/receber-pedidos): the
+    // databases and the work folder of an installation made by `iniciar`
+    // without a folder.
+    static QString userDataFolder();
     // Whether an empty PASTA means the program's own folder: only when this
     // user can write it and it is not one of the system's program folders
     // (an installed program).

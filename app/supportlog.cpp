@@ -54,7 +54,12 @@ void handleMessage(QtMsgType type, const QMessageLogContext& context, const QStr
     const bool ours = std::strncmp(category, "rp.", 3) == 0;
     const QByteArray lines = SupportLog::format(QDateTime::currentDateTime(), r.run, category, type, text);
     if (r.log) r.log->append(lines);
-    if (!ours) {
+    // Qt's own warnings ("QStandardPaths: XDG_RUNTIME_DIR not set", a font
+    // it had to replace) mean nothing to whoever runs a command: they are
+    // kept for support. What ends the program, or comes when there is no
+    // log to keep it, still goes where it went before.
+    const bool forSupportOnly = r.log && !r.log->path().isEmpty() && type != QtFatalMsg;
+    if (!ours && !forSupportOnly) {
         if (r.previous) r.previous(type, context, text);
     } else if (r.echo) {
         std::fwrite(lines.constData(), 1, static_cast<size_t>(lines.size()), stderr);
@@ -155,7 +160,9 @@ void SupportLog::install(const QString& path, bool echo) {
     r.log = new SupportLog(path);
     r.echo = echo;
     r.run = runId();
-    QLoggingCategory::setFilterRules(QStringLiteral("rp.*.info=true"));
+    // QT_LOGGING_RULES, read after these, still has the last word.
+    QLoggingCategory::setFilterRules(echo ? QStringLiteral("rp.*.info=true\nrp.receive.debug=true")
+                                          : QStringLiteral("rp.*.info=true"));
     r.previous = qInstallMessageHandler(handleMessage);
 }
 

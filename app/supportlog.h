@@ -46,10 +46,11 @@ public:
                              const QString& text);
 
     // From here on Qt's messages go to the log at path (none when empty):
-    // the program's own categories (rp.*) with info turned on, and on
-    // standard error too when echo is set (--verbose); every other message,
-    // Qt's own warnings, also goes where it went before. Lasts until the
-    // program ends.
+    // the program's own categories (rp.*) with info turned on, Qt's own
+    // warnings too, and all of them on standard error as well only when echo
+    // is set (--verbose), which also turns on the receive conversation
+    // (rp.receive debug). Without a log, or for a fatal message, Qt's
+    // messages also go where they went before. Lasts until the program ends.
     static void install(const QString& path, bool echo);
     // The id of this run of the program on every line.
     static QString runId();

@@ -10,6 +10,7 @@
 #include <mutex>
 #include <utility>
 
+#include "data/logcategories.h"
 #include "receive/errortext.h"
 
 #ifdef Q_OS_UNIX
@@ -30,6 +31,51 @@ void initCurlOnce() {
 
 // A name or path goes into an FTP command line as it is: a CR or LF in it
 // would end our command and start another one of someone else's choosing.
+// The conversation with the server for support, as libcurl tells it, in the
+// rp.receive debug category (--verbose, or QT_LOGGING_RULES): over FTP the
+// commands sent ("> ") and the replies ("< "), over SFTP the protocol steps
+// libcurl reports ("* "). The password sent with PASS is masked; the files'
+// bytes and TLS records are left out.
+void traceConversation(curl_infotype type, const char* data, size_t size) {
+    const char* mark = nullptr;
+    switch (type) {
+        case CURLINFO_TEXT:
+            mark = "* ";
+            break;
+        case CURLINFO_HEADER_OUT:
+            mark = "> ";
+            break;
+        case CURLINFO_HEADER_IN:
+            mark = "< ";
+            break;
+        default:
+            return;
+    }
+    if (!lcReceive().isDebugEnabled()) return;
+    const QByteArray text(data, qsizetype(size));
+    for (QByteArray line : text.split('\n')) {
+        while (line.endsWith('\r')) line.chop(1);
+        if (line.isEmpty()) continue;
+        if (type == CURLINFO_HEADER_OUT && line.left(5).toUpper() == "PASS ") line = line.left(5) + "****";
+        qCDebug(lcReceive).noquote() << mark + QString::fromUtf8(line);
+    }
+}
+
+// Over SFTP libcurl tells little of each operation: the trace names what is
+// asked of the server (the commands sent first, such as a rename, and the
+// path listed or fetched). The address holds no user or password.
+void traceSftpOperation(const QByteArray& url, const QList<QByteArray>& quote, bool listOnly, bool noBody) {
+    if (!lcReceive().isDebugEnabled()) return;
+    for (const QByteArray& command : quote)
+        qCDebug(lcReceive).noquote() << QStringLiteral("> ") + QString::fromUtf8(command);
+    if (noBody) return;
+    const QString path =
+        QUrl::fromPercentEncoding(QUrl(QString::fromUtf8(url)).path(QUrl::FullyEncoded).toUtf8());
+    qCDebug(lcReceive).noquote() << (listOnly ? QStringLiteral("> listagem de ")
+                                              : QStringLiteral("> leitura de ")) +
+                                        path;
+}
+
 bool hasControlCharacters(const QString& text) {
     for (const QChar c : text) {
         if (c.unicode() < 0x20 || c.unicode() == 0x7f) return true;
@@ -203,8 +249,13 @@ struct FtpClient::Impl {
     }
 
     static int onDebug(CURL*, curl_infotype type, char* data, size_t size, void* user) {
-        // Only the server's replies are kept. What we send is never looked
-        // at: it holds the password.
+        try {
+            traceConversation(type, data, size);
+        } catch (...) {
+            // Support's trace never ends a transfer.
+        }
+        // Only the server's replies are kept. What we send is not: it holds
+        // the password.
         if (type != CURLINFO_HEADER_IN) return 0;
         auto* self = static_cast<Impl*>(user);
         try {
@@ -321,6 +372,7 @@ struct FtpClient::Impl {
         curl_easy_setopt(curl, CURLOPT_NOBODY, op.noBody ? 1L : 0L);
         curl_easy_setopt(curl, CURLOPT_DIRLISTONLY, op.listOnly ? 1L : 0L);
         curl_easy_setopt(curl, CURLOPT_QUOTE, quote);
+        if (sftp) traceSftpOperation(op.url, op.quote, op.listOnly, op.noBody);
 
         errorBuffer[0] = '\0';
         lastReply.clear();

@@ -10,6 +10,7 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QSettings>
 #include <QSqlDatabase>
 #include <QSqlQuery>
@@ -85,6 +86,49 @@ TEST_F(CliTest, IniciarCreatesAnInstallationAndRefusesToOverwriteIt) {
     EXPECT_EQ(again.code, 1);
     EXPECT_FALSE(again.err.isEmpty());
     EXPECT_EQ(fileBytes(ini()), kept);
+}
+
+// Without a folder, the installed program's installation: the settings in
+// $XDG_CONFIG_HOME/receber-pedidos, where the program looks for them, and
+// the databases and the work folder in $XDG_DATA_HOME/receber-pedidos, named
+// in the settings by their whole path.
+TEST_F(CliTest, IniciarWithoutAFolderUsesTheUsersConfigAndDataFolders) {
+    const QString config = dir_.filePath(QStringLiteral("config"));
+    const QString data = dir_.filePath(QStringLiteral("data"));
+    const QStringList env{QStringLiteral("XDG_CONFIG_HOME=") + config,
+                          QStringLiteral("XDG_DATA_HOME=") + data,
+                          QStringLiteral("XDG_STATE_HOME=") + dir_.filePath(QStringLiteral("state"))};
+    const auto run = [&](const QStringList& args) {
+        return rp::test::runProgram(QStringLiteral(RP_PROGRAM), args, {}, 60000, false, env);
+    };
+    const Outcome made = run({QStringLiteral("iniciar")});
+    ASSERT_EQ(made.code, 0) << made.err.constData();
+    const QString ini = config + QStringLiteral("/receber-pedidos/receber-pedidos.ini");
+    const QString own = data + QStringLiteral("/receber-pedidos");
+    EXPECT_TRUE(made.out.contains(("Configuração gravada em " + ini).toUtf8())) << made.out.constData();
+    EXPECT_FALSE(made.out.contains("--config")) << made.out.constData();  // found without it
+
+    QSettings settings(ini, QSettings::IniFormat);
+    EXPECT_EQ(settings.value(QStringLiteral("Geral/PASTA")).toString(), own + QStringLiteral("/trabalho"));
+    for (const char* alias : {"RECEBER", "RETAGUARDA", "PEDIDOS", "SELETOR"}) {
+        const QString location = settings.value(QStringLiteral("Bancos/") + QLatin1String(alias)).toString();
+        EXPECT_EQ(location, own + QStringLiteral("/dados/") + QString::fromLatin1(alias).toLower()) << alias;
+        EXPECT_TRUE(QFile::exists(location + QStringLiteral("/banco.sqlite"))) << alias;
+    }
+    EXPECT_TRUE(QFileInfo(own + QStringLiteral("/trabalho")).isDir());
+    EXPECT_FALSE(QFileInfo::exists(config + QStringLiteral("/receber-pedidos/dados")));
+
+    // The program finds it by itself, and a second iniciar leaves it alone.
+    const Outcome used = run({QStringLiteral("gerar"), QStringLiteral("123")});
+    EXPECT_EQ(used.code, 0) << used.err.constData();
+    EXPECT_EQ(used.out, "Arquivos do Vendedor Não Encontrados\n");
+    const QByteArray kept = fileBytes(ini);
+    EXPECT_EQ(run({QStringLiteral("iniciar")}).code, 1);
+    EXPECT_EQ(fileBytes(ini), kept);
+    // The demo's companies and FTP folder live beside its settings.
+    const Outcome demo = run({QStringLiteral("iniciar"), QStringLiteral("--demo")});
+    EXPECT_EQ(demo.code, 2);
+    EXPECT_TRUE(demo.err.contains("informe a PASTA")) << demo.err.constData();
 }
 
 TEST_F(CliTest, IniciarDemoFillsTheTablesAndTheFtpFolder) {
@@ -189,7 +233,7 @@ TEST_F(CliTest, ExitCodesOfBadUsageAndErrors) {
         {{QStringLiteral("--config"), ini(), QStringLiteral("configurar")}, 2},
         {{QStringLiteral("--config"), ini(), QStringLiteral("desconhecido")}, 2},
         {{QStringLiteral("--nada")}, 2},
-        {{QStringLiteral("iniciar")}, 2},
+        {{QStringLiteral("iniciar"), QStringLiteral("--demo")}, 2},
         {{QStringLiteral("--config"), dir_.filePath(QStringLiteral("nao-existe.ini")),
           QStringLiteral("configurar"), QStringLiteral("FTP")},
          1},
@@ -464,7 +508,7 @@ TEST_F(CommandConventionsTest, EachCommandsHelpPrintsItsUsageAndDoesNothingElse)
     const Outcome iniciar =
         program({QStringLiteral("iniciar"), nova, QStringLiteral("--demo"), QStringLiteral("--help")});
     EXPECT_EQ(iniciar.code, 0);
-    EXPECT_TRUE(iniciar.out.startsWith("Uso: receber-pedidos iniciar PASTA")) << iniciar.out.constData();
+    EXPECT_TRUE(iniciar.out.startsWith("Uso: receber-pedidos iniciar [PASTA]")) << iniciar.out.constData();
     covered << QStringLiteral("iniciar");
 
     EXPECT_FALSE(QFileInfo::exists(nova));
@@ -493,15 +537,15 @@ TEST_F(CommandConventionsTest, UnknownOptionsAreRefusedWithTheUsage) {
         QByteArray said;
         QByteArray usage;
     } cases[] = {
-        {{QStringLiteral("--nada")}, false, "Opção desconhecida: --nada", "Uso:\n"},
+        {{QStringLiteral("--nada")}, false, "Opção desconhecida: --nada", "Veja: receber-pedidos --help"},
         {{QStringLiteral("-x"), QStringLiteral("gerar"), QStringLiteral("7")},
          true,
          "Opção desconhecida: -x",
-         "Uso:\n"},
+         "Veja: receber-pedidos --help"},
         {{QStringLiteral("receber"), QStringLiteral("123"), QStringLiteral("--todas")},
          true,
          "Opção desconhecida: --todas",
-         "Uso: receber-pedidos [--config ARQUIVO] receber VENDEDOR"},
+         "Veja: receber-pedidos receber --help"},
         {{QStringLiteral("receber"), QStringLiteral("123"), QStringLiteral("--todos")},
          true,
          "receber: informe VENDEDOR ou --todos, não os dois",
@@ -509,11 +553,11 @@ TEST_F(CommandConventionsTest, UnknownOptionsAreRefusedWithTheUsage) {
         {{QStringLiteral("atualizar"), QStringLiteral("--forcar"), QStringLiteral("123")},
          true,
          "Opção desconhecida: --forcar",
-         "atualizar VENDEDOR"},
+         "Veja: receber-pedidos atualizar --help"},
         {{QStringLiteral("gerar"), QStringLiteral("7"), QStringLiteral("-arquivos=x")},
          true,
          "Opção desconhecida: -arquivos",
-         "gerar VENDEDOR [--arquivo CAMINHO]"},
+         "Veja: receber-pedidos gerar --help"},
         {{QStringLiteral("iniciar"), nova, QStringLiteral("--demo=sim")},
          false,
          "A opção --demo não aceita valor",
@@ -527,6 +571,19 @@ TEST_F(CommandConventionsTest, UnknownOptionsAreRefusedWithTheUsage) {
          "--desde: informe uma data",
          "historico"},
         {{QStringLiteral("--config")}, false, "--config: informe o ARQUIVO", "--help"},
+        {{QStringLiteral("verificar"), QStringLiteral("123"), QStringLiteral("--config")},
+         false,
+         "--config: informe o ARQUIVO",
+         "verificar --help"},
+        {{QStringLiteral("receber"), QStringLiteral("123"), QStringLiteral("--config"),
+          QStringLiteral("outro.ini")},
+         true,
+         "--config dado mais de uma vez",
+         "receber --help"},
+        {{QStringLiteral("iniciar"), nova, QStringLiteral("--config"), ini_},
+         false,
+         "iniciar não usa --config",
+         "--help"},
         {{QStringLiteral("--config"), ini_, QStringLiteral("iniciar"), nova},
          false,
          "iniciar não usa --config",
@@ -560,10 +617,146 @@ TEST_F(CommandConventionsTest, UnknownOptionsAreRefusedWithTheUsage) {
         EXPECT_TRUE(r.err.contains(c.usage)) << r.err.constData();
         EXPECT_TRUE(r.out.isEmpty()) << r.out.constData();
         EXPECT_FALSE(r.err.contains("segredo")) << r.err.constData();
+        // An unknown option is one line and where to look, not the whole help.
+        if (c.said.startsWith("Opção desconhecida")) {
+            EXPECT_EQ(r.err, c.said + "\n" + c.usage + "\n");
+        }
     }
     EXPECT_FALSE(QFileInfo::exists(nova));
     EXPECT_EQ(snapshot(), before_);
     EXPECT_EQ(sessions(), 0);
+}
+
+// An empty rep code is bad usage on every command that takes one: exit 2,
+// the reason and the usage on standard error, nothing done; so it is where
+// there is no settings file at all, which is never looked for.
+TEST_F(CommandConventionsTest, AnEmptyRepCodeIsBadUsageOnEveryCommand) {
+    const QString pdf = dir_.filePath(QStringLiteral("r.pdf"));
+    const struct {
+        QStringList args;
+        QByteArray said;
+    } cases[] = {
+        {{QStringLiteral("receber"), QString()}, "Vendedor Não Informado!"},
+        {{QStringLiteral("gerar"), QString()}, "Clique em Receber para Selecionar o Vendedor"},
+        {{QStringLiteral("gerar"), QString(), QStringLiteral("--arquivo"), QStringLiteral("VENDAS.txt")},
+         "Clique em Receber para Selecionar o Vendedor"},
+        {{QStringLiteral("verificar"), QString()}, "Vendedor Não Informado!"},
+        {{QStringLiteral("atualizar"), QString()}, "Vendedor Não Informado!"},
+        {{QStringLiteral("historico"), QString()}, "Vendedor Não Informado!"},
+        {{QStringLiteral("relatorio"), QStringLiteral("sintetico"), QString(), QStringLiteral("--pdf"), pdf},
+         "Vendedor Não Informado!"},
+        {{QStringLiteral("atualizar"), QStringLiteral("  ")}, "Código de vendedor inválido"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args.join(QLatin1Char(' ')).toStdString());
+        const Outcome r = run(c.args);
+        EXPECT_EQ(r.code, 2);
+        EXPECT_TRUE(r.out.isEmpty()) << r.out.constData();
+        EXPECT_TRUE(r.err.startsWith(c.said)) << r.err.constData();
+        EXPECT_TRUE(r.err.contains("\nUso: receber-pedidos [--config ARQUIVO] " + c.args.first().toUtf8()))
+            << r.err.constData();
+        const Outcome nowhere =
+            program(QStringList{QStringLiteral("--config"), dir_.filePath(QStringLiteral("nao-existe.ini"))} +
+                    c.args);
+        EXPECT_EQ(nowhere.code, 2) << nowhere.err.constData();
+        EXPECT_EQ(nowhere.err, r.err);
+    }
+    EXPECT_FALSE(QFileInfo::exists(pdf));
+    EXPECT_EQ(snapshot(), before_);
+    EXPECT_EQ(sessions(), 0);
+}
+
+// --config and --verbose work after the command as they do before it.
+TEST_F(CommandConventionsTest, TheProgramsOptionsAreTakenAfterTheCommandToo) {
+    const Outcome after = program({QStringLiteral("verificar"), QStringLiteral("123"),
+                                   QStringLiteral("--config"), ini_, QStringLiteral("--verbose")});
+    const Outcome before = program({QStringLiteral("--config"), ini_, QStringLiteral("--verbose"),
+                                    QStringLiteral("verificar"), QStringLiteral("123")});
+    EXPECT_EQ(after.code, before.code) << after.err.constData();
+    EXPECT_NE(after.code, 2) << after.err.constData();
+    EXPECT_EQ(after.out, before.out);
+    // Verbose: the support log's lines, naming the settings file it was given.
+    EXPECT_TRUE(after.err.contains(("rp.app INFO: Configuração " + ini_).toUtf8())) << after.err.constData();
+
+    const Outcome received =
+        program({QStringLiteral("receber"), QStringLiteral("123"), QStringLiteral("--config"), ini_});
+    EXPECT_EQ(received.code, 0) << received.err.constData();
+    EXPECT_TRUE(received.out.contains("2 Arquivo(s) Recebido(s) com Sucesso!")) << received.out.constData();
+}
+
+// No line of the program's help, of any command's help, or of a usage text a
+// command prints is wider than 80 columns.
+TEST(CliConventions, EveryHelpFitsInEightyColumns) {
+    QList<QStringList> calls{{QStringLiteral("--help")}};
+    for (const QString& command : rp::cli::CommandLine::commands())
+        calls << QStringList{command, QStringLiteral("--help")};
+    for (const QStringList& args : calls) {
+        SCOPED_TRACE(args.join(QLatin1Char(' ')).toStdString());
+        const rp::test::TextOutcome r = rp::test::runProgramText(QStringLiteral(RP_PROGRAM), args);
+        ASSERT_EQ(r.code, 0);
+        ASSERT_GT(r.out.count(QLatin1Char('\n')), 3);
+        for (const QString& line : r.out.split(QLatin1Char('\n')))
+            EXPECT_LE(line.size(), 80) << line.toStdString();
+    }
+    for (const QString& command : rp::cli::CommandLine::commands()) {
+        const QString usage = rp::cli::CommandLine::usage(command);
+        EXPECT_TRUE(usage.startsWith(QStringLiteral("Uso: receber-pedidos "))) << usage.toStdString();
+        for (const QString& line : usage.split(QLatin1Char('\n')))
+            EXPECT_LE(line.size(), 80) << line.toStdString();
+    }
+}
+
+// The README's command list and the manual page's command headings are the
+// forms the program takes, every one of them and no other.
+TEST(CliConventions, ReadmeAndManualPageListTheCommandsAsTheProgramTakesThem) {
+    QStringList readme;
+    {
+        const QString text = QString::fromUtf8(fileBytes(QStringLiteral(RP_SOURCE_DIR "/README.md")));
+        const qsizetype section = text.indexOf(QStringLiteral("\n## Command line\n"));
+        ASSERT_GE(section, 0);
+        const qsizetype open = text.indexOf(QStringLiteral("```\n"), section);
+        const qsizetype close = text.indexOf(QStringLiteral("```\n"), open + 4);
+        ASSERT_GT(close, open);
+        // Each line: the synopsis, two spaces or more, what it does.
+        static const QRegularExpression synopsis(QStringLiteral("^(receber-pedidos .*?)(?:\\s{2,}.*)?$"));
+        for (const QString& line : text.mid(open + 4, close - open - 4).split(QLatin1Char('\n'))) {
+            const QRegularExpressionMatch m = synopsis.match(line);
+            if (m.hasMatch()) readme << m.captured(1);
+        }
+    }
+    EXPECT_EQ(readme.join(QLatin1Char('\n')).toStdString(),
+              rp::cli::CommandLine::synopses().join(QLatin1Char('\n')).toStdString());
+
+    // The manual page as man shows it: each heading of COMANDOS indented
+    // seven columns, the text under it further in (on the same line after a
+    // heading shorter than that).
+    QProcess man;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));
+    env.insert(QStringLiteral("MANWIDTH"), QStringLiteral("200"));
+    man.setProcessEnvironment(env);
+    man.start(QStringLiteral("man"), {QStringLiteral("-l"), QStringLiteral("-P"), QStringLiteral("cat"),
+                                      QStringLiteral(RP_SOURCE_DIR "/dist/receber-pedidos.1.in")});
+    ASSERT_TRUE(man.waitForFinished(30000));
+    const QString page = QString::fromUtf8(man.readAllStandardOutput());
+    const qsizetype from = page.indexOf(QStringLiteral("\nCOMANDOS\n"));
+    const qsizetype to = page.indexOf(QRegularExpression(QStringLiteral("\n[A-ZÇÕ]+\n")), from + 1);
+    ASSERT_GE(from, 0) << page.toStdString();
+    const QStringList forms = rp::cli::CommandLine::forms();
+    QStringList headings;
+    static const QRegularExpression heading(QStringLiteral("^ {7}(\\S.*)$"));
+    for (const QString& line : page.mid(from, to - from).split(QLatin1Char('\n'))) {
+        const QRegularExpressionMatch m = heading.match(line);
+        if (!m.hasMatch()) continue;
+        const QString shown = m.captured(1).trimmed();
+        QString form = shown;  // a heading that is no form stays as it is, and fails
+        for (const QString& f : forms)
+            if ((shown == f || shown.startsWith(f + QLatin1Char(' '))) &&
+                (form == shown || f.size() > form.size()))
+                form = f;
+        headings << form;
+    }
+    EXPECT_EQ(headings.join(QLatin1Char('\n')).toStdString(), forms.join(QLatin1Char('\n')).toStdString());
 }
 
 // An installation whose back office is a database on a PostgreSQL server (the

@@ -40,15 +40,17 @@ private:
     std::unique_ptr<rp::test::FtpServer> server_;
 };
 
-// receber, gerar and atualizar one after the other on two equal
+// receber, gerar and atualizar one after the other on three equal
 // installations, the first with standard error to a pipe, the second with it
-// on a terminal. Only the terminal gets the progress, and standard output is
-// the same both ways.
+// on a terminal, the third on a terminal that takes no escape codes
+// (TERM=dumb). Only the second gets the progress, and standard output is the
+// same every way, with one line per file received.
 TEST(ProgressLineTest, OnATerminalOnlyAndClearedAtTheEnd) {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     const Installation piped(dir.filePath("piped"));
     const Installation onTerminal(dir.filePath("terminal"));
+    const Installation onDumbTerminal(dir.filePath("dumb"));
 
     const struct {
         const char* command;
@@ -75,6 +77,17 @@ TEST(ProgressLineTest, OnATerminalOnlyAndClearedAtTheEnd) {
         EXPECT_FALSE(line.contains('\n')) << line.toStdString();
         EXPECT_TRUE(line.endsWith("\r\x1b[K")) << line.toStdString();
         EXPECT_EQ(toTerminal.out, toPipe.out);
+
+        const Outcome toDumb = rp::test::runProgramOnTerminal(
+            QStringLiteral(RP_PROGRAM), onDumbTerminal.command(args), 120000, {"TERM=dumb"});
+        ASSERT_EQ(toDumb.code, 0) << toDumb.err.toStdString();
+        EXPECT_EQ(toDumb.err, QByteArray());
+        EXPECT_EQ(toDumb.out, toPipe.out);
+
+        if (QByteArray(c.command) == "receber") {
+            for (const QByteArray file : {"VENDAS000123_0001.txt", "VENDAS000123_0002.txt"})
+                EXPECT_EQ(toPipe.out.count("Baixando " + file + "\n"), 1) << toPipe.out.toStdString();
+        }
     }
 }
 

@@ -14,6 +14,7 @@
 #include "app/supportlog.h"
 #include "support/ftpserver.h"
 #include "support/program.h"
+#include "support/sftpserver.h"
 
 namespace {
 
@@ -98,8 +99,26 @@ protected:
         if (env.isEmpty()) env << QStringLiteral("XDG_STATE_HOME=") + dir_.filePath(QStringLiteral("estado"));
         return rp::test::runProgram(QStringLiteral(RP_PROGRAM), args, input, 60000, false, env);
     }
-    Outcome withConfig(const QStringList& args, const QByteArray& input = {}) {
-        return run(QStringList{QStringLiteral("--config"), ini_} + args, input);
+    Outcome withConfig(const QStringList& args, const QByteArray& input = {}, const QStringList& env = {}) {
+        return run(QStringList{QStringLiteral("--config"), ini_} + args, input, env);
+    }
+    void configurar(const QString& chave, const QString& valor) {
+        const Outcome r = withConfig({QStringLiteral("configurar"), chave, valor});
+        ASSERT_EQ(r.code, 0) << r.err.constData();
+    }
+    void setPassword(const QByteArray& password) {
+        const Outcome r =
+            withConfig({QStringLiteral("configurar"), QStringLiteral("SENHA")}, password + "\n");
+        ASSERT_EQ(r.code, 0) << r.err.constData();
+    }
+    // The lines of one category and level, without their time and run.
+    static QStringList texts(const QByteArray& bytes, const QString& categoryAndLevel) {
+        QStringList found;
+        for (const QString& line : lines(bytes)) {
+            const qsizetype at = line.indexOf(QLatin1Char(' ') + categoryAndLevel + QStringLiteral(": "));
+            if (at >= 0) found << line.mid(at + categoryAndLevel.size() + 3);
+        }
+        return found;
     }
     // Every log file there is, rotated ones included.
     QByteArray allLogs() const {
@@ -155,6 +174,93 @@ TEST_F(ProgramLogTest, NeverHoldsThePassword) {
             EXPECT_FALSE(r.err.contains(secret)) << secret.constData();
         }
     }
+}
+
+// For support, the receive's conversation with the server: with --verbose
+// on standard error and in the log, with QT_LOGGING_RULES in the log only,
+// and nowhere without either. Over FTP the commands and the replies, the
+// password masked; over SFTP the protocol steps libcurl reports.
+TEST_F(ProgramLogTest, TheReceiveConversationForSupportWithThePasswordMasked) {
+    const QByteArray password = rp::test::FtpServer::kPassword;
+    const QString debug = QStringLiteral("rp.receive DEPURA");
+    {
+        rp::test::FtpServer server(rp::DemoData::ftpRoot(folder_));
+        configurar(QStringLiteral("PORTA"), QString::number(server.port()));
+        configurar(QStringLiteral("USUARIO"), QString::fromLatin1(rp::test::FtpServer::kUser));
+        setPassword(password);
+
+        const Outcome verbose =
+            withConfig({QStringLiteral("receber"), QStringLiteral("123"), QStringLiteral("--verbose")});
+        ASSERT_EQ(verbose.code, 0) << verbose.err.constData();
+        const QStringList shown = texts(verbose.err, debug);
+        for (const QString& said :
+             {QStringLiteral("> USER ") + QString::fromLatin1(rp::test::FtpServer::kUser),
+              QStringLiteral("> PASS ****"), QStringLiteral("> NLST"),
+              QStringLiteral("> RETR VENDAS000123_0001.txt"),
+              QStringLiteral("> RNFR /httpdocs/MobileQuorlen/VENDAS000123_0001.txt"),
+              QStringLiteral("> RNTO /httpdocs/MobileQuorlen/BKP_VENDAS000123_0001.txt")})
+            EXPECT_TRUE(shown.contains(said)) << said.toStdString() << "\n" << shown.join('\n').toStdString();
+        EXPECT_FALSE(shown.filter(QStringLiteral("< 230 ")).isEmpty()) << shown.join('\n').toStdString();
+        EXPECT_FALSE(verbose.err.contains(password));
+        // What it printed went to the log as well.
+        EXPECT_EQ(texts(allLogs(), debug), shown);
+
+        const QStringList rules{QStringLiteral("XDG_STATE_HOME=") + dir_.filePath(QStringLiteral("estado")),
+                                QStringLiteral("QT_LOGGING_RULES=rp.receive.debug=true")};
+        const qsizetype before = texts(allLogs(), debug).size();
+        const Outcome ruled = withConfig({QStringLiteral("receber"), QStringLiteral("123")}, {}, rules);
+        ASSERT_EQ(ruled.code, 0) << ruled.err.constData();
+        EXPECT_TRUE(ruled.err.isEmpty()) << ruled.err.constData();
+        const QStringList logged = texts(allLogs(), debug).mid(before);
+        EXPECT_TRUE(logged.contains(QStringLiteral("> PASS ****"))) << logged.join('\n').toStdString();
+        EXPECT_TRUE(logged.contains(QStringLiteral("> NLST"))) << logged.join('\n').toStdString();
+
+        const qsizetype traced = texts(allLogs(), debug).size();
+        ASSERT_EQ(withConfig({QStringLiteral("receber"), QStringLiteral("123")}).code, 0);
+        EXPECT_EQ(texts(allLogs(), debug).size(), traced);  // not asked for, not written
+    }
+    {
+        QTemporaryDir keys;
+        ASSERT_TRUE(keys.isValid());
+        rp::test::SftpServer server(rp::DemoData::ftpRoot(folder_), keys.path());
+        configurar(QStringLiteral("PROTOCOLO"), QStringLiteral("sftp"));
+        configurar(QStringLiteral("PORTA"), QString::number(server.port()));
+        configurar(QStringLiteral("KNOWN_HOSTS"), server.knownHostsFile());
+        const Outcome verbose =
+            withConfig({QStringLiteral("--verbose"), QStringLiteral("receber"), QStringLiteral("7")});
+        ASSERT_EQ(verbose.code, 0) << verbose.err.constData();
+        const QStringList shown = texts(verbose.err, debug);
+        EXPECT_FALSE(shown.filter(QRegularExpression(QStringLiteral("^\\* .*SSH"))).isEmpty())
+            << shown.join('\n').toStdString();
+        EXPECT_FALSE(shown.filter(QRegularExpression(QStringLiteral("^\\* .*[Aa]uthentication"))).isEmpty())
+            << shown.join('\n').toStdString();
+        // And what was asked of the server.
+        for (const QString& said :
+             {QStringLiteral("> leitura de /httpdocs/MobileQuorlen/VENDAS000007_0001.txt"),
+              QStringLiteral("> rename \"/httpdocs/MobileQuorlen/VENDAS000007_0001.txt\" "
+                             "\"/httpdocs/MobileQuorlen/BKP_VENDAS000007_0001.txt\"")})
+            EXPECT_TRUE(shown.contains(said)) << said.toStdString() << "\n" << shown.join('\n').toStdString();
+        EXPECT_FALSE(verbose.err.contains(password));
+        EXPECT_FALSE(allLogs().contains(password));
+    }
+}
+
+// Qt's own warnings ("QStandardPaths: XDG_RUNTIME_DIR not set", which
+// relatorio's painter brings when nothing set that folder, as under cron)
+// are for support: in the log, on standard error only with --verbose.
+TEST_F(ProgramLogTest, QtsOwnWarningsGoToTheLogNotToStandardError) {
+    const QStringList env{QStringLiteral("XDG_STATE_HOME=") + dir_.filePath(QStringLiteral("estado")),
+                          QStringLiteral("-XDG_RUNTIME_DIR")};
+    const QStringList args{QStringLiteral("relatorio"), QStringLiteral("sintetico"), QStringLiteral("123"),
+                           QStringLiteral("--pdf"), dir_.filePath(QStringLiteral("r.pdf"))};
+    const Outcome plain = withConfig(args, {}, env);
+    EXPECT_EQ(plain.code, 0) << plain.err.constData();
+    EXPECT_TRUE(plain.err.isEmpty()) << plain.err.constData();
+    EXPECT_TRUE(allLogs().contains("QStandardPaths: XDG_RUNTIME_DIR not set")) << allLogs().constData();
+
+    const Outcome verbose = withConfig(QStringList{QStringLiteral("--verbose")} + args, {}, env);
+    EXPECT_EQ(verbose.code, 0) << verbose.err.constData();
+    EXPECT_TRUE(verbose.err.contains("QStandardPaths: XDG_RUNTIME_DIR not set")) << verbose.err.constData();
 }
 
 // The log is in XDG_STATE_HOME, else in ~/.local/state; --verbose shows its

@@ -506,8 +506,8 @@ TEST_P(PostingTest, CommandLine) {
     EXPECT_EQ(rp::cli::atualizar(usage, {}), 2);
     EXPECT_FALSE(usage.errText.isEmpty());
     CliContext empty(t);
-    EXPECT_EQ(rp::cli::atualizar(empty, {""}), 1);
-    EXPECT_EQ(empty.errText.trimmed(), "Vendedor Não Informado!");
+    EXPECT_EQ(rp::cli::atualizar(empty, {""}), 2);
+    EXPECT_TRUE(empty.errText.startsWith("Vendedor Não Informado!\nUso: ")) << empty.errText.toStdString();
     CliContext bad(t);
     EXPECT_EQ(rp::cli::atualizar(bad, {"12A"}), 1);
     EXPECT_EQ(bad.errText.trimmed(), "'00012A' is not a valid integer value");

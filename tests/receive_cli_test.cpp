@@ -81,7 +81,8 @@ TEST_F(ReceiveCliTest, ReceivesIntoTheWorkFolderAndPrintsEachStatus) {
     EXPECT_EQ(rp::cli::receber(ctx, {"12"}), 0) << ctx.errText().toStdString();
     EXPECT_EQ(ctx.outLines(),
               QStringList({"Vendedor: 000012", "Conectando ao Servidor", "Baixando VENDAS000012.txt",
-                           "Baixando VENDAS000012.txt", "1 Arquivo(s) Recebido(s) com Sucesso!"}));
+                           "1 Arquivo(s) Recebido(s) com Sucesso!"}))
+        << ctx.outLines().join('\n').toStdString();
     EXPECT_TRUE(QFile::exists(workFile("VENDAS000012.txt")));
     EXPECT_TRUE(QFile::exists(remoteFile("BKP_VENDAS000012.txt")));
 }
@@ -121,8 +122,10 @@ TEST_F(ReceiveCliTest, AFailedFileIsNamedAndTheExitCodeIsOne) {
 TEST_F(ReceiveCliTest, EmptyCodeAndBadUsage) {
     {
         Context ctx(iniPath());
-        EXPECT_EQ(rp::cli::receber(ctx, {""}), 1);
-        EXPECT_EQ(ctx.outLines(), QStringList({"Vendedor Não Informado!"}));
+        EXPECT_EQ(rp::cli::receber(ctx, {""}), 2);
+        EXPECT_TRUE(ctx.outLines().isEmpty());
+        EXPECT_TRUE(ctx.errText().startsWith("Vendedor Não Informado!\nUso: "))
+            << ctx.errText().toStdString();
     }
     for (const QStringList& args : {QStringList{}, QStringList{"1", "2"}}) {
         Context ctx(iniPath());

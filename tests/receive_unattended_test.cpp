@@ -77,13 +77,12 @@ TEST_F(UnattendedTest, ReceberTodosFetchesEveryRepAndSemEnvioListsWhoSentNothing
     startServer();
     const Outcome all = run({"receber", "--todos"});
     EXPECT_EQ(all.code, 0) << all.err.toStdString();
-    EXPECT_EQ(
-        all.out.split('\n', Qt::SkipEmptyParts),
-        QStringList({"Conectando ao Servidor", "Vendedor: 000007", "Baixando VENDAS000007_0001.txt",
-                     "Baixando VENDAS000007_0001.txt", "Vendedor: 000045", "Baixando VENDAS000045_0001.txt",
-                     "Baixando VENDAS000045_0001.txt", "Vendedor: 000123", "Baixando VENDAS000123_0001.txt",
-                     "Baixando VENDAS000123_0001.txt", "Baixando VENDAS000123_0002.txt",
-                     "Baixando VENDAS000123_0002.txt", "4 Arquivo(s) Recebido(s) com Sucesso!"}));
+    EXPECT_EQ(all.out.split('\n', Qt::SkipEmptyParts),
+              QStringList({"Conectando ao Servidor", "Vendedor: 000007", "Baixando VENDAS000007_0001.txt",
+                           "Vendedor: 000045", "Baixando VENDAS000045_0001.txt", "Vendedor: 000123",
+                           "Baixando VENDAS000123_0001.txt", "Baixando VENDAS000123_0002.txt",
+                           "4 Arquivo(s) Recebido(s) com Sucesso!"}))
+        << all.out.toStdString();
     EXPECT_EQ(workNames(), QStringList({"VENDAS000007_0001.txt", "VENDAS000045_0001.txt",
                                         "VENDAS000123_0001.txt", "VENDAS000123_0002.txt"}));
     EXPECT_EQ(remoteNames(), QStringList({"BKP_VENDAS000007_0001.txt", "BKP_VENDAS000045_0001.txt",

@@ -3,7 +3,8 @@
 #
 #   tools/demo.sh          install what is missing, build, create the demo installation
 #                          ($RP_DEMO, default ~/receber-pedidos-demo) when it does not exist,
-#                          start the demo FTP server on 127.0.0.1:2121 and open the program
+#                          start the demo FTP server on 127.0.0.1:2121 (or a free port when
+#                          that one is taken, written into the demo's PORTA) and open the program
 #   tools/demo.sh --novo   the same, with the demo installation created again from scratch
 #   tools/demo.sh --test   install what is missing, build, run every test
 #
@@ -20,7 +21,7 @@ PACKAGES=(g++ cmake ninja-build pkg-config qt6-base-dev libqt6sql6-sqlite qt6-sv
           libcurl4-openssl-dev libssl-dev libsodium-dev libsqlite3-dev fonts-liberation libgtest-dev libgmock-dev
           libbenchmark-dev python3-pyftpdlib python3-asyncssh python3-openssl openssl poppler-utils
           xvfb xauth sqlite3 clang libclang-rt-14-dev clang-format
-          qt6-translations-l10n dpkg-dev file desktop-file-utils man-db postgresql libpq-dev)
+          qt6-translations-l10n dpkg-dev file desktop-file-utils man-db postgresql libpq-dev lintian)
 
 install_missing() {
     local missing=() p
@@ -72,22 +73,39 @@ else
     "$PROGRAM" --config "$DEMO/receber-pedidos.ini" migrar
 fi
 
-echo "== Servidor FTP de demonstração em 127.0.0.1:$FTP_PORT (pasta $DEMO/ftp)"
+# The demo FTP server: on $FTP_PORT, or on a free port the server picks (port 0)
+# when that one is taken (another demo, another program). Sets ftp_pid and port.
 ftplog=$(mktemp)
-/usr/bin/python3 "$ROOT/tools/ftpserver.py" --root "$DEMO/ftp" --port "$FTP_PORT" \
-    --user demo --password demo >"$ftplog" 2>&1 &
-ftp_pid=$!
-trap 'kill "$ftp_pid" 2>/dev/null || true; rm -f "$ftplog"' EXIT
-for _ in $(seq 50); do
-    grep -q '^READY' "$ftplog" && break
-    if ! kill -0 "$ftp_pid" 2>/dev/null; then
-        echo "O servidor FTP não iniciou (a porta $FTP_PORT já está em uso?):" >&2
-        cat "$ftplog" >&2
-        exit 1
-    fi
-    sleep 0.2
-done
-grep -q '^READY' "$ftplog" || { echo "O servidor FTP não respondeu" >&2; exit 1; }
+ftp_pid=
+trap '[ -z "$ftp_pid" ] || kill "$ftp_pid" 2>/dev/null || true; rm -f "$ftplog"' EXIT
+start_ftp() {  # start_ftp PORT
+    : >"$ftplog"
+    /usr/bin/python3 "$ROOT/tools/ftpserver.py" --root "$DEMO/ftp" --port "$1" \
+        --user demo --password demo >"$ftplog" 2>&1 &
+    ftp_pid=$!
+    for _ in $(seq 50); do
+        if grep -q '^READY' "$ftplog"; then
+            port=$(sed -n 's/^READY \([0-9]*\).*/\1/p' "$ftplog" | head -n 1)
+            return 0
+        fi
+        kill -0 "$ftp_pid" 2>/dev/null || break
+        sleep 0.2
+    done
+    kill "$ftp_pid" 2>/dev/null || true
+    wait "$ftp_pid" 2>/dev/null || true
+    ftp_pid=
+    return 1
+}
+if ! start_ftp "$FTP_PORT"; then
+    echo "== A porta $FTP_PORT já está em uso: o servidor FTP de demonstração vai para uma porta livre"
+    start_ftp 0 || { echo "O servidor FTP não iniciou:" >&2; cat "$ftplog" >&2; exit 1; }
+fi
+# The demo's settings name the port the server got.
+if [ "$("$PROGRAM" --config "$DEMO/receber-pedidos.ini" configurar PORTA)" != "$port" ]; then
+    "$PROGRAM" --config "$DEMO/receber-pedidos.ini" configurar PORTA "$port" >/dev/null
+    echo "== PORTA $port gravada em $DEMO/receber-pedidos.ini"
+fi
+echo "== Servidor FTP de demonstração em 127.0.0.1:$port (pasta $DEMO/ftp)"
 
 cat <<TEXT
 == Receber Pedidos

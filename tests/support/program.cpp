@@ -48,7 +48,8 @@ Outcome runProgram(const QString& program, const QStringList& args, const QByteA
     return r;
 }
 
-Outcome runProgramOnTerminal(const QString& program, const QStringList& args, int timeoutMs) {
+Outcome runProgramOnTerminal(const QString& program, const QStringList& args, int timeoutMs,
+                             const QStringList& extraEnv) {
     int master = -1;
     int slave = -1;
     winsize size{};
@@ -64,6 +65,10 @@ Outcome runProgramOnTerminal(const QString& program, const QStringList& args, in
     QProcess p;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    // A terminal that takes escape codes, whatever ran the tests.
+    env.insert(QStringLiteral("TERM"), QStringLiteral("xterm"));
+    for (const QString& e : extraEnv)
+        env.insert(e.section(QLatin1Char('='), 0, 0), e.section(QLatin1Char('='), 1));
     p.setProcessEnvironment(env);
     p.setStandardInputFile(QProcess::nullDevice());
     p.setStandardErrorFile(QString::fromLocal8Bit(slaveName));

@@ -29,7 +29,9 @@ TextOutcome runProgramText(const QString& program, const QStringList& args, cons
 
 // The same with standard error on a pseudo-terminal (standard output still
 // a pipe): err holds what the program wrote to that terminal, as it wrote it.
-Outcome runProgramOnTerminal(const QString& program, const QStringList& args, int timeoutMs = 120000);
+// env: "NAME=value" sets a variable.
+Outcome runProgramOnTerminal(const QString& program, const QStringList& args, int timeoutMs = 120000,
+                             const QStringList& env = {});
 
 // One value from a database file, outside the program (a new connection each time).
 QVariant fileScalar(const QString& dbFile, const QString& sql);
