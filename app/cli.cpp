@@ -25,6 +25,7 @@
 #include "app/supportlog.h"
 #include "data/databases.h"
 #include "data/errors.h"
+#include "data/invocation.h"
 #include "data/logcategories.h"
 #include "data/pglink.h"
 #include "data/repcode.h"
@@ -311,6 +312,8 @@ int run(int argc, char** argv) {
     err.setEncoding(QStringConverter::Utf8);
 
     const CommandLine::Result line = CommandLine::parse(args);
+    // The hints this run prints name the settings file it was given.
+    invocation::setConfigFile(line.config);
     switch (line.action) {
         case CommandLine::Action::ShowText:
             out << line.text << Qt::flush;

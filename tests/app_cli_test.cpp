@@ -34,6 +34,7 @@
 #include "app/settingssource.h"
 #include "data/databases.h"
 #include "data/declarations.h"
+#include "data/invocation.h"
 #include "data/statement.h"
 #include "support/ftpserver.h"
 #include "support/pgserver.h"
@@ -1002,7 +1003,9 @@ TEST_F(PostgresCliTest, MigrarAddsTheOwnTablesToABackOfficeOnTheServer) {
 
     const Outcome refused = run(ini(), {QStringLiteral("atualizar"), QStringLiteral("123")});
     EXPECT_EQ(refused.code, 1);
-    EXPECT_TRUE(refused.err.contains("execute \"receber-pedidos migrar\"")) << refused.err.constData();
+    EXPECT_TRUE(refused.err.contains(
+        ("execute \"receber-pedidos --config " + rp::invocation::shellWord(ini()) + " migrar\"").toUtf8()))
+        << refused.err.constData();
 
     const Outcome first = run(ini(), {QStringLiteral("migrar")});
     ASSERT_EQ(first.code, 0) << first.err.constData();
