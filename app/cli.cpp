@@ -215,7 +215,7 @@ int iniciar(const QStringList& args, QTextStream& out, QTextStream& err) {
         QDir(QFileInfo(pasta).absoluteFilePath()).filePath(QString::fromLatin1(Settings::kFileName));
     if (QCoreApplication::instance() && QDir::cleanPath(ini) != QDir::cleanPath(Settings::defaultPath()))
         out << QStringLiteral("Para usar esta instalação: receber-pedidos --config %1")
-                   .arg(QDir::cleanPath(ini))
+                   .arg(invocation::shellWord(QDir::cleanPath(ini)))
             << Qt::endl;
     return kOk;
 }

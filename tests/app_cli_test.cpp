@@ -76,7 +76,10 @@ TEST_F(CliTest, IniciarCreatesAnInstallationAndRefusesToOverwriteIt) {
     ASSERT_EQ(first.code, 0) << first.err.constData();
     // Where the settings went, and how to reach them: the program does not look there by itself.
     EXPECT_TRUE(first.out.contains(("Configuração gravada em " + ini()).toUtf8())) << first.out.constData();
-    EXPECT_TRUE(first.out.contains(("Para usar esta instalação: receber-pedidos --config " + ini()).toUtf8()))
+    // The folder's name has a space in it: the hint quotes it as a shell needs.
+    ASSERT_TRUE(ini().contains(QLatin1Char(' ')));
+    EXPECT_TRUE(first.out.contains(
+        ("Para usar esta instalação: receber-pedidos --config '" + ini() + "'\n").toUtf8()))
         << first.out.constData();
     const QByteArray settings = fileBytes(ini());
     EXPECT_TRUE(settings.contains("RETAGUARDA=dados/retaguarda"));
