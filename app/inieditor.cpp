@@ -280,10 +280,11 @@ void IniEditor::set(const QString& section, const QString& key, const QString& v
     if (out.write(after) != after.size() || !out.commit()) throw failed(out.errorString());
 
     // QSettings keeps what it read of a file and reads it again only when its
-    // size or modification time changed. A change of the same size within one
-    // tick of the file system's clock would look like none, and the next read
-    // in this process would see the old value: keep the time moving.
-    if (after.size() == before.size() && QFileInfo(path_).lastModified() == replaced) {
+    // size or modification time changed. Changes within one tick of the file
+    // system's clock share a time, so a text of a size the file had a moment
+    // ago would look unchanged, and a later read in any process that saw that
+    // moment would get the old values: every change moves the time forward.
+    if (QFileInfo(path_).lastModified() <= replaced) {
         const qint64 ms = replaced.toMSecsSinceEpoch() + 1;
         const timespec times[2] = {{0, UTIME_OMIT}, {time_t(ms / 1000), long(ms % 1000) * 1000000}};
         ::utimensat(AT_FDCWD, QFile::encodeName(path_).constData(), times, 0);

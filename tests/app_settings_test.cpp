@@ -345,6 +345,22 @@ TEST_F(SettingsTest, AByteOrderMarkIsKeptAndTheValuesReadBack) {
     EXPECT_EQ(rp::Settings(ini_).valor(QStringLiteral("FTP")), QStringLiteral("a"));
 }
 
+// QSettings reads a file again only when its size or modification time
+// changed, and a file system's clock ticks in milliseconds: changes of the
+// same size in quick succession must still each be seen by the next read.
+TEST_F(SettingsTest, ChangesInQuickSuccessionAreEachSeenByTheNextRead) {
+    int stale = 0;
+    for (int i = 0; i < 300; i += 3) {
+        const auto value = [](int n) { return QStringLiteral("u%1").arg(n, 4, 10, QLatin1Char('0')); };
+        rp::Settings(ini_).setConexao(QStringLiteral("USUARIO"), value(i));
+        EXPECT_EQ(rp::Settings(ini_).valor(QStringLiteral("USUARIO")), value(i));
+        rp::Settings(ini_).setConexao(QStringLiteral("USUARIO"), value(i + 1));
+        rp::Settings(ini_).setConexao(QStringLiteral("USUARIO"), value(i + 2));
+        if (rp::Settings(ini_).valor(QStringLiteral("USUARIO")) != value(i + 2)) ++stale;
+    }
+    EXPECT_EQ(stale, 0);
+}
+
 TEST_F(SettingsTest, ALineThatCannotBeReadIsNamedAndTheFileKept) {
     const struct {
         QByteArray text;
