@@ -57,15 +57,18 @@ SettingsLock::SettingsLock(const QString& settingsPath, int waitMs) {
     const QString lockFile = lockPath(settingsPath);
     const QByteArray native = QFile::encodeName(lockFile);
     fd_ = ::open(native.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+    int err = errno;
     // A lock file made by another user of a shared installation may be theirs
     // to write; locking needs only to open it.
-    if (fd_ < 0 && errno == EACCES) fd_ = ::open(native.constData(), O_RDONLY | O_CLOEXEC);
-    if (fd_ < 0)
+    if (fd_ < 0 && err == EACCES) fd_ = ::open(native.constData(), O_RDONLY | O_CLOEXEC);
+    if (fd_ < 0) {
         throw SettingsFileError(
             QStringLiteral(
                 "Não foi possível gravar o arquivo de configuração %1: o arquivo de trava %2 não "
-                "pode ser criado (%3). O arquivo não foi alterado; verifique as permissões da pasta")
-                .arg(where, QDir::toNativeSeparators(lockFile), systemError(errno)));
+                "pode ser criado (%3). O arquivo não foi alterado; verifique o espaço livre em disco e as "
+                "permissões da pasta")
+                .arg(where, QDir::toNativeSeparators(lockFile), systemError(err)));
+    }
 
     const QDeadlineTimer deadline(waitMs);
     for (;;) {
