@@ -25,6 +25,7 @@
 #include "app/supportlog.h"
 #include "data/databases.h"
 #include "data/errors.h"
+#include "data/invocation.h"
 #include "data/logcategories.h"
 #include "data/pglink.h"
 #include "data/repcode.h"
@@ -220,7 +221,7 @@ int iniciar(const QStringList& args, QTextStream& out, QTextStream& err) {
         QDir(QFileInfo(pasta).absoluteFilePath()).filePath(QString::fromLatin1(Settings::kFileName));
     if (QCoreApplication::instance() && QDir::cleanPath(ini) != QDir::cleanPath(Settings::defaultPath()))
         out << QStringLiteral("Para usar esta instalação: receber-pedidos --config %1")
-                   .arg(QDir::cleanPath(ini))
+                   .arg(invocation::shellWord(QDir::cleanPath(ini)))
             << Qt::endl;
     return kOk;
 }
@@ -317,6 +318,8 @@ int run(int argc, char** argv) {
     err.setEncoding(QStringConverter::Utf8);
 
     const CommandLine::Result line = CommandLine::parse(args);
+    // The hints this run prints name the settings file it was given.
+    invocation::setConfigFile(line.config);
     switch (line.action) {
         case CommandLine::Action::ShowText:
             out << line.text << Qt::flush;

@@ -2,13 +2,17 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QVector>
+#include <cerrno>
+#include <cstring>
 
+#include "app/settingslock.h"
 #include "data/replacingfile.h"
 
 namespace rp {
@@ -193,6 +197,10 @@ QByteArray IniEditor::encodeValue(const QString& valueGiven) {
 
 QByteArray IniEditor::edited(const QByteArray& text, const QString& section, const QString& key,
                              const QString& value, const QString& pathForMessages) {
+    // A file saved by a Windows editor starts with a byte-order mark; QSettings
+    // reads past it, and it stays where it was.
+    static const QByteArray bom("\xEF\xBB\xBF");
+    if (text.startsWith(bom)) return bom + edited(text.mid(bom.size()), section, key, value, pathForMessages);
     const QVector<Line> lines = splitLines(text);
     const QVector<Entry> entries = parse(text, lines, pathForMessages);
     const QByteArray sectionName = section.toUtf8();
@@ -238,6 +246,10 @@ QByteArray IniEditor::edited(const QByteArray& text, const QString& section, con
 
 void IniEditor::set(const QString& section, const QString& key, const QString& value) {
     const QString where = QDir::toNativeSeparators(path_);
+    refuseReadOnly();
+    // From the read to the rename: another change of this file in between
+    // would be lost under ours.
+    const SettingsLock lock(path_);
     QFile in(path_);
     if (!in.open(QIODevice::ReadOnly))
         throw SettingsFileError(
@@ -268,14 +280,37 @@ void IniEditor::set(const QString& section, const QString& key, const QString& v
     if (out.write(after) != after.size() || !out.commit()) throw failed(out.errorString());
 
     // QSettings keeps what it read of a file and reads it again only when its
-    // size or modification time changed. A change of the same size within one
-    // tick of the file system's clock would look like none, and the next read
-    // in this process would see the old value: keep the time moving.
-    if (after.size() == before.size() && QFileInfo(path_).lastModified() == replaced) {
+    // size or modification time changed. Changes within one tick of the file
+    // system's clock share a time, so a text of a size the file had a moment
+    // ago would look unchanged, and a later read in any process that saw that
+    // moment would get the old values: every change moves the time forward.
+    if (QFileInfo(path_).lastModified() <= replaced) {
         const qint64 ms = replaced.toMSecsSinceEpoch() + 1;
         const timespec times[2] = {{0, UTIME_OMIT}, {time_t(ms / 1000), long(ms % 1000) * 1000000}};
         ::utimensat(AT_FDCWD, QFile::encodeName(path_).constData(), times, 0);
     }
+}
+
+void IniEditor::refuseReadOnly() const {
+    // Replacing the file by a rename needs only the folder: a file made
+    // read-only on purpose would be rewritten anyway, by anyone who may write
+    // the folder, root included.
+    struct stat st {};
+    const QByteArray native = QFile::encodeName(path_);
+    if (::stat(native.constData(), &st) != 0) return;  // the read below says why
+    const QString where = QDir::toNativeSeparators(path_);
+    if (!(st.st_mode & S_IWUSR))
+        throw SettingsFileError(
+            QStringLiteral(
+                "O arquivo de configuração %1 está marcado como somente leitura e não foi alterado. "
+                "Para alterá-lo, permita a gravação pelo seu dono (chmod u+w %1) e tente de novo")
+                .arg(where));
+    if (::access(native.constData(), W_OK) != 0)
+        throw SettingsFileError(
+            QStringLiteral(
+                "O arquivo de configuração %1 não pode ser gravado por este usuário (%2) e não foi "
+                "alterado. Altere-o como o usuário dono dele")
+                .arg(where, QString::fromLocal8Bit(std::strerror(errno))));
 }
 
 }  // namespace rp

@@ -7,8 +7,9 @@
 
 namespace rp {
 
-// The settings file could not be changed: a line that cannot be read, or a
-// write that failed. The file is as it was before.
+// The settings file could not be changed: a line that cannot be read, a
+// read-only file, another change that kept it locked, or a write that failed.
+// The file is as it was before.
 class SettingsFileError : public Error {
 public:
     using Error::Error;
@@ -27,8 +28,10 @@ public:
     // reads) gets the new value; a missing key goes at the end of the last
     // such section, a missing section at the end of the file. The new text is
     // written beside the file and renamed over it, so a failed write leaves
-    // the file whole. Throws SettingsFileError naming a line that cannot be
-    // read or the reason of a failed write.
+    // the file whole; from the read to the rename the file's SettingsLock is
+    // held. A file marked read-only is refused, never replaced. Throws
+    // SettingsFileError naming a line that cannot be read, a read-only file,
+    // the lock's holder or the reason of a failed write.
     void set(const QString& section, const QString& key, const QString& value);
 
     // The value as it stands right of "=": quoted and escaped as QSettings
@@ -40,6 +43,9 @@ public:
                              const QString& value, const QString& pathForMessages);
 
 private:
+    // Throws SettingsFileError for a file its owner may not write, or this user may not.
+    void refuseReadOnly() const;
+
     QString path_;
 };
 

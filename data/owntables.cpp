@@ -4,6 +4,7 @@
 
 #include "data/databases.h"
 #include "data/errors.h"
+#include "data/invocation.h"
 #include "data/transaction.h"
 
 namespace rp::owntables {
@@ -82,8 +83,9 @@ void check(Connection& connection, const QString& alias) {
         if (connection.storedTableName(table).isEmpty())
             throw DatabaseError(
                 QStringLiteral("A tabela %1 do programa não existe no banco de dados %2 (%3): "
-                               "execute \"receber-pedidos migrar\" para criá-la")
-                    .arg(table, alias.toUpper(), connection.filePath()));
+                               "execute \"%4\" para criá-la")
+                    .arg(table, alias.toUpper(), connection.filePath(),
+                         invocation::command(QStringLiteral("migrar"))));
 }
 
 }  // namespace rp::owntables

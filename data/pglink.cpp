@@ -8,6 +8,7 @@
 
 #include "data/errors.h"
 #include "data/logcategories.h"
+#include "data/pgpassfile.h"
 
 namespace rp {
 
@@ -114,7 +115,9 @@ PgLink::PgLink(const QString& uri) : uri_(uri.trimmed()) {
     const char* values[] = {"10", dbname.constData(), "UTF8", "receber-pedidos", nullptr};
     conn_ = PQconnectdbParams(keywords, values, 1);
     if (!conn_ || PQstatus(conn_) != CONNECTION_OK) {
-        const QString why = conn_ ? trimmed(PQerrorMessage(conn_)) : QStringLiteral("sem memória");
+        QString why = conn_ ? trimmed(PQerrorMessage(conn_)) : QStringLiteral("sem memória");
+        const QString hint = pgpassfile::missingPasswordHint(conn_);
+        if (!hint.isEmpty()) why += QStringLiteral(". ") + hint;
         if (conn_) PQfinish(conn_);
         conn_ = nullptr;
         throw DatabaseError(

@@ -8,22 +8,34 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QDirIterator>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QLineEdit>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QSettings>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QTemporaryDir>
+#include <QTest>
+#include <QToolButton>
 #include <QUrl>
 #include <QUuid>
 #include <functional>
+#include <iostream>
+#include <memory>
+#include <optional>
+#include <vector>
 
 #include "app/commandline.h"
+#include "app/configurar.h"
 #include "app/demodata.h"
 #include "app/settings.h"
+#include "app/settingslock.h"
+#include "app/settingssource.h"
 #include "data/databases.h"
 #include "data/declarations.h"
+#include "data/invocation.h"
 #include "data/statement.h"
 #include "support/ftpserver.h"
 #include "support/pgserver.h"
@@ -65,7 +77,10 @@ TEST_F(CliTest, IniciarCreatesAnInstallationAndRefusesToOverwriteIt) {
     ASSERT_EQ(first.code, 0) << first.err.constData();
     // Where the settings went, and how to reach them: the program does not look there by itself.
     EXPECT_TRUE(first.out.contains(("Configuração gravada em " + ini()).toUtf8())) << first.out.constData();
-    EXPECT_TRUE(first.out.contains(("Para usar esta instalação: receber-pedidos --config " + ini()).toUtf8()))
+    // The folder's name has a space in it: the hint quotes it as a shell needs.
+    ASSERT_TRUE(ini().contains(QLatin1Char(' ')));
+    EXPECT_TRUE(first.out.contains(
+        ("Para usar esta instalação: receber-pedidos --config '" + ini() + "'\n").toUtf8()))
         << first.out.constData();
     const QByteArray settings = fileBytes(ini());
     EXPECT_TRUE(settings.contains("RETAGUARDA=dados/retaguarda"));
@@ -268,6 +283,16 @@ TEST_F(CliTest, ConfigurarTouchesOnlyItsKeyAndFailsWithoutHarm) {
     EXPECT_EQ(ok.code, 0) << ok.err.constData();
     EXPECT_EQ(fileBytes(ini()), QByteArray(latin1).replace("FTP=\n", "FTP=127.0.0.9\n"));
 
+    // A file a Windows editor saved starts with a byte-order mark: it is
+    // changed all the same, keeps the mark, and reads back.
+    const QByteArray bom = "\xEF\xBB\xBF" + QByteArray(fresh).replace('\n', "\r\n");
+    put(bom);
+    const Outcome marked = configurar({QStringLiteral("DIRETORIO"), QStringLiteral("/vendas/bom")});
+    EXPECT_EQ(marked.code, 0) << marked.err.constData();
+    EXPECT_EQ(fileBytes(ini()),
+              QByteArray(bom).replace("DIRETORIO=/httpdocs/MobileQuorlen\r\n", "DIRETORIO=/vendas/bom\r\n"));
+    EXPECT_EQ(configurar({QStringLiteral("DIRETORIO")}).out.trimmed(), QByteArray("/vendas/bom"));
+
     // A line without "=" is named, and nothing is written.
     const QByteArray broken = fresh + "linha sem igual\n";
     put(broken);
@@ -292,7 +317,221 @@ TEST_F(CliTest, ConfigurarTouchesOnlyItsKeyAndFailsWithoutHarm) {
     EXPECT_TRUE(full.err.contains(onDisk.toUtf8())) << full.err.constData();
     EXPECT_EQ(fileBytes(onDisk), fresh);
     EXPECT_EQ(QDir(disk.path()).entryList(QDir::Files | QDir::Hidden),
-              (QStringList{QStringLiteral(".enche"), QStringLiteral("receber-pedidos.ini")}));
+              (QStringList{QStringLiteral(".enche"), QStringLiteral(".receber-pedidos.ini.lock"),
+                           QStringLiteral("receber-pedidos.ini")}));
+}
+
+// configurar runs started together, each a process of its own.
+class ConfigurarRuns {
+public:
+    explicit ConfigurarRuns(QString ini) : ini_(std::move(ini)) {}
+    void start(const QString& chave, const QString& valor) {
+        auto p = std::make_unique<QProcess>();
+        p->start(QStringLiteral(RP_PROGRAM),
+                 {QStringLiteral("--config"), ini_, QStringLiteral("configurar"), chave, valor});
+        runs_.push_back(std::move(p));
+    }
+    bool running() const {
+        for (const auto& p : runs_)
+            if (p->state() != QProcess::NotRunning) return true;
+        return false;
+    }
+    // Waits for every run; what those that failed said, empty when all ended with 0.
+    QString finish() {
+        QString failures;
+        for (const auto& p : runs_) {
+            const bool ended = p->waitForFinished(60000);
+            if (!ended || p->exitStatus() != QProcess::NormalExit || p->exitCode() != 0)
+                failures += p->arguments().join(QLatin1Char(' ')) + QStringLiteral(": ") +
+                            QString::fromUtf8(p->readAllStandardError()) + QLatin1Char('\n');
+        }
+        runs_.clear();
+        return failures;
+    }
+
+private:
+    QString ini_;
+    std::vector<std::unique_ptr<QProcess>> runs_;
+};
+
+// The value a key gets in a round: valid for the key, different in every round.
+QString roundValue(const QString& chave, int round) {
+    if (chave == u"PORTA") return QString::number(2100 + round);
+    if (chave == u"TIMEOUT") return QString::number(11 + round);
+    if (chave == u"TENTATIVAS") return QString::number(1 + round % 10);
+    return chave.toLower() + QStringLiteral("-rodada-") + QString::number(round);
+}
+
+// Many configurar runs on different keys at the same moment: each one reads,
+// changes and replaces the file, and none may replace it with a text that
+// lacks another's change.
+TEST_F(CliTest, ConfigurarRunsAtOnceKeepEveryChange) {
+    ASSERT_EQ(program({QStringLiteral("iniciar"), folder()}).code, 0);
+    const QStringList chaves = {
+        QStringLiteral("FTP"),   QStringLiteral("USUARIO"),     QStringLiteral("DIRETORIO"),
+        QStringLiteral("PORTA"), QStringLiteral("TIMEOUT"),     QStringLiteral("TENTATIVAS"),
+        QStringLiteral("CA"),    QStringLiteral("KNOWN_HOSTS"), QStringLiteral("CHAVE_SSH")};
+    int roundsWithALoss = 0;
+    for (int round = 0; round < 15; ++round) {
+        ConfigurarRuns runs(ini());
+        for (const QString& chave : chaves) runs.start(chave, roundValue(chave, round));
+        const QString failures = runs.finish();
+        EXPECT_TRUE(failures.isEmpty()) << failures.toStdString();
+        const rp::Settings after(ini());
+        bool lost = false;
+        for (const QString& chave : chaves) {
+            EXPECT_EQ(after.valor(chave).toStdString(), roundValue(chave, round).toStdString())
+                << "round " << round << ", " << chave.toStdString();
+            lost = lost || after.valor(chave) != roundValue(chave, round);
+        }
+        roundsWithALoss += lost ? 1 : 0;
+    }
+    EXPECT_EQ(roundsWithALoss, 0);
+}
+
+// The settings dialog stores its boxes while configurar runs change other
+// keys: the dialog's values and the runs' values are all in the file.
+TEST_F(CliTest, TheSettingsDialogAndConfigurarAtOnceKeepEveryChange) {
+    ASSERT_EQ(program({QStringLiteral("iniciar"), folder()}).code, 0);
+    rp::Settings settings(ini());
+    rp::SettingsSource source(settings);
+    rp::TFConfigura dialog(source);
+    const QStringList chaves = {QStringLiteral("PORTA"),       QStringLiteral("TIMEOUT"),
+                                QStringLiteral("TENTATIVAS"),  QStringLiteral("CA"),
+                                QStringLiteral("KNOWN_HOSTS"), QStringLiteral("CHAVE_SSH")};
+    const auto type = [](QLineEdit* box, const QString& text) {
+        box->selectAll();
+        QTest::keyClicks(box, text);
+    };
+    for (int round = 0; round < 8; ++round) {
+        ConfigurarRuns runs(ini());
+        for (const QString& chave : chaves) runs.start(chave, roundValue(chave, round));
+        // The operator opens the dialog, types in every box and goes back, over
+        // and over while the runs work.
+        QString ftp, usuario, senha, diretorio;
+        int times = 0;
+        do {
+            ++times;
+            const QString tag = QStringLiteral("%1-%2").arg(round).arg(times);
+            ftp = QStringLiteral("ftp-") + tag;
+            usuario = QStringLiteral("usuario-") + tag;
+            senha = QStringLiteral("senha-") + tag;
+            diretorio = QStringLiteral("/vendas/") + tag;
+            dialog.show();
+            type(dialog.DBEdit1, ftp);
+            type(dialog.DBEdit2, usuario);
+            type(dialog.DBEdit3, senha);
+            type(dialog.DBEdit4, diretorio);
+            QTest::mouseClick(dialog.SpeedButton3, Qt::LeftButton);
+            ASSERT_FALSE(dialog.isVisible());
+        } while (runs.running() && times < 40);
+        const QString failures = runs.finish();
+        EXPECT_TRUE(failures.isEmpty()) << failures.toStdString();
+
+        SCOPED_TRACE(
+            QStringLiteral("round %1, the dialog stored %2 times").arg(round).arg(times).toStdString());
+        const rp::Settings after(ini());
+        EXPECT_EQ(after.valor(QStringLiteral("FTP")).toStdString(), ftp.toStdString());
+        EXPECT_EQ(after.valor(QStringLiteral("USUARIO")).toStdString(), usuario.toStdString());
+        EXPECT_EQ(after.senha().toStdString(), senha.toStdString());
+        EXPECT_EQ(after.valor(QStringLiteral("DIRETORIO")).toStdString(), diretorio.toStdString());
+        for (const QString& chave : chaves)
+            EXPECT_EQ(after.valor(chave).toStdString(), roundValue(chave, round).toStdString())
+                << chave.toStdString();
+    }
+}
+
+// A change that finds the file being changed waits for it; when the other
+// one keeps it too long, it gives up naming who holds it, and writes nothing.
+TEST_F(CliTest, ASecondChangeWaitsForTheFirstAndNamesItsHolder) {
+    ASSERT_EQ(program({QStringLiteral("iniciar"), folder()}).code, 0);
+    const QByteArray before = fileBytes(ini());
+    {
+        const rp::SettingsLock held(ini());
+        QElapsedTimer waited;
+        waited.start();
+        const Outcome r = configurar({QStringLiteral("FTP"), QStringLiteral("ftp.travado")});
+        EXPECT_EQ(r.code, 1) << r.out.constData();
+        EXPECT_GE(waited.elapsed(), rp::SettingsLock::kEsperaMs - 100);
+        const QString said = QString::fromUtf8(r.err);
+        EXPECT_TRUE(said.contains(
+            QStringLiteral("O arquivo de configuração %1 está sendo alterado por outro programa").arg(ini())))
+            << said.toStdString();
+        EXPECT_TRUE(said.contains(QStringLiteral("processo %1 (app_cli_test)").arg(::getpid())))
+            << said.toStdString();
+        EXPECT_EQ(fileBytes(ini()), before);
+    }
+
+    // Let go within the wait, the waiting run goes on and its change is kept.
+    std::optional<rp::SettingsLock> held(std::in_place, ini());
+    ConfigurarRuns runs(ini());
+    runs.start(QStringLiteral("FTP"), QStringLiteral("ftp.depois"));
+    QTest::qWait(1000);
+    EXPECT_TRUE(runs.running());
+    held.reset();
+    const QString failures = runs.finish();
+    EXPECT_TRUE(failures.isEmpty()) << failures.toStdString();
+    EXPECT_EQ(rp::Settings(ini()).valor(QStringLiteral("FTP")), QStringLiteral("ftp.depois"));
+}
+
+// A settings file made read-only is refused with a sentence that names it,
+// and stays as it was: never replaced by a rename, which only the folder's
+// permissions would stop. Tried as its owner and, when the tests run as
+// root (who may write anything), as another user.
+TEST_F(CliTest, AReadOnlySettingsFileIsRefusedAndKept) {
+    const bool root = ::geteuid() == 0;
+    constexpr uid_t kNobody = 65534;
+    const struct {
+        const char* name;
+        bool asNobody;
+        bool ownedByNobody;
+        QFile::Permissions mode;
+        const char* said;
+    } cases[] = {
+        {"marked read-only, its owner runs it", false, false,
+         QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther, "está marcado como somente leitura"},
+        {"marked read-only, another user owns and runs it", true, true,
+         QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther, "está marcado como somente leitura"},
+        {"another user's file, this one may only read it", true, false,
+         QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther,
+         "não pode ser gravado por este usuário"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.asNobody && !root) {
+            std::cout << "[ SKIPPED  ] " << c.name << ": needs root to run as another user" << std::endl;
+            continue;
+        }
+        const QString f =
+            dir_.filePath(QString::fromLatin1(c.name).replace(QLatin1Char(' '), QLatin1Char('-')));
+        const QString file = QDir(f).filePath(QStringLiteral("receber-pedidos.ini"));
+        ASSERT_EQ(program({QStringLiteral("iniciar"), f}).code, 0);
+        if (root) {
+            // The folder open to everyone: nothing but the file's own mode stands in the way.
+            ASSERT_EQ(QProcess::execute(QStringLiteral("chmod"),
+                                        {QStringLiteral("-R"), QStringLiteral("a+rwX"), dir_.path()}),
+                      0);
+            if (c.ownedByNobody) {
+                ASSERT_EQ(::chown(QFile::encodeName(file).constData(), kNobody, kNobody), 0);
+            }
+        }
+        ASSERT_TRUE(QFile::setPermissions(file, c.mode));
+        const QByteArray before = fileBytes(file);
+        const QStringList names = QDir(f).entryList(QDir::Files | QDir::Hidden);
+
+        const Outcome r = program({QStringLiteral("--config"), file, QStringLiteral("configurar"),
+                                   QStringLiteral("FTP"), QStringLiteral("ftp.proibido")},
+                                  {}, c.asNobody);
+        EXPECT_EQ(r.code, 1) << r.out.constData();
+        const QString said = QString::fromUtf8(r.err);
+        EXPECT_TRUE(said.contains(QStringLiteral("O arquivo de configuração %1 ").arg(file)))
+            << said.toStdString();
+        EXPECT_TRUE(said.contains(QString::fromUtf8(c.said))) << said.toStdString();
+        EXPECT_TRUE(said.contains(QStringLiteral("não foi alterado"))) << said.toStdString();
+        EXPECT_EQ(fileBytes(file), before);
+        EXPECT_EQ(QFile::permissions(file) & 0x7077, c.mode);
+        EXPECT_EQ(QDir(f).entryList(QDir::Files | QDir::Hidden), names);
+    }
 }
 
 // What went wrong, in Portuguese, naming the file and what to do, SQLite's
@@ -960,7 +1199,9 @@ TEST_F(PostgresCliTest, MigrarAddsTheOwnTablesToABackOfficeOnTheServer) {
 
     const Outcome refused = run(ini(), {QStringLiteral("atualizar"), QStringLiteral("123")});
     EXPECT_EQ(refused.code, 1);
-    EXPECT_TRUE(refused.err.contains("execute \"receber-pedidos migrar\"")) << refused.err.constData();
+    EXPECT_TRUE(refused.err.contains(
+        ("execute \"receber-pedidos --config " + rp::invocation::shellWord(ini()) + " migrar\"").toUtf8()))
+        << refused.err.constData();
 
     const Outcome first = run(ini(), {QStringLiteral("migrar")});
     ASSERT_EQ(first.code, 0) << first.err.constData();

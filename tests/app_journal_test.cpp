@@ -8,6 +8,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QRegularExpression>
 #include <QSettings>
 #include <QTemporaryDir>
@@ -237,9 +238,29 @@ TEST_P(JournalTest, AnOlderInstallationNeedsMigrarAndMigrarTouchesNoDeclaredTabl
     ASSERT_TRUE(schemaBefore.contains("Acadpedd")) << schemaBefore.toStdString();
     const Outcome refused = run({"verificar", "123"});
     EXPECT_EQ(refused.code, 1);
-    EXPECT_TRUE(refused.err.contains("receber-pedidos migrar")) << refused.err.toStdString();
+    // The hint names the settings file the run was given; the window refuses to start with the same one.
+    const QRegularExpressionMatch hint =
+        QRegularExpression(QStringLiteral("execute \"(receber-pedidos [^\"]+ migrar)\"")).match(refused.err);
+    ASSERT_TRUE(hint.hasMatch()) << refused.err.toStdString();
+    EXPECT_TRUE(hint.captured(1).contains(QStringLiteral("--config ")) && hint.captured(1).contains(ini))
+        << hint.captured(1).toStdString();
+    const Outcome window = program({"--config", ini});
+    EXPECT_EQ(window.code, 1);
+    EXPECT_TRUE(window.err.contains(hint.captured(0))) << window.err.toStdString();
 
-    const Outcome migrated = run({"migrar"});
+    // The hint as a shell runs it, pasted from another folder.
+    QProcess shell;
+    shell.setWorkingDirectory(QDir::rootPath());
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("RP"), QStringLiteral(RP_PROGRAM));
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    shell.setProcessEnvironment(env);
+    shell.start(
+        QStringLiteral("/bin/bash"),
+        {QStringLiteral("-c"), QStringLiteral("receber-pedidos() { \"$RP\" \"$@\"; }; ") + hint.captured(1)});
+    ASSERT_TRUE(shell.waitForFinished(60000));
+    const Outcome migrated{shell.exitCode(), QString::fromUtf8(shell.readAllStandardOutput()),
+                           QString::fromUtf8(shell.readAllStandardError())};
     EXPECT_EQ(migrated.code, 0) << migrated.err.toStdString();
     EXPECT_TRUE(migrated.out.contains("Tabela criada: PEDIDOS: RP_PEDIDOS_ATUALIZADOS"))
         << migrated.out.toStdString();

@@ -336,6 +336,47 @@ TEST_F(SettingsTest, WrittenValuesReadBackThroughQSettings) {
     }
 }
 
+// A file a Windows editor saved begins with a byte-order mark: a change keeps
+// it in front, whatever it adds, and the values read back.
+TEST_F(SettingsTest, AByteOrderMarkIsKeptAndTheValuesReadBack) {
+    const QByteArray bom = "\xEF\xBB\xBF";
+    const struct {
+        QByteArray before;
+        QByteArray after;
+    } cases[] = {
+        {bom + "[Conexao]\r\nFTP=a\r\n", bom + "[Conexao]\r\nFTP=a\r\nUSUARIO=maria\r\n"},
+        {bom + "[Conexao]\r\nUSUARIO=jose\r\n", bom + "[Conexao]\r\nUSUARIO=maria\r\n"},
+        {bom + "[Bancos]\nRECEBER=dados/receber\n",
+         bom + "[Bancos]\nRECEBER=dados/receber\n\n[Conexao]\nUSUARIO=maria\n"},
+        {bom, bom + "[Conexao]\nUSUARIO=maria\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.before.constData());
+        write(c.before);
+        rp::Settings(ini_).setConexao(QStringLiteral("USUARIO"), QStringLiteral("maria"));
+        EXPECT_EQ(fileText(ini_), c.after);
+        EXPECT_EQ(rp::Settings(ini_).valor(QStringLiteral("USUARIO")), QStringLiteral("maria"));
+    }
+    write(bom + "[Conexao]\r\nFTP=a\r\n");
+    EXPECT_EQ(rp::Settings(ini_).valor(QStringLiteral("FTP")), QStringLiteral("a"));
+}
+
+// QSettings reads a file again only when its size or modification time
+// changed, and a file system's clock ticks in milliseconds: changes of the
+// same size in quick succession must still each be seen by the next read.
+TEST_F(SettingsTest, ChangesInQuickSuccessionAreEachSeenByTheNextRead) {
+    int stale = 0;
+    for (int i = 0; i < 300; i += 3) {
+        const auto value = [](int n) { return QStringLiteral("u%1").arg(n, 4, 10, QLatin1Char('0')); };
+        rp::Settings(ini_).setConexao(QStringLiteral("USUARIO"), value(i));
+        EXPECT_EQ(rp::Settings(ini_).valor(QStringLiteral("USUARIO")), value(i));
+        rp::Settings(ini_).setConexao(QStringLiteral("USUARIO"), value(i + 1));
+        rp::Settings(ini_).setConexao(QStringLiteral("USUARIO"), value(i + 2));
+        if (rp::Settings(ini_).valor(QStringLiteral("USUARIO")) != value(i + 2)) ++stale;
+    }
+    EXPECT_EQ(stale, 0);
+}
+
 TEST_F(SettingsTest, ALineThatCannotBeReadIsNamedAndTheFileKept) {
     const struct {
         QByteArray text;

@@ -1,7 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <optional>
+
 #include "data/databases.h"
 #include "data/errors.h"
+#include "data/pgpassfile.h"
 #include "data/statement.h"
 #include "data/transaction.h"
 #include "support/pgserver.h"
@@ -138,4 +144,122 @@ TEST_F(PgLinkTest, AConnectionTheServerDroppedIsMadeAgainOutsideATransaction) {
     insert.executeLater();
     tx.commit();
     EXPECT_EQ(count.scalar().toInt(), 2);
+}
+
+namespace {
+
+// An environment variable set or taken away for one scope.
+class EnvSetting {
+public:
+    EnvSetting(const char* name, const std::optional<QByteArray>& value)
+        : name_(name), had_(qEnvironmentVariableIsSet(name)), old_(qgetenv(name)) {
+        if (value)
+            qputenv(name, *value);
+        else
+            qunsetenv(name);
+    }
+    ~EnvSetting() {
+        if (had_)
+            qputenv(name_, old_);
+        else
+            qunsetenv(name_);
+    }
+    EnvSetting(const EnvSetting&) = delete;
+    EnvSetting& operator=(const EnvSetting&) = delete;
+
+private:
+    const char* name_;
+    bool had_;
+    QByteArray old_;
+};
+
+}  // namespace
+
+// A server that asks for a password libpq did not find: the message names the
+// password file libpq looked in, says why nothing in it served, and gives the
+// line it needs with the host as the URI writes it; that line with the
+// password connects.
+TEST(PgLoginTest, AMissingPasswordNamesThePasswordFileAndTheLineItNeeds) {
+    test::PgServer& server = test::PgServer::shared();
+    const QString uri = server.uri(QStringLiteral("postgres"));
+    QFile real(server.passFile());
+    ASSERT_TRUE(real.open(QIODevice::ReadOnly));
+    const QString password = QString::fromUtf8(real.readAll().trimmed()).section(QLatin1Char(':'), 4);
+    ASSERT_FALSE(password.isEmpty());
+    const QString port = QString::number(server.port());
+    const QString expected = QStringLiteral("127.0.0.1:%1:postgres:%2:").arg(port, server.superuser());
+
+    QTemporaryDir home;
+    ASSERT_TRUE(home.isValid());
+    const QString named = home.filePath(QStringLiteral("senhas"));
+    const QString dotPgpass = home.filePath(QStringLiteral(".pgpass"));
+    const QFile::Permissions ownerOnly = QFile::ReadOwner | QFile::WriteOwner;
+    const struct {
+        const char* name;
+        bool viaPgpassfile;           // PGPASSFILE names the file; else ~/.pgpass
+        std::optional<QString> text;  // none: no file
+        QFile::Permissions mode;
+        const char* why;
+    } cases[] = {
+        {"no file", true, std::nullopt, {}, "o arquivo não existe"},
+        {"no ~/.pgpass either", false, std::nullopt, {}, "o arquivo não existe"},
+        {"others may read it", true, expected + password, ownerOnly | QFile::ReadOther,
+         "outros usuários podem lê-lo"},
+        {"the host written otherwise", true,
+         QStringLiteral("localhost:%1:*:%2:%3").arg(port, server.superuser(), password), ownerOnly,
+         "a linha dele é para o servidor \"localhost\""},
+        {"another database only", true,
+         QStringLiteral("127.0.0.1:%1:outro:%2:x").arg(port, server.superuser()), ownerOnly,
+         "nenhuma linha dele vale para este endereço"},
+    };
+    const EnvSetting homeSetting("HOME", QFile::encodeName(home.path()));
+    const EnvSetting noPassword("PGPASSWORD", std::nullopt);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString file = c.viaPgpassfile ? named : dotPgpass;
+        QFile::remove(named);
+        QFile::remove(dotPgpass);
+        if (c.text) {
+            QFile f(file);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write(c.text->toUtf8() + '\n');
+            f.close();
+            ASSERT_TRUE(QFile::setPermissions(file, c.mode));
+        }
+        const EnvSetting passFile("PGPASSFILE", c.viaPgpassfile
+                                                    ? std::optional<QByteArray>(QFile::encodeName(named))
+                                                    : std::nullopt);
+        try {
+            Connection refused(uri, QString());
+            ADD_FAILURE() << "connected without a password";
+        } catch (const DatabaseError& e) {
+            const QString said = e.text();
+            const QStringList parts = {
+                QStringLiteral("Não foi possível conectar ao banco de dados ") + uri,
+                QStringLiteral("no password supplied"),
+                QStringLiteral("arquivo de senhas do PostgreSQL ") + file,
+                QStringLiteral("a linha ") + expected + QStringLiteral(" seguida da senha"),
+                QStringLiteral("chmod 600 ") + file,
+                QString::fromUtf8(c.why)};
+            for (const QString& part : parts)
+                EXPECT_TRUE(said.contains(part)) << said.toStdString() << "\nlacks: " << part.toStdString();
+        }
+    }
+
+    // The line as the message gives it, the password after it, in a file only its owner reads.
+    QFile f(named);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write((expected + password + QLatin1Char('\n')).toUtf8());
+    f.close();
+    ASSERT_TRUE(QFile::setPermissions(named, ownerOnly));
+    const EnvSetting passFile("PGPASSFILE", QFile::encodeName(named));
+    const Connection works(uri, QString());
+    EXPECT_TRUE(works.isPostgres());
+}
+
+// Fields with ':' or '\' are escaped as libpq reads them.
+TEST(PgLoginTest, TheLineEscapesWhatLibpqWouldSplit) {
+    EXPECT_EQ(pgpassfile::linePrefix(QStringLiteral("::1"), QStringLiteral("5432"), QStringLiteral("a\\b"),
+                                     QStringLiteral("pedidos")),
+              QStringLiteral("\\:\\:1:5432:a\\\\b:pedidos:"));
 }
