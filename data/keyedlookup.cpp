@@ -37,7 +37,14 @@ void KeyedLookup::load(const QStringList& codes) {
         seen.insert(code);
         missing << code;
     }
-    for (qsizetype i = 0; i < missing.size(); i += kPerStatement) ask(missing.mid(i, kPerStatement));
+    // SQLite is in this process: a statement per code costs no round trip
+    // and is the quickest there is. A server is asked a batch at a time.
+    const int per = connection_.isPostgres() ? kPerStatement : 1;
+    for (qsizetype i = 0; i < missing.size(); i += per) ask(missing.mid(i, per));
+}
+
+void KeyedLookup::forgetBeyond(int entries) {
+    if (found_.size() > entries) found_.clear();
 }
 
 void KeyedLookup::ask(const QStringList& codes) {

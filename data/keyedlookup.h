@@ -34,6 +34,9 @@ public:
     bool asked(const QString& code) const { return found_.contains(code); }
     // Drops what was learnt, so that memory stays what one batch needs.
     void forget() { found_.clear(); }
+    // The same once more than `entries` codes are known: a cache as large
+    // as a batch needs, without asking again about codes seen a moment ago.
+    void forgetBeyond(int entries);
 
     // Codes per statement: large enough to make a batch a few round trips,
     // small enough to stay far below any database's parameter limit.

@@ -37,6 +37,91 @@ bool due(qint64 done, qint64 total) {
 
 }  // namespace
 
+// What a run needs to know of each order it has staged (the row of each
+// number, the last remarks of each order in the file at hand), in temporary
+// tables of the staging connection: SQLite keeps them in a file of its own,
+// behind its usual small page cache, and drops them with the connection;
+// a rolled-back run takes their rows with it. The staging is always a
+// local SQLite database, whose own upsert forms these use.
+class StagingScratch {
+public:
+    explicit StagingScratch(Connection& c) : c_(c) {
+        for (const char* sql :
+             {"CREATE TEMP TABLE IF NOT EXISTS rp_numeros (numero TEXT PRIMARY KEY, linha INTEGER) WITHOUT ROWID",
+              "CREATE TEMP TABLE IF NOT EXISTS rp_observacoes (numero TEXT PRIMARY KEY, texto TEXT, "
+              "aplicada INTEGER)"})
+            Statement(c_, QString::fromLatin1(sql)).execute();
+        clear();
+    }
+    ~StagingScratch() {
+        try {
+            clear();
+        } catch (const std::exception&) {
+        }
+    }
+    void clear() {
+        c_.cached(QStringLiteral("DELETE FROM temp.rp_numeros")).execute();
+        clearRemarks();
+    }
+
+    // The first row staged under a number.
+    std::optional<qint64> stagedRow(const QString& numero) {
+        Statement& s = c_.cached(QStringLiteral("SELECT linha FROM temp.rp_numeros WHERE numero = ?"));
+        s.bindText(0, numero);
+        const QVariant row = s.scalar();
+        if (row.isNull()) return std::nullopt;
+        return row.toLongLong();
+    }
+    bool isStaged(const QString& numero) { return stagedRow(numero).has_value(); }
+    // A later row under the same number leaves the first one in place.
+    void addStaged(const QString& numero, qint64 row) {
+        Statement& s = c_.cached(
+            QStringLiteral("INSERT OR IGNORE INTO temp.rp_numeros (numero, linha) VALUES (?, ?)"));
+        s.bindText(0, numero);
+        s.bindInt64(1, row);
+        s.execute();
+    }
+    // Every order already in the staging, each number's first row in the staging's order.
+    void addStagedRows(const QString& numeroColumn, const QString& table, const QString& orderBy) {
+        c_.cached(QStringLiteral("INSERT OR IGNORE INTO temp.rp_numeros (numero, linha) SELECT %1, rowid FROM %2%3")
+                      .arg(numeroColumn, table, orderBy))
+            .execute();
+    }
+
+    void clearRemarks() { c_.cached(QStringLiteral("DELETE FROM temp.rp_observacoes")).execute(); }
+    // The last remarks record of an order wins whole.
+    void putRemark(const QString& numero, const QString& body) {
+        Statement& s = c_.cached(QStringLiteral(
+            "INSERT OR REPLACE INTO temp.rp_observacoes (numero, texto, aplicada) VALUES (?, ?, 0)"));
+        s.bindText(0, numero);
+        s.bindText(1, body);
+        s.execute();
+    }
+    std::optional<QString> remark(const QString& numero) {
+        Statement& s = c_.cached(QStringLiteral("SELECT texto FROM temp.rp_observacoes WHERE numero = ?"));
+        s.bindText(0, numero);
+        const QVariant text = s.scalar();
+        if (text.isNull()) return std::nullopt;
+        return text.toString();
+    }
+    // An order stored with its remarks already: the remarks pass leaves it.
+    void markApplied(const QString& numero) {
+        Statement& s =
+            c_.cached(QStringLiteral("UPDATE temp.rp_observacoes SET aplicada = 1 WHERE numero = ?"));
+        s.bindText(0, numero);
+        s.execute();
+    }
+    bool applied(const QString& numero) {
+        Statement& s =
+            c_.cached(QStringLiteral("SELECT aplicada FROM temp.rp_observacoes WHERE numero = ?"));
+        s.bindText(0, numero);
+        return s.scalar().toLongLong() == 1;
+    }
+
+private:
+    Connection& c_;
+};
+
 ImportRun::ImportRun(Tabelas& tabelas, QString workFolder, StatusFn status)
     : tabelas_(tabelas), workFolder_(std::move(workFolder)), status_(std::move(status)) {}
 
@@ -240,21 +325,15 @@ void ImportRun::importSources(const QVector<Source>& sources, const QString& cod
     // The orders staged already (none after the run empties the staging):
     // each number's first row in the staging's order, which a repeated header
     // leaves alone and the remarks go to.
-    staged_.clear();
+    scratch_ = std::make_unique<StagingScratch>(pedidos.connection());
     {
         TableWriter& w = *writers_->pedidos;
-        pedidos.connection()
-            .cached(QStringLiteral("SELECT %1, rowid FROM %2%3")
-                        .arg(w.column(w.field(kNumero)), w.table(), w.orderBy()))
-            .forEachRow([this](const Statement& row) {
-                const QString numero = row.column(0).toString();
-                if (!staged_.contains(numero)) staged_.insert(numero, row.columnInt64(1));
-            });
+        scratch_->addStagedRows(w.column(w.field(kNumero)), w.table(), w.orderBy());
     }
     struct Done {
         ImportRun* run;
         ~Done() {
-            run->staged_.clear();
+            run->scratch_.reset();
             // Written past the cursors: they read their tables again when next used.
             try {
                 run->tabelas_.Pedidos.reloadLater();
@@ -372,14 +451,13 @@ void ImportRun::orderPass(const QString& name, int seq) {
     // row (by then long written out) once every order is in.
     QVector<int> remarkColumns;
     for (const LayoutField& f : RecordLayout::observacao()) remarkColumns << pedidos.field(f.column);
-    QHash<QString, QString> remarks;
-    remarksHere_.clear();
+    scratch_->clearRemarks();
     if (typeCounts_.value(RecordLayout::kObservacao) > 0) {
         reader_->rewind();
         reader_->setOnly(RecordLayout::kObservacao.toLatin1());
         SalesLine line;
         while (reader_->next(line))
-            remarks.insert(
+            scratch_->putRemark(
                 RecordLayout::take(line.body, RecordLayout::kKeyPosition, RecordLayout::kKeyLength),
                 line.body);
     }
@@ -389,7 +467,7 @@ void ImportRun::orderPass(const QString& name, int seq) {
                           RecordLayout::take(body, RecordLayout::kKeyPosition, RecordLayout::kKeyLength);
                       if (status_) status_(name + QStringLiteral(" - ") + numero);
                       // The first header read wins, from an earlier file or an earlier line.
-                      if (staged_.contains(numero)) return;
+                      if (scratch_->isStaged(numero)) return;
                       const QVector<LayoutField>& layout = RecordLayout::pedido();
                       for (int i = 0; i < layout.size(); ++i) {
                           const LayoutField& f = layout[i];
@@ -411,15 +489,17 @@ void ImportRun::orderPass(const QString& name, int seq) {
                           }
                       }
                       const QString stored = pedidos.value(numeroField).toString();
-                      const auto remark = remarks.constFind(stored);
-                      if (remark != remarks.cend() && !staged_.contains(stored)) {
-                          const QVector<LayoutField>& obs = RecordLayout::observacao();
-                          for (int i = 0; i < obs.size(); ++i)
-                              pedidos.setText(remarkColumns[i], RecordLayout::take(remark.value(), obs[i]));
-                          remarksHere_.insert(stored);
+                      const bool first = !scratch_->isStaged(stored);
+                      if (first) {
+                          if (const std::optional<QString> remark = scratch_->remark(stored)) {
+                              const QVector<LayoutField>& obs = RecordLayout::observacao();
+                              for (int i = 0; i < obs.size(); ++i)
+                                  pedidos.setText(remarkColumns[i], RecordLayout::take(*remark, obs[i]));
+                              scratch_->markApplied(stored);
+                          }
                       }
                       const qint64 rowid = pedidos.insert();
-                      if (!staged_.contains(stored)) staged_.insert(stored, rowid);
+                      if (first) scratch_->addStaged(stored, rowid);
                       ++reports_.last().orders;
                   });
 }
@@ -469,14 +549,14 @@ void ImportRun::remarksPass(const QString& name) {
                   [&](const QString& body) {
                       const QString numero =
                           RecordLayout::take(body, RecordLayout::kKeyPosition, RecordLayout::kKeyLength);
-                      const auto order = staged_.constFind(numero);
+                      const std::optional<qint64> order = scratch_->stagedRow(numero);
                       // Given with the order already (the file's last remarks for it).
-                      if (order == staged_.cend() || remarksHere_.contains(numero)) return;
+                      if (!order || scratch_->applied(numero)) return;
                       // All six are replaced, an empty one included: the last record read wins whole.
                       const QVector<LayoutField>& layout = RecordLayout::observacao();
                       for (int i = 0; i < layout.size(); ++i)
                           pedidos.setText(columns[i], RecordLayout::take(body, layout[i]));
-                      pedidos.update(order.value());
+                      pedidos.update(*order);
                   });
 }
 

@@ -15,6 +15,7 @@ namespace rp {
 class Tabelas;
 class TableWriter;
 class SalesFileReader;
+class StagingScratch;
 
 // "Gerar Vendas" without its window: selects the rep's sales files in the
 // work folder, empties the staging tables and imports every file (GeraTXT).
@@ -123,8 +124,10 @@ private:
     };
     std::unique_ptr<Writers> writers_;
     std::unique_ptr<SalesFileReader> reader_;  // the file at hand, open for all its passes
-    QHash<QString, qint64> staged_;            // staged order numbers, with their row
-    QSet<QString> remarksHere_;                // orders of the file at hand stored with their remarks
+    // The staged order numbers with their row, and the remarks of the file
+    // at hand: as many as the orders, so kept in the staging database's
+    // temporary storage rather than in memory.
+    std::unique_ptr<StagingScratch> scratch_;
     // Look-ups into the back office, made once each: a payment form's name
     // for the run, a client's city for one file's orders.
     std::optional<QString> formaName(const QString& codigo);

@@ -20,6 +20,11 @@
 
 namespace rp {
 
+namespace {
+// About a megabyte of known clients.
+constexpr int kKnownClients = 10000;
+}  // namespace
+
 PostingJournal::Key postingKey(const QString& vendedor, const QString& numero, const QVariant& data,
                                const QString& cliente) {
     QString day;
@@ -51,8 +56,8 @@ struct VerificacaoPedidos::State {
           fItemTotal(t.Itens.decl().fieldIndex(QStringLiteral("VL_TOTAL"))) {}
 
     // The products and payment forms are few and asked about again and
-    // again: known for the whole check. The clients are as many as the
-    // orders can be: known for one batch at a time.
+    // again: known for the whole check. The clients can be as many as the
+    // orders: what is known of them is dropped past a few thousand.
     KeyedLookup produtos, formas, clientes;
     const int fNumero, fData, fCliente, fForma, fTotal, fProduto, fItemTotal;
     std::optional<QString> vendedor;  // the code as posted, when it is a number
@@ -108,7 +113,7 @@ void VerificacaoPedidos::verify(const QString& representante) {
 
 void VerificacaoPedidos::prepare(const StagedOrders::Batch& batch) {
     State& c = *s_;
-    c.clientes.forget();
+    c.clientes.forgetBeyond(kKnownClients);
     QStringList produtos, formas, clientes;
     for (const StagedOrders::Order& o : batch) {
         formas << o.order.value(c.fForma).toString();
