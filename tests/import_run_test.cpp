@@ -319,6 +319,18 @@ TEST_P(ImportRunTest, ConversionFailuresNameTheTextTheFieldAndTheLine) {
     }
 }
 
+// An order's last remarks record in its file wins whole, wherever the
+// records stand in the file, as the order is stored with them.
+TEST_P(ImportRunTest, TheLastRemarksOfAnOrderInItsFileWinWhole) {
+    file("Vendas000123.txt",
+         {obs("000200", {"antes do pedido", "segunda"}), ped("000200"), ite("000200", "A1"),
+          obs("000201", {"so uma"}), ped("000201"), ite("000201", "A2"), obs("000200", {"ultima"})});
+    ASSERT_TRUE(run());
+    EXPECT_EQ(staged("000200", "OBS1").toString().trimmed(), "ultima");
+    EXPECT_EQ(staged("000200", "OBS2").toString(), "");
+    EXPECT_EQ(staged("000201", "OBS1").toString().trimmed(), "so uma");
+}
+
 TEST_P(ImportRunTest, FirstHeaderWinsAcrossFilesAndWithinOne) {
     file("Vendas000123a.txt",
          {ped("000123", "C00001", "F00001", "10").at(28, QString("Primeiro").leftJustified(50)),

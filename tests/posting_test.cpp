@@ -13,10 +13,12 @@
 #include "app/cli.h"
 #include "data/errors.h"
 #include "data/installation.h"
+#include "data/keyedlookup.h"
 #include "data/regional.h"
 #include "data/stagedset.h"
 #include "data/statement.h"
 #include "review/postingrun.h"
+#include "review/problemlist.h"
 #include "review/verificacao.h"
 #include "support/localeguard.h"
 #include "support/testinstall.h"
@@ -813,6 +815,73 @@ TEST_F(PostingServerTest, TheGreatestCodeIsReadAfterTheLock) {
     EXPECT_EQ(result.firstCode, "000051");
     EXPECT_EQ(orders().size(), 3);
     EXPECT_EQ(itemsOf("000051").size(), 1);
+}
+
+// Codes asked about a batch at a time are found exactly when the database
+// finds the one code on its own (`CODIGO = ?`): spaces and letter case count
+// as the database counts them, never as this program would; a code held twice
+// gives its first row; a batch longer than one statement loses nothing.
+TEST_P(PostingTest, ABatchOfCodesIsMatchedAsTheDatabaseMatchesOneCode) {
+    addProduct("P1", 1.0, 1.5);
+    addProduct("P1 ", 2.0, 2.5);
+    addProduct("p2", 3.0, 3.5);
+    addProduct("D", 4.0, 4.5);
+    addProduct("D", 5.0, 5.5);
+    QStringList asked = {"P1", "P1 ", "P1  ", "p2", "P2", "D", "", "X", " P1", "D"};
+    for (int i = 0; i < 250; ++i) {
+        addProduct(QStringLiteral("N%1").arg(i, 3, 10, QLatin1Char('0')), i, i + 0.5);
+        asked << QStringLiteral("N%1").arg(i, 3, 10, QLatin1Char('0'))
+              << QStringLiteral("M%1").arg(i);  // unknown
+    }
+    rp::Tabelas& t = inst.tabelas();
+    rp::KeyedLookup lookup(t.Produtos.connection(), t.Produtos.decl(), t.Produtos.databaseName(), "CODIGO",
+                           {"PESO_LIQUI", "PESO_BRUTO"});
+    lookup.load(asked);
+    rp::Statement one(t.Produtos.connection(), "SELECT count(*) FROM \"Acadprod\" WHERE \"CODIGO\" = ?");
+    for (const QString& code : asked) {
+        SCOPED_TRACE(("'" + code + "'").toStdString());
+        one.bind(0, code);
+        const bool stored = one.scalar().toLongLong() > 0;
+        EXPECT_EQ(lookup.knows(code), stored);
+        EXPECT_EQ(lookup.values(code) != nullptr, stored);
+    }
+    ASSERT_NE(lookup.values("D"), nullptr);
+    EXPECT_EQ(lookup.values("D")->value(0).toDouble(), 4.0);
+    EXPECT_EQ(lookup.values("D")->value(1).toDouble(), 4.5);
+    ASSERT_NE(lookup.values("N249"), nullptr);
+    EXPECT_EQ(lookup.values("N249")->value(0).toDouble(), 249.0);
+    EXPECT_EQ(lookup.values("N249")->value(1).toDouble(), 249.5);
+    EXPECT_FALSE(lookup.asked("never asked"));
+    lookup.forget();
+    EXPECT_FALSE(lookup.knows("P1"));
+}
+
+// The problems of a check are kept outside memory and read back as they were
+// added, with the number of orders they name.
+TEST(ProblemListTest, ReadsBackWhatWasAddedInOrderAndCountsItsOrders) {
+    using Tipo = rp::Problema::Tipo;
+    const QVector<rp::Problema> added = {
+        {0, "000501", Tipo::ProdutoDesconhecido,
+         "Pedido 000501: produto X não cadastrado; o item 1 não será atualizado"},
+        {0, "000501", Tipo::ClienteDesconhecido, "Pedido 000501: cliente 000999 não cadastrado"},
+        {3, "000504", Tipo::JaAtualizado, "Pedido 000504 já atualizado como 000044 em 16/12/2026"},
+        {7, "000508", Tipo::TotalDiferente, "Pedido 000508: total 10,00 difere da soma dos itens 9,00"},
+    };
+    rp::ProblemList list;
+    EXPECT_TRUE(list.isEmpty());
+    EXPECT_EQ(list.pedidos(), 0);
+    for (const rp::Problema& p : added) list.add(p);
+    EXPECT_EQ(list.size(), 4);
+    EXPECT_EQ(list.pedidos(), 3);
+    const QVector<rp::Problema> back = list.all();
+    ASSERT_EQ(back.size(), added.size());
+    for (int i = 0; i < added.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(back[i].pedido, added[i].pedido);
+        EXPECT_EQ(back[i].numero, added[i].numero);
+        EXPECT_EQ(back[i].tipo, added[i].tipo);
+        EXPECT_EQ(back[i].texto, added[i].texto);
+    }
 }
 
 }  // namespace
