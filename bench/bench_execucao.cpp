@@ -7,6 +7,7 @@
 //   bench_execucao [--pedidos N] [--itens N] [--clientes N] [--rodadas N]
 //                  [--programa CAMINHO] [--sqlite3 CAMINHO] [--manter PASTA]
 //                  [--postgresql URI | --sem-postgresql] [--psql CAMINHO]
+//                  [--crescimento N,N,…] [--atraso MS]
 //
 // Two installations are measured in the same rounds: one all SQLite, and one
 // whose RETAGUARDA, PEDIDOS and SELETOR are a database on a PostgreSQL server
@@ -27,6 +28,14 @@
 // and the program's peak memory. On PostgreSQL the processor time is the
 // client's alone (the server's backends are not its children): the wall
 // clock is the figure to compare there.
+//
+// --crescimento 1000,10000,100000 measures each size in turn (clients a tenth
+// of the orders) and ends with a table of time per order, ratio and peak
+// memory per command and backend, and on the server the round trips the
+// program made (its links tell them in the support log). --atraso MS puts
+// tools/delayproxy.py between everything and the server, adding MS of round
+// trip (half each way): the program and psql's baseline then cross the same
+// slow link, as across an office network.
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/resource.h>
@@ -37,6 +46,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <QRegularExpression>
 #include <QSettings>
 #include <QStandardPaths>
@@ -627,6 +637,7 @@ int main(int argc, char** argv) {
     QString keep, postgresql;
     bool withPostgresql = true;
     std::vector<int> growth;  // --crescimento: the sizes of a growth table
+    double delayMs = 0;       // --atraso: round trip added in front of the server
     const QStringList args = app.arguments().mid(1);
     for (int i = 0; i < args.size(); ++i) {
         const QString& a = args[i];
@@ -654,6 +665,8 @@ int main(int argc, char** argv) {
             postgresql = v;
         else if (a == QLatin1String("--manter"))
             keep = v;
+        else if (a == QLatin1String("--atraso"))
+            delayMs = v.toDouble();
         else if (a == QLatin1String("--crescimento"))
             for (const QString& n : v.split(QLatin1Char(','))) growth.push_back(n.toInt());
         else
@@ -662,7 +675,8 @@ int main(int argc, char** argv) {
             std::fprintf(stderr,
                          "uso: bench_execucao [--pedidos N] [--itens N] [--clientes N] [--rodadas N] "
                          "[--programa CAMINHO] [--sqlite3 CAMINHO] [--manter PASTA] "
-                         "[--postgresql URI | --sem-postgresql] [--psql CAMINHO] [--crescimento N,N,…]\n");
+                         "[--postgresql URI | --sem-postgresql] [--psql CAMINHO] [--crescimento N,N,…] "
+                         "[--atraso MS]\n");
             return 2;
         }
         ++i;
@@ -683,12 +697,51 @@ int main(int argc, char** argv) {
         const QString root = keep.isEmpty() ? temp.path() : QFileInfo(keep).absoluteFilePath();
         QDir().mkpath(root);
 
+        QProcess proxy;  // stopped when this ends, after the server's databases are dropped
         std::unique_ptr<Server> server;
         if (withPostgresql) {
             if (postgresql.isEmpty()) {
                 // A private server, stopped with this process.
                 rp::test::PgServer& own = rp::test::PgServer::shared();
                 postgresql = own.uri(QStringLiteral("postgres"));
+            }
+            if (delayMs > 0) {
+                // Every connection to the server, the program's and psql's, crosses the proxy.
+                QUrl url(postgresql);
+                proxy.setProgram(QStringLiteral("/usr/bin/python3"));
+                proxy.setArguments({QStringLiteral(RP_SOURCE_DIR "/tools/delayproxy.py"),
+                                    QStringLiteral("--target"),
+                                    QStringLiteral("%1:%2").arg(url.host()).arg(url.port(5432)),
+                                    QStringLiteral("--delay-ms"), QString::number(delayMs / 2)});
+                proxy.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+                proxy.start();
+                if (!proxy.waitForReadyRead(10000)) throw std::runtime_error("the delay proxy did not start");
+                const int port = QString::fromLatin1(proxy.readLine()).trimmed().toInt();
+                if (port <= 0) throw std::runtime_error("the delay proxy gave no port");
+                // The password file's lines for the server, once more for the proxy's port.
+                const QString passFile =
+                    qEnvironmentVariable("PGPASSFILE", QDir::home().filePath(QStringLiteral(".pgpass")));
+                QFile source(passFile);
+                QByteArray lines;
+                if (source.open(QIODevice::ReadOnly)) lines = source.readAll();
+                QByteArray proxied = lines;
+                const QByteArray server =
+                    QStringLiteral("%1:%2:").arg(url.host()).arg(url.port(5432)).toUtf8();
+                for (const QByteArray& line : lines.split('\n'))
+                    if (line.startsWith(server))
+                        proxied += "\n127.0.0.1:" + QByteArray::number(port) + ':' + line.mid(server.size());
+                QFile own(QDir(root).filePath(QStringLiteral("pgpass")));
+                if (!own.open(QIODevice::WriteOnly) ||
+                    !own.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner) ||
+                    own.write(proxied + '\n') < 0)
+                    throw std::runtime_error("cannot write the password file for the delay proxy");
+                own.close();
+                qputenv("PGPASSFILE", QFile::encodeName(own.fileName()));
+                url.setHost(QStringLiteral("127.0.0.1"));
+                url.setPort(port);
+                postgresql = url.toString();
+                std::printf("%.1f ms a mais por ida e volta ao servidor (tools/delayproxy.py na porta %d)\n",
+                            delayMs, port);
             }
             server = std::make_unique<Server>(postgresql, root);
         }
