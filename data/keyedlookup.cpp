@@ -72,6 +72,10 @@ void KeyedLookup::ask(const QStringList& codes) {
     });
 }
 
+bool KeyedLookup::batches() const {
+    return connection_.isPostgres();
+}
+
 bool KeyedLookup::knows(const QString& code) const {
     const auto it = found_.constFind(code);
     return it != found_.cend() && it->found;

@@ -26,6 +26,10 @@ public:
 
     // Asks for every code not asked yet (since the last forget()).
     void load(const QStringList& codes);
+    // Whether asking for a batch's codes ahead saves anything: on a server
+    // it saves a round trip a code; SQLite is in this process, and a code is
+    // best asked for when it is first needed.
+    bool batches() const;
     // Whether the code was found, after load(); a code never loaded is not known.
     bool knows(const QString& code) const;
     // The values of the row found (declared order of valueFields, logical

@@ -491,6 +491,7 @@ void ImportRun::orderPass(const QString& name, int seq) {
     // The batch's payment forms and clients, asked about before its orders are stored.
     const auto ahead = [&](const QVector<SalesLine>& lines) {
         clientCities_->forgetBeyond(kKnownClients);
+        if (!formas_->batches() && !clientCities_->batches()) return;
         QStringList formas, clientes;
         for (const SalesLine& line : lines) {
             formas << RecordLayout::take(line.body, RecordLayout::kPedidoFormaPosition,

@@ -102,6 +102,9 @@ PostingRun::Result PostingRun::post(const QString& representante) {
     // The products are only read: one snapshot of them for the whole run.
     const ReadSnapshot snapshot({&tabelas_.Produtos.connection()});
     Result result;
+    const TableDecl& produtos = tabelas_.Produtos.decl();
+    pesoLiquido_ = produtos.fields[produtos.fieldIndex(QStringLiteral("PESO_LIQUI"))].kind;
+    pesoBruto_ = produtos.fields[produtos.fieldIndex(QStringLiteral("PESO_BRUTO"))].kind;
     products_ = std::make_unique<KeyedLookup>(
         tabelas_.Produtos.connection(), tabelas_.Produtos.decl(), tabelas_.Produtos.databaseName(),
         QStringLiteral("CODIGO"), QStringList{QStringLiteral("PESO_LIQUI"), QStringLiteral("PESO_BRUTO")});
@@ -337,6 +340,7 @@ void PostingRun::postItems(const Fields& f, TableWriter& sist, const QVector<Sta
 }
 
 void PostingRun::loadProducts(const StagedOrders::Batch& batch, int produtoField) {
+    if (!products_->batches()) return;
     QStringList codes;
     for (const StagedOrders::Order& o : batch)
         for (const StagedOrders::Row& item : o.items) codes << item.text(produtoField);
@@ -347,10 +351,8 @@ std::optional<PostingRun::Weights> PostingRun::product(const QString& codigo) {
     if (!products_->asked(codigo)) products_->load({codigo});
     const QVector<QVariant>* found = products_->values(codigo);
     if (!found) return std::nullopt;
-    const TableDecl& decl = tabelas_.Produtos.decl();
-    return Weights{
-        fieldcodec::toNumber(decl.fields[decl.fieldIndex(QStringLiteral("PESO_LIQUI"))].kind, found->at(0)),
-        fieldcodec::toNumber(decl.fields[decl.fieldIndex(QStringLiteral("PESO_BRUTO"))].kind, found->at(1))};
+    return Weights{fieldcodec::toNumber(pesoLiquido_, found->at(0)),
+                   fieldcodec::toNumber(pesoBruto_, found->at(1))};
 }
 
 }  // namespace rp

@@ -95,6 +95,7 @@ private:
     // Each product is looked up once per run, a batch of orders' products in
     // a few statements: a run posts thousands of items of a few hundred products.
     std::unique_ptr<KeyedLookup> products_;
+    FieldKind pesoLiquido_{}, pesoBruto_{};
 };
 
 }  // namespace rp

@@ -114,6 +114,7 @@ void VerificacaoPedidos::verify(const QString& representante) {
 void VerificacaoPedidos::prepare(const StagedOrders::Batch& batch) {
     State& c = *s_;
     c.clientes.forgetBeyond(kKnownClients);
+    if (!c.produtos.batches() && !c.formas.batches() && !c.clientes.batches()) return;
     QStringList produtos, formas, clientes;
     for (const StagedOrders::Order& o : batch) {
         formas << o.order.value(c.fForma).toString();
