@@ -3,6 +3,7 @@
 
 #include <QDate>
 #include <QLocale>
+#include <QSet>
 #include <QStringList>
 #include <QTextStream>
 #include <chrono>
@@ -14,6 +15,7 @@
 #include "data/errors.h"
 #include "data/installation.h"
 #include "data/keyedlookup.h"
+#include "data/pglink.h"
 #include "data/regional.h"
 #include "data/stagedset.h"
 #include "data/statement.h"
@@ -787,6 +789,49 @@ TEST_F(PostingServerTest, SlowALockHeldPastTheTimeOutNamesTheTable) {
 
     other->exec("ROLLBACK");
     EXPECT_EQ(post().firstCode, "000001");
+}
+
+// What a posting and the check inside it ask the back office about (each
+// item's product, each order's client and payment form) goes a batch of
+// orders at a time: ten times the orders, each with a client and a product of
+// its own, cost about the round trips of the few.
+TEST_F(PostingServerTest, ThePostingsRoundTripsGrowWithBatchesNotWithOrders) {
+    addStoredOrder("000041");
+    insert("RETAGUARDA", "Acadfpgt", {{"CODIGO", "000002"}});
+    rp::Tabelas& t = inst.tabelas();
+    const auto roundTrips = [&] {
+        QSet<rp::PgLink*> links;
+        for (rp::Cursor* c : {&t.Produtos, &t.Clientes, &t.Formas, &t.PedidosSist})
+            links.insert(c->connection().pg());
+        qint64 n = 0;
+        for (rp::PgLink* link : links) n += link->roundTrips();
+        return n;
+    };
+    const auto postOrders = [&](int first, int count) {
+        for (int i = first; i < first + count; ++i) {
+            const QString n = QString::number(i);
+            addProduct("P" + n);
+            insert("RETAGUARDA", "Acadclie", {{"CODIGO", "C" + n}});
+            stageOrder(n, {{"CLIENTE", "C" + n}, {"VLTOTAL", 19.0}});
+            stageItem(n, "P" + n);
+        }
+        for (rp::Cursor* c : {&t.Pedidos, &t.Itens, &t.Produtos, &t.PedidosSist, &t.ItensSist}) c->refresh();
+        const qint64 before = roundTrips();
+        rp::VerificacaoPedidos check(t);
+        rp::PostingRun run(t);
+        run.setCheck(&check);
+        const rp::PostingRun::Result result = run.run("000001");
+        EXPECT_EQ(result.orders, count);
+        // Every staged order is known to the back office; those posted before are only skipped.
+        check.lista().forEach([](const rp::Problema& p) {
+            EXPECT_EQ(p.tipo, rp::Problema::Tipo::JaAtualizado) << p.texto.toStdString();
+        });
+        return roundTrips() - before;
+    };
+    const qint64 few = postOrders(1, 20);
+    const qint64 many = postOrders(1000, 200);  // the first 20, staged still, are skipped
+    EXPECT_LT(few, 60);
+    EXPECT_LE(many, few + 10) << few << " round trips for 20 orders";
 }
 
 // A code another session commits while the posting waits for the table is
