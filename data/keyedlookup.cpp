@@ -47,7 +47,12 @@ void KeyedLookup::forgetBeyond(int entries) {
     if (found_.size() > entries) found_.clear();
 }
 
-void KeyedLookup::ask(const QStringList& codes) {
+void KeyedLookup::ask(const QStringList& asked) {
+    // A few sizes of statement only, each prepared once: a shorter batch
+    // repeats its last code.
+    QStringList codes = asked;
+    const qsizetype size = codes.size() <= 1 ? codes.size() : codes.size() <= 10 ? 10 : kPerStatement;
+    while (codes.size() < size) codes << codes.last();
     // One branch per code, each the very statement a single look-up would
     // run (its first row in the table's order), told apart by its position:
     // the database compares the code, never this program.
@@ -66,6 +71,7 @@ void KeyedLookup::ask(const QStringList& codes) {
         const qint64 n = row.columnInt64(0);
         if (n < 0 || n >= codes.size()) return;
         Found& f = found_[codes[int(n)]];
+        if (f.found) return;  // a repeated code: the same row again
         f.found = true;
         for (int c = 0; c < fields_.size(); ++c)
             f.values << fieldcodec::fromStored(decl_.fields[fields_[c]].kind, row.column(c + 1));

@@ -47,7 +47,7 @@ public:
     static constexpr int kPerStatement = 100;
 
 private:
-    void ask(const QStringList& codes);
+    void ask(const QStringList& asked);
 
     Connection& connection_;
     const TableDecl& decl_;
