@@ -7,6 +7,7 @@
 #include "data/stagedset.h"
 #include "data/tabelas.h"
 #include "review/postingrun.h"
+#include "review/problemlist.h"
 #include "review/verificacao.h"
 
 namespace rp::cli {
@@ -20,12 +21,6 @@ QString postedText(const PostingRun::Result& result) {
     return QStringLiteral("%1 pedidos atualizados: %2 a %3")
         .arg(result.orders)
         .arg(result.firstCode, result.lastCode);
-}
-
-// The staged orders' problems, once they are known to be this rep's.
-QVector<Problema> checkedStaging(Tabelas& tabelas, const QString& representante) {
-    stagedset::requireOwner(tabelas.Pedidos.connection(), representante);
-    return VerificacaoPedidos(tabelas).run(representante);
 }
 
 }  // namespace
@@ -45,8 +40,9 @@ int atualizar(Context& ctx, const QStringList& args) {
         // staged orders; its list comes out first, as the check's own would.
         VerificacaoPedidos check(tabelas);
         const auto printProblems = [&] {
-            for (const Problema& p : check.problemas())
+            check.lista().forEach([&](const Problema& p) {
                 if (p.tipo != Problema::Tipo::JaAtualizado) ctx.out() << p.texto << '\n';
+            });
         };
 
         ProgressLine progress(ctx.err(), ProgressUnit::Count);
@@ -89,18 +85,22 @@ int verificar(Context& ctx, const QStringList& args) {
     const QString& representante = rep.code;
     return reportErrors(ctx, [&] {
         Tabelas& tabelas = ctx.tabelas();
-        const QVector<Problema> problemas = checkedStaging(tabelas, representante);
-        for (const Problema& p : problemas) ctx.out() << p.texto << '\n';
+        // The staged orders' problems, once they are known to be this rep's,
+        // listed from where the check wrote them as it found them.
+        stagedset::requireOwner(tabelas.Pedidos.connection(), representante);
+        VerificacaoPedidos check(tabelas);
+        check.verify(representante);
+        const ProblemList& problemas = check.lista();
+        problemas.forEach([&](const Problema& p) { ctx.out() << p.texto << '\n'; });
         const int staged = tabelas.Pedidos.recordCount();
         if (problemas.isEmpty()) {
             ctx.out() << QStringLiteral("%1 pedidos recebidos, nenhum problema encontrado.").arg(staged)
                       << Qt::endl;
             return kOk;
         }
-        ctx.out() << QStringLiteral("%1 pedidos recebidos, %2 com problemas.")
-                         .arg(staged)
-                         .arg(VerificacaoPedidos::pedidosComProblema(problemas))
-                  << Qt::endl;
+        ctx.out()
+            << QStringLiteral("%1 pedidos recebidos, %2 com problemas.").arg(staged).arg(problemas.pedidos())
+            << Qt::endl;
         return kFound;
     });
 }

@@ -142,14 +142,16 @@ int historico(Context& ctx, const QStringList& args) {
         if (!databases) throw Error(QStringLiteral("Bancos de dados não disponíveis"));
         Connection& connection = databases->connection(QStringLiteral("PEDIDOS"));
         owntables::check(connection, QStringLiteral("PEDIDOS"));
-        const QVector<RunRecord> runs = RunJournal(connection).list(filter);
+        RunJournal journal(connection);
+        const QVector<RunRecord> runs = journal.list(filter);
         for (const RunRecord& r : runs) {
             ctx.out() << Regional::dateTimeText(r.inicio) << '\t' << r.comando << '\t' << r.vendedor << '\t'
                       << r.usuario << '@' << r.maquina << '\t' << r.resultado() << Qt::endl;
             if (!r.mensagem.isEmpty())
                 for (const QString& line : r.mensagem.split(QLatin1Char('\n')))
                     ctx.out() << "    " << line << Qt::endl;
-            for (const QString& line : r.detalhes) ctx.out() << "    " << line << Qt::endl;
+            journal.forEachDetail(r, [&](const QString& line) { ctx.out() << "    " << line << '\n'; });
+            ctx.out().flush();
         }
         if (runs.isEmpty()) ctx.out() << QStringLiteral("Nenhuma execução no histórico.") << Qt::endl;
         return kOk;

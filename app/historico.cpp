@@ -85,7 +85,12 @@ THistorico::THistorico(DatabaseRegistry& databases, QWidget* parent)
                      .arg(r.comando, Regional::dateTimeText(r.inicio), Regional::dateTimeText(r.fim),
                           r.vendedor, r.usuario, r.maquina, r.resultado());
         if (!r.mensagem.isEmpty()) lines << r.mensagem;
-        lines << r.detalhes;
+        try {
+            Connection& connection = d_->databases.connection(QStringLiteral("PEDIDOS"));
+            RunJournal(connection).forEachDetail(r, [&](const QString& line) { lines << line; });
+        } catch (const Error& e) {
+            lines << QStringLiteral("Não foi possível ler o histórico: %1").arg(e.text());
+        }
         Detalhes->setPlainText(lines.join(QLatin1Char('\n')));
     });
 }

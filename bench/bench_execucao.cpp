@@ -7,6 +7,7 @@
 //   bench_execucao [--pedidos N] [--itens N] [--clientes N] [--rodadas N]
 //                  [--programa CAMINHO] [--sqlite3 CAMINHO] [--manter PASTA]
 //                  [--postgresql URI | --sem-postgresql] [--psql CAMINHO]
+//                  [--crescimento N,N,…] [--atraso MS]
 //
 // Two installations are measured in the same rounds: one all SQLite, and one
 // whose RETAGUARDA, PEDIDOS and SELETOR are a database on a PostgreSQL server
@@ -27,6 +28,14 @@
 // and the program's peak memory. On PostgreSQL the processor time is the
 // client's alone (the server's backends are not its children): the wall
 // clock is the figure to compare there.
+//
+// --crescimento 1000,10000,100000 measures each size in turn (clients a tenth
+// of the orders) and ends with a table of time per order, ratio and peak
+// memory per command and backend, and on the server the round trips the
+// program made (its links tell them in the support log). --atraso MS puts
+// tools/delayproxy.py between everything and the server, adding MS of round
+// trip (half each way): the program and psql's baseline then cross the same
+// slow link, as across an office network.
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/resource.h>
@@ -37,6 +46,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
+#include <QRegularExpression>
 #include <QSettings>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -72,8 +83,10 @@ struct Run {
 };
 
 // Runs a program to its end, with standard input and output from files
-// (empty: /dev/null), and returns its wall time and peak memory.
-Run spawn(const QStringList& args, const QString& input = {}, const QString& output = {}) {
+// (empty: /dev/null; standard error stays this process's unless named), and
+// returns its wall time and peak memory.
+Run spawn(const QStringList& args, const QString& input = {}, const QString& output = {},
+          const QString& errors = {}) {
     std::vector<std::string> storage;
     for (const QString& a : args) storage.push_back(a.toStdString());
     std::vector<char*> argv;
@@ -86,6 +99,9 @@ Run spawn(const QStringList& args, const QString& input = {}, const QString& out
     const std::string out = output.isEmpty() ? "/dev/null" : output.toStdString();
     posix_spawn_file_actions_addopen(&actions, 0, in.c_str(), O_RDONLY, 0);
     posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    const std::string err = errors.toStdString();
+    if (!errors.isEmpty())
+        posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
 
     const auto start = std::chrono::steady_clock::now();
     pid_t pid = 0;
@@ -433,7 +449,20 @@ struct Series {
     std::vector<double> program, baseline, programCpu, baselineCpu;
     long peakKb = 0;
     qint64 rows = 0;
+    qint64 roundTrips = -1;  // the program's, on a server (its support log says them); -1: not counted
 };
+
+// The round trips the program's links to a server made, as its support log
+// (on standard error with --verbose) tells them when each link closes.
+qint64 roundTripsIn(const QString& log) {
+    QFile f(log);
+    if (!f.open(QIODevice::ReadOnly)) return -1;
+    static const QRegularExpression told(QStringLiteral(R"(: (\d+) idas e voltas ao servidor)"));
+    qint64 total = 0;
+    for (const QRegularExpressionMatch& m : told.globalMatch(QString::fromUtf8(f.readAll())))
+        total += m.captured(1).toLongLong();
+    return total;
+}
 
 // On PostgreSQL the processor figures are the client's alone.
 void print(const QString& name, const Series& s, bool clientOnly) {
@@ -446,9 +475,12 @@ void print(const QString& name, const Series& s, bool clientOnly) {
     const double pc = median(s.programCpu), bc = median(s.baselineCpu);
     std::printf(
         "\n%-20s mediana %.3f s / %.3f s = razão %.2f (processador%s %.3f s / %.3f s = %.2f); "
-        "%.0f linhas/s; memória máxima %.1f MB; %lld linhas na base\n",
+        "%.0f linhas/s; memória máxima %.1f MB; %lld linhas na base",
         n.constData(), p, b, b > 0 ? p / b : 0.0, clientOnly ? " do cliente" : "", pc, bc,
         bc > 0 ? pc / bc : 0.0, p > 0 ? s.rows / p : 0.0, s.peakKb / 1024.0, static_cast<long long>(s.rows));
+    if (s.roundTrips >= 0)
+        std::printf("; %lld idas e voltas ao servidor", static_cast<long long>(s.roundTrips));
+    std::printf("\n");
 }
 
 // One installation measured: its starting folder (and, on PostgreSQL, its
@@ -491,8 +523,15 @@ void round(Backend& be, Server* server, const QString& program, const QString& f
     const auto measure = [&](Series& series, const char* command, const QVector<Loaded>& local,
                              const QVector<Loaded>& remote, const QString& before, const QString& beforeUri,
                              const QString& baseName) {
-        const Run p = spawn({program, QStringLiteral("--config"), ini, QString::fromLatin1(command),
-                             QString::fromLatin1(kVendedor)});
+        // On a server the program's support log is kept, for the round trips it tells.
+        const QString log =
+            server ? QDir(folder).filePath(QStringLiteral("%1.log").arg(QString::fromLatin1(command)))
+                   : QString();
+        QStringList args = {program, QStringLiteral("--config"), ini, QString::fromLatin1(command),
+                            QString::fromLatin1(kVendedor)};
+        if (server) args.insert(1, QStringLiteral("--verbose"));
+        const Run p = spawn(args, {}, {}, log);
+        if (server) series.roundTrips = roundTripsIn(log);
         series.program.push_back(p.seconds);
         series.programCpu.push_back(p.cpu);
         series.peakKb = std::max(series.peakKb, p.peakKb);
@@ -532,6 +571,61 @@ void round(Backend& be, Server* server, const QString& program, const QString& f
     }
 }
 
+// Every round of one size of installation on each backend; prints each
+// round and returns the backends with their series.
+std::vector<Backend> measureSize(const GeradorVendas::Opcoes& o, int rounds, const QString& program,
+                                 bool keep, const QString& root, Server* server, const QString& postgresql) {
+    std::vector<Backend> backends(1);
+    backends.reserve(2);  // lite stays valid
+    Backend& lite = backends[0];
+    lite.name = QStringLiteral("SQLite");
+    lite.start = QDir(root).filePath(QStringLiteral("inicio-%1").arg(o.pedidos));
+    lite.gerarLocal = {{QStringLiteral("dados/receber"), QStringLiteral("Importa")},
+                       {QStringLiteral("dados/receber"), QStringLiteral("Pedidos")},
+                       {QStringLiteral("dados/receber"), QStringLiteral("Itens")},
+                       {QStringLiteral("dados/receber"), QStringLiteral("RP_LOTE")},
+                       {QStringLiteral("dados/retaguarda"), QStringLiteral("Acadclie"), true},
+                       {QStringLiteral("empresas/um"), QStringLiteral("Acadclie"), true},
+                       {QStringLiteral("empresas/tres"), QStringLiteral("Acadclie"), true},
+                       {QStringLiteral("dados/pedidos"), QStringLiteral("RP_HISTORICO")}};
+    lite.atualizarLocal = {{QStringLiteral("dados/pedidos"), QStringLiteral("Acadpedd")},
+                           {QStringLiteral("dados/pedidos"), QStringLiteral("PEDDITEM")},
+                           {QStringLiteral("dados/pedidos"), QStringLiteral("RP_PEDIDOS_ATUALIZADOS")},
+                           {QStringLiteral("dados/pedidos"), QStringLiteral("RP_HISTORICO")}};
+    qint64 lines = 0;
+    buildInstallation(program, lite.start, o, &lines);
+    if (server) {
+        Backend pg;
+        pg.name = QStringLiteral("PostgreSQL");
+        pg.start = QDir(root).filePath(QStringLiteral("inicio-postgresql-%1").arg(o.pedidos));
+        pg.startUri = server->create(QStringLiteral("inicio-%1").arg(o.pedidos));
+        // RECEBER and the companies stay local; the back office is on the server.
+        pg.gerarLocal = lite.gerarLocal.mid(0, 4) + lite.gerarLocal.mid(5, 2);
+        pg.gerarServer = {{QString(), QStringLiteral("Acadclie"), true},
+                          {QString(), QStringLiteral("RP_HISTORICO")}};
+        for (Loaded t : lite.atualizarLocal) pg.atualizarServer << Loaded{QString(), t.table};
+        buildInstallation(program, pg.start, o, nullptr, pg.startUri);
+        backends.push_back(pg);
+    }
+    std::printf("%d pedidos x %d itens + %d clientes: %lld linhas; 2 empresas recebem; %d rodadas; %s\n",
+                o.pedidos, o.itensPorPedido, o.clientes, static_cast<long long>(lines), rounds,
+                server ? qPrintable(QStringLiteral("PostgreSQL em ") + postgresql) : "sem PostgreSQL");
+
+    for (int r = 1; r <= rounds; ++r) {
+        for (Backend& be : backends) {
+            const QString folder =
+                QDir(root).filePath(QStringLiteral("%1-rodada%2-%3").arg(o.pedidos).arg(r).arg(be.name));
+            round(be, be.startUri.isEmpty() ? nullptr : server, program, folder);
+            if (!keep) QDir(folder).removeRecursively();
+            std::printf("rodada %d, %s: gerar %.3f s (base %.3f s), atualizar %.3f s (base %.3f s)\n", r,
+                        qPrintable(be.name), be.gerar.program.back(), be.gerar.baseline.back(),
+                        be.atualizar.program.back(), be.atualizar.baseline.back());
+            std::fflush(stdout);
+        }
+    }
+    return backends;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -542,6 +636,8 @@ int main(int argc, char** argv) {
     QString program = QDir(app.applicationDirPath()).filePath(QStringLiteral("../app/receber-pedidos"));
     QString keep, postgresql;
     bool withPostgresql = true;
+    std::vector<int> growth;  // --crescimento: the sizes of a growth table
+    double delayMs = 0;       // --atraso: round trip added in front of the server
     const QStringList args = app.arguments().mid(1);
     for (int i = 0; i < args.size(); ++i) {
         const QString& a = args[i];
@@ -569,13 +665,18 @@ int main(int argc, char** argv) {
             postgresql = v;
         else if (a == QLatin1String("--manter"))
             keep = v;
+        else if (a == QLatin1String("--atraso"))
+            delayMs = v.toDouble();
+        else if (a == QLatin1String("--crescimento"))
+            for (const QString& n : v.split(QLatin1Char(','))) growth.push_back(n.toInt());
         else
             used = false;
         if (!used || v.isEmpty()) {
             std::fprintf(stderr,
                          "uso: bench_execucao [--pedidos N] [--itens N] [--clientes N] [--rodadas N] "
                          "[--programa CAMINHO] [--sqlite3 CAMINHO] [--manter PASTA] "
-                         "[--postgresql URI | --sem-postgresql] [--psql CAMINHO]\n");
+                         "[--postgresql URI | --sem-postgresql] [--psql CAMINHO] [--crescimento N,N,…] "
+                         "[--atraso MS]\n");
             return 2;
         }
         ++i;
@@ -583,8 +684,9 @@ int main(int argc, char** argv) {
     if (!sqliteShell.contains(QLatin1Char('/'))) sqliteShell = QStandardPaths::findExecutable(sqliteShell);
     if (!psqlProgram.contains(QLatin1Char('/'))) psqlProgram = QStandardPaths::findExecutable(psqlProgram);
     program = QFileInfo(program).absoluteFilePath();
-    if (o.pedidos <= 0 || rounds <= 0 || sqliteShell.isEmpty() || (withPostgresql && psqlProgram.isEmpty()) ||
-        !QFileInfo(program).isExecutable()) {
+    if (o.pedidos <= 0 || rounds <= 0 ||
+        std::any_of(growth.begin(), growth.end(), [](int n) { return n <= 0; }) || sqliteShell.isEmpty() ||
+        (withPostgresql && psqlProgram.isEmpty()) || !QFileInfo(program).isExecutable()) {
         std::fprintf(stderr,
                      "bench_execucao: programa, sqlite3 ou psql não encontrado, ou números inválidos\n");
         return 2;
@@ -595,6 +697,7 @@ int main(int argc, char** argv) {
         const QString root = keep.isEmpty() ? temp.path() : QFileInfo(keep).absoluteFilePath();
         QDir().mkpath(root);
 
+        QProcess proxy;  // stopped when this ends, after the server's databases are dropped
         std::unique_ptr<Server> server;
         if (withPostgresql) {
             if (postgresql.isEmpty()) {
@@ -602,59 +705,83 @@ int main(int argc, char** argv) {
                 rp::test::PgServer& own = rp::test::PgServer::shared();
                 postgresql = own.uri(QStringLiteral("postgres"));
             }
+            if (delayMs > 0) {
+                // Every connection to the server, the program's and psql's, crosses the proxy.
+                QUrl url(postgresql);
+                proxy.setProgram(QStringLiteral("/usr/bin/python3"));
+                proxy.setArguments({QStringLiteral(RP_SOURCE_DIR "/tools/delayproxy.py"),
+                                    QStringLiteral("--target"),
+                                    QStringLiteral("%1:%2").arg(url.host()).arg(url.port(5432)),
+                                    QStringLiteral("--delay-ms"), QString::number(delayMs / 2)});
+                proxy.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+                proxy.start();
+                if (!proxy.waitForReadyRead(10000)) throw std::runtime_error("the delay proxy did not start");
+                const int port = QString::fromLatin1(proxy.readLine()).trimmed().toInt();
+                if (port <= 0) throw std::runtime_error("the delay proxy gave no port");
+                // The password file's lines for the server, once more for the proxy's port.
+                const QString passFile =
+                    qEnvironmentVariable("PGPASSFILE", QDir::home().filePath(QStringLiteral(".pgpass")));
+                QFile source(passFile);
+                QByteArray lines;
+                if (source.open(QIODevice::ReadOnly)) lines = source.readAll();
+                QByteArray proxied = lines;
+                const QByteArray server =
+                    QStringLiteral("%1:%2:").arg(url.host()).arg(url.port(5432)).toUtf8();
+                for (const QByteArray& line : lines.split('\n'))
+                    if (line.startsWith(server))
+                        proxied += "\n127.0.0.1:" + QByteArray::number(port) + ':' + line.mid(server.size());
+                QFile own(QDir(root).filePath(QStringLiteral("pgpass")));
+                if (!own.open(QIODevice::WriteOnly) ||
+                    !own.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner) ||
+                    own.write(proxied + '\n') < 0)
+                    throw std::runtime_error("cannot write the password file for the delay proxy");
+                own.close();
+                qputenv("PGPASSFILE", QFile::encodeName(own.fileName()));
+                url.setHost(QStringLiteral("127.0.0.1"));
+                url.setPort(port);
+                postgresql = url.toString();
+                std::printf("%.1f ms a mais por ida e volta ao servidor (tools/delayproxy.py na porta %d)\n",
+                            delayMs, port);
+            }
             server = std::make_unique<Server>(postgresql, root);
         }
 
-        std::vector<Backend> backends(1);
-        backends.reserve(2);  // lite stays valid
-        Backend& lite = backends[0];
-        lite.name = QStringLiteral("SQLite");
-        lite.start = QDir(root).filePath(QStringLiteral("inicio"));
-        lite.gerarLocal = {{QStringLiteral("dados/receber"), QStringLiteral("Importa")},
-                           {QStringLiteral("dados/receber"), QStringLiteral("Pedidos")},
-                           {QStringLiteral("dados/receber"), QStringLiteral("Itens")},
-                           {QStringLiteral("dados/receber"), QStringLiteral("RP_LOTE")},
-                           {QStringLiteral("dados/retaguarda"), QStringLiteral("Acadclie"), true},
-                           {QStringLiteral("empresas/um"), QStringLiteral("Acadclie"), true},
-                           {QStringLiteral("empresas/tres"), QStringLiteral("Acadclie"), true},
-                           {QStringLiteral("dados/pedidos"), QStringLiteral("RP_HISTORICO")}};
-        lite.atualizarLocal = {{QStringLiteral("dados/pedidos"), QStringLiteral("Acadpedd")},
-                               {QStringLiteral("dados/pedidos"), QStringLiteral("PEDDITEM")},
-                               {QStringLiteral("dados/pedidos"), QStringLiteral("RP_PEDIDOS_ATUALIZADOS")},
-                               {QStringLiteral("dados/pedidos"), QStringLiteral("RP_HISTORICO")}};
-        qint64 lines = 0;
-        buildInstallation(program, lite.start, o, &lines);
-        if (server) {
-            Backend pg;
-            pg.name = QStringLiteral("PostgreSQL");
-            pg.start = QDir(root).filePath(QStringLiteral("inicio-postgresql"));
-            pg.startUri = server->create(QStringLiteral("inicio"));
-            // RECEBER and the companies stay local; the back office is on the server.
-            pg.gerarLocal = lite.gerarLocal.mid(0, 4) + lite.gerarLocal.mid(5, 2);
-            pg.gerarServer = {{QString(), QStringLiteral("Acadclie"), true},
-                              {QString(), QStringLiteral("RP_HISTORICO")}};
-            for (Loaded t : lite.atualizarLocal) pg.atualizarServer << Loaded{QString(), t.table};
-            buildInstallation(program, pg.start, o, nullptr, pg.startUri);
-            backends.push_back(pg);
+        std::vector<int> sizes = growth;
+        if (sizes.empty()) sizes.push_back(o.pedidos);
+        struct Measured {
+            int pedidos;
+            std::vector<Backend> backends;
+        };
+        std::vector<Measured> measured;
+        for (int n : sizes) {
+            GeradorVendas::Opcoes size = o;
+            size.pedidos = n;
+            // The clients grow with the orders, as an office's do.
+            if (!growth.empty()) size.clientes = std::max(1, n / 10);
+            measured.push_back(
+                {n, measureSize(size, rounds, program, !keep.isEmpty(), root, server.get(), postgresql)});
+            if (growth.empty())
+                for (const Backend& be : measured.back().backends) {
+                    print(QStringLiteral("gerar ") + be.name, be.gerar, !be.startUri.isEmpty());
+                    print(QStringLiteral("atualizar ") + be.name, be.atualizar, !be.startUri.isEmpty());
+                }
         }
-        std::printf("%d pedidos x %d itens + %d clientes: %lld linhas; 2 empresas recebem; %d rodadas; %s\n",
-                    o.pedidos, o.itensPorPedido, o.clientes, static_cast<long long>(lines), rounds,
-                    server ? qPrintable(QStringLiteral("PostgreSQL em ") + postgresql) : "sem PostgreSQL");
-
-        for (int r = 1; r <= rounds; ++r) {
-            for (Backend& be : backends) {
-                const QString folder = QDir(root).filePath(QStringLiteral("rodada%1-%2").arg(r).arg(be.name));
-                round(be, be.startUri.isEmpty() ? nullptr : server.get(), program, folder);
-                if (keep.isEmpty()) QDir(folder).removeRecursively();
-                std::printf("rodada %d, %s: gerar %.3f s (base %.3f s), atualizar %.3f s (base %.3f s)\n", r,
-                            qPrintable(be.name), be.gerar.program.back(), be.gerar.baseline.back(),
-                            be.atualizar.program.back(), be.atualizar.baseline.back());
-                std::fflush(stdout);
-            }
-        }
-        for (const Backend& be : backends) {
-            print(QStringLiteral("gerar ") + be.name, be.gerar, !be.startUri.isEmpty());
-            print(QStringLiteral("atualizar ") + be.name, be.atualizar, !be.startUri.isEmpty());
+        if (!growth.empty()) {
+            // Time per order and peak memory, one line per size, command and backend.
+            std::printf("\n%9s  %-9s  %-10s  %12s  %14s  %9s  %12s\n", "pedidos", "comando", "banco",
+                        "s/pedido (µs)", "razão à base", "memória", "idas e voltas");
+            for (const Measured& m : measured)
+                for (const Backend& be : m.backends)
+                    for (const auto& [command, series] :
+                         {std::pair<const char*, const Series*>{"gerar", &be.gerar},
+                          {"atualizar", &be.atualizar}}) {
+                        const double p = median(series->program), b = median(series->baseline);
+                        std::printf(
+                            "%9d  %-9s  %-10s  %12.1f  %14.2f  %6.1f MB  %12s\n", m.pedidos, command,
+                            qPrintable(be.name), p / m.pedidos * 1e6, b > 0 ? p / b : 0.0,
+                            series->peakKb / 1024.0,
+                            series->roundTrips >= 0 ? qPrintable(QString::number(series->roundTrips)) : "-");
+                    }
         }
     } catch (const std::exception& e) {
         std::fprintf(stderr, "%s\n", e.what());

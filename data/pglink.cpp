@@ -114,6 +114,7 @@ PgLink::PgLink(const QString& uri) : uri_(uri.trimmed()) {
     const char* keywords[] = {"connect_timeout", "dbname", "client_encoding", "application_name", nullptr};
     const char* values[] = {"10", dbname.constData(), "UTF8", "receber-pedidos", nullptr};
     conn_ = PQconnectdbParams(keywords, values, 1);
+    countRoundTrip();
     if (!conn_ || PQstatus(conn_) != CONNECTION_OK) {
         QString why = conn_ ? trimmed(PQerrorMessage(conn_)) : QStringLiteral("sem memória");
         const QString hint = pgpassfile::missingPasswordHint(conn_);
@@ -138,6 +139,7 @@ void PgLink::reconnectIfLost() {
     if (transaction_ || PQstatus(conn_) != CONNECTION_BAD) return;
     copies_.clear();
     PQreset(conn_);
+    countRoundTrip();
     if (PQstatus(conn_) != CONNECTION_OK)
         throw DatabaseError(QStringLiteral("Não foi possível conectar ao banco de dados %1: %2")
                                 .arg(uri_, trimmed(PQerrorMessage(conn_))));
@@ -146,6 +148,7 @@ void PgLink::reconnectIfLost() {
 }
 
 PgLink::~PgLink() {
+    qCInfo(lcData).noquote() << QStringLiteral("%1: %2 idas e voltas ao servidor").arg(uri_).arg(roundTrips_);
     if (conn_) PQfinish(conn_);
 }
 
@@ -171,12 +174,14 @@ void PgLink::exec(const QString& sql) {
     flush();
     const QByteArray utf8 = sql.toUtf8();
     PGresult* r = PQexec(conn_, utf8.constData());
+    countRoundTrip();
     // Outside a transaction nothing was done on a connection found dropped
     // (a BEGIN, a SET, a CREATE … IF NOT EXISTS): asked again on a new one.
     if (PQresultStatus(r) == PGRES_FATAL_ERROR && !transaction_ && PQstatus(conn_) == CONNECTION_BAD) {
         PQclear(r);
         reconnectIfLost();
         r = PQexec(conn_, utf8.constData());
+        countRoundTrip();
     }
     const ExecStatusType status = PQresultStatus(r);
     if (status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK) {
@@ -251,6 +256,8 @@ void PgLink::flush() {
     for (const Copy& c : copies) {
         if (c.data.empty()) continue;
         PGresult* r = PQexec(conn_, c.sql.c_str());
+        // The COPY's start, then its data with its end and the server's answer.
+        countRoundTrip(2);
         if (PQresultStatus(r) != PGRES_COPY_IN) {
             const QString text = errorText(r);
             PQclear(r);
@@ -299,6 +306,7 @@ PgStatement::PgStatement(PgLink& link, const QString& sql) : link_(link), sql_(s
 void PgStatement::prepare() {
     name_ = link_.nextStatementName().toStdString();
     PGresult* r = PQprepare(link_.handle(), name_.c_str(), text_.constData(), params_, nullptr);
+    link_.countRoundTrip();
     if (PQresultStatus(r) != PGRES_COMMAND_OK) {
         const QString why = link_.errorText(r);
         PQclear(r);
@@ -315,6 +323,7 @@ PgStatement::~PgStatement() {
         if (PQtransactionStatus(link_.handle()) == PQTRANS_IDLE) {
             const std::string sql = "DEALLOCATE " + name_;
             PQclear(PQexec(link_.handle(), sql.c_str()));
+            link_.countRoundTrip();
         }
     }
 }
@@ -388,6 +397,7 @@ void PgStatement::run() {
     }
     result_ = PQexecPrepared(link_.handle(), name_.c_str(), params_, values.data(), lengths.data(),
                              formats.data(), 0);
+    link_.countRoundTrip();
 }
 
 void PgStatement::reset() {

@@ -51,6 +51,13 @@ public:
 
     QString nextStatementName();
 
+    // The exchanges with the server this link has waited for (a statement,
+    // a preparation, a COPY's start and its end): across a network each
+    // costs the link's latency, whatever it carries. Told in the support log
+    // when the link closes.
+    qint64 roundTrips() const { return roundTrips_; }
+    void countRoundTrip(int n = 1) { roundTrips_ += n; }
+
     // Inserts made while deferring writes wait as COPY rows.
     void setDeferring(bool on) { deferring_ = on; }
     // Whether a transaction (or a read snapshot) is open: a connection the
@@ -99,6 +106,7 @@ private:
     bool deferring_ = false;
     bool transaction_ = false;
     int generation_ = 0;
+    qint64 roundTrips_ = 0;
     std::vector<Copy> copies_;
 };
 

@@ -1,5 +1,7 @@
 #include "data/postingjournal.h"
 
+#include <QRegularExpression>
+
 #include "data/databases.h"
 #include "data/journaltime.h"
 #include "data/statement.h"
@@ -52,6 +54,41 @@ void PostingJournal::record(const Key& key, const QString& codigo, const QDateTi
     s.bind(6, journaltime::toStored(when));
     // With the order's rows: on PostgreSQL they all go together at the commit.
     s.executeLater();
+}
+
+QString PostingJournal::runHeading(int execucao) {
+    return QStringLiteral("Execução %1 do diário de pedidos").arg(execucao);
+}
+
+QString PostingJournal::runLine(int execucao, int orders, const QString& firstCode, const QString& lastCode) {
+    return runHeading(execucao) +
+           QStringLiteral(": %1 %2, %3 a %4")
+               .arg(orders)
+               .arg(orders == 1 ? QStringLiteral("pedido") : QStringLiteral("pedidos"), firstCode, lastCode);
+}
+
+std::optional<PostingJournal::RunRange> PostingJournal::parseRunLine(const QString& line) {
+    static const QRegularExpression form(
+        QStringLiteral(R"(^Execução (\d+) do diário de pedidos: (\d+) pedidos?, (\S+) a (\S+)$)"));
+    const QRegularExpressionMatch m = form.match(line);
+    if (!m.hasMatch()) return std::nullopt;
+    return RunRange{m.captured(1).toInt(), m.captured(2).toInt(), m.captured(3), m.captured(4)};
+}
+
+void PostingJournal::forEachOfRun(const RunRange& range, const std::function<void(const QString&)>& fn) {
+    // The range keeps the look-up on the journal's index of codes; the run
+    // number picks the run's own rows among them.
+    Statement& s = connection_.cached(
+        QStringLiteral("SELECT NUMERO, CODIGO FROM RP_PEDIDOS_ATUALIZADOS WHERE CODIGO >= ? AND CODIGO <= ? "
+                       "AND EXECUCAO = ? ORDER BY CODIGO, ID"));
+    s.reset();
+    s.bind(0, range.firstCode);
+    s.bind(1, range.lastCode);
+    s.bind(2, qint64(range.execucao));
+    s.forEachRow([&](const Statement& row) {
+        fn(QStringLiteral("Pedido %1 atualizado como %2")
+               .arg(row.column(0).toString(), row.column(1).toString()));
+    });
 }
 
 }  // namespace rp

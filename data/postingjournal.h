@@ -3,6 +3,7 @@
 #include <QDateTime>
 #include <QHash>
 #include <QString>
+#include <functional>
 #include <optional>
 
 namespace rp {
@@ -38,6 +39,24 @@ public:
 
     // The key as one text, for hashing.
     static QString keyText(const Key& key);
+
+    // A posting's line in the run journal: its run number and range of
+    // codes. The orders and their codes are not repeated there (a large run
+    // posts a hundred thousand of them); they are read back from this
+    // journal, where the run wrote them as it posted them.
+    // "Execução 3 do diário de pedidos: 10 pedidos, 000042 a 000051"
+    static QString runLine(int execucao, int orders, const QString& firstCode, const QString& lastCode);
+    struct RunRange {
+        int execucao = 0;
+        int orders = 0;
+        QString firstCode, lastCode;
+    };
+    // The range a line made by runLine() names; nothing for any other line.
+    static std::optional<RunRange> parseRunLine(const QString& line);
+    // The line a run's orders are listed under, as the run journal shows it.
+    static QString runHeading(int execucao);
+    // Each order of the range, in code order: "Pedido 000501 atualizado como 000042".
+    void forEachOfRun(const RunRange& range, const std::function<void(const QString& line)>& fn);
 
 private:
     Connection& connection_;

@@ -11,6 +11,7 @@
 #include "data/journaltime.h"
 #include "data/logcategories.h"
 #include "data/owntables.h"
+#include "data/postingjournal.h"
 #include "data/statement.h"
 
 namespace rp {
@@ -120,6 +121,20 @@ QVector<RunRecord> RunJournal::list(const Filter& filter) {
         runs << r;
     });
     return runs;
+}
+
+void RunJournal::forEachDetail(const RunRecord& run, const std::function<void(const QString&)>& fn) {
+    for (const QString& line : run.detalhes) {
+        const std::optional<PostingJournal::RunRange> range =
+            run.comando == u"atualizar" ? PostingJournal::parseRunLine(line) : std::nullopt;
+        if (!range) {
+            fn(line);
+            continue;
+        }
+        // Shown as a posting's lines always were: the run, then its orders.
+        fn(PostingJournal::runHeading(range->execucao));
+        PostingJournal(connection_).forEachOfRun(*range, fn);
+    }
 }
 
 RunRecorder::RunRecorder(DatabaseRegistry* databases, QString comando, QString vendedor, StatusFn warn)

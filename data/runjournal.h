@@ -6,6 +6,7 @@
 #include <QStringList>
 #include <QVector>
 #include <exception>
+#include <functional>
 #include <type_traits>
 
 #include "data/errors.h"
@@ -49,6 +50,11 @@ public:
     };
     // Newest first.
     QVector<RunRecord> list(const Filter& filter);
+    // A run's details as the operator reads them: a posting's line is
+    // followed by each of its orders with its code, read back from the
+    // posting journal (the run journal keeps only the run number and the
+    // range; see PostingJournal::runLine).
+    void forEachDetail(const RunRecord& run, const std::function<void(const QString& line)>& fn);
 
     static QString currentUser();
     static QString currentMachine();

@@ -13,6 +13,7 @@
 #include "data/databases.h"
 #include "data/errors.h"
 #include "data/fieldcodec.h"
+#include "data/keyedlookup.h"
 #include "data/stagedset.h"
 #include "data/statement.h"
 #include "data/tabelas.h"
@@ -30,12 +31,103 @@ const QString kNumero = QStringLiteral("NUMERO");
 const QString kCodigo = QStringLiteral("CODIGO");
 const QString kSeq = QStringLiteral("SEQ");
 
+// Orders whose codes the back office is asked about at once.
+constexpr int kBatch = 500;
+// About a megabyte of clients' cities known at a time.
+constexpr int kKnownClients = 10000;
+
 // A hundred steps a bar is smooth enough, and keeps a window's repaints out of the run's time.
 bool due(qint64 done, qint64 total) {
     return done == total || done % std::max<qint64>(1, total / 100) == 0;
 }
 
 }  // namespace
+
+// What a run needs to know of each order it has staged (the row of each
+// number, the last remarks of each order in the file at hand), in temporary
+// tables of the staging connection: SQLite keeps them in a file of its own,
+// behind its usual small page cache, and drops them with the connection;
+// a rolled-back run takes their rows with it. The staging is always a
+// local SQLite database, whose own upsert forms these use.
+class StagingScratch {
+public:
+    explicit StagingScratch(Connection& c) : c_(c) {
+        for (const char* sql :
+             {"CREATE TEMP TABLE IF NOT EXISTS rp_numeros (numero TEXT PRIMARY KEY, linha INTEGER) WITHOUT "
+              "ROWID",
+              "CREATE TEMP TABLE IF NOT EXISTS rp_observacoes (numero TEXT PRIMARY KEY, texto TEXT, "
+              "aplicada INTEGER)"})
+            Statement(c_, QString::fromLatin1(sql)).execute();
+        clear();
+    }
+    ~StagingScratch() {
+        try {
+            clear();
+        } catch (const std::exception&) {
+        }
+    }
+    void clear() {
+        c_.cached(QStringLiteral("DELETE FROM temp.rp_numeros")).execute();
+        clearRemarks();
+    }
+
+    // The first row staged under a number.
+    std::optional<qint64> stagedRow(const QString& numero) {
+        Statement& s = c_.cached(QStringLiteral("SELECT linha FROM temp.rp_numeros WHERE numero = ?"));
+        s.bindText(0, numero);
+        const QVariant row = s.scalar();
+        if (row.isNull()) return std::nullopt;
+        return row.toLongLong();
+    }
+    bool isStaged(const QString& numero) { return stagedRow(numero).has_value(); }
+    // A later row under the same number leaves the first one in place.
+    void addStaged(const QString& numero, qint64 row) {
+        Statement& s =
+            c_.cached(QStringLiteral("INSERT OR IGNORE INTO temp.rp_numeros (numero, linha) VALUES (?, ?)"));
+        s.bindText(0, numero);
+        s.bindInt64(1, row);
+        s.execute();
+    }
+    // Every order already in the staging, each number's first row in the staging's order.
+    void addStagedRows(const QString& numeroColumn, const QString& table, const QString& orderBy) {
+        c_.cached(QStringLiteral(
+                      "INSERT OR IGNORE INTO temp.rp_numeros (numero, linha) SELECT %1, rowid FROM %2%3")
+                      .arg(numeroColumn, table, orderBy))
+            .execute();
+    }
+
+    void clearRemarks() { c_.cached(QStringLiteral("DELETE FROM temp.rp_observacoes")).execute(); }
+    // The last remarks record of an order wins whole.
+    void putRemark(const QString& numero, const QString& body) {
+        Statement& s = c_.cached(QStringLiteral(
+            "INSERT OR REPLACE INTO temp.rp_observacoes (numero, texto, aplicada) VALUES (?, ?, 0)"));
+        s.bindText(0, numero);
+        s.bindText(1, body);
+        s.execute();
+    }
+    std::optional<QString> remark(const QString& numero) {
+        Statement& s = c_.cached(QStringLiteral("SELECT texto FROM temp.rp_observacoes WHERE numero = ?"));
+        s.bindText(0, numero);
+        const QVariant text = s.scalar();
+        if (text.isNull()) return std::nullopt;
+        return text.toString();
+    }
+    // An order stored with its remarks already: the remarks pass leaves it.
+    void markApplied(const QString& numero) {
+        Statement& s =
+            c_.cached(QStringLiteral("UPDATE temp.rp_observacoes SET aplicada = 1 WHERE numero = ?"));
+        s.bindText(0, numero);
+        s.execute();
+    }
+    bool applied(const QString& numero) {
+        Statement& s = c_.cached(QStringLiteral("SELECT aplicada FROM temp.rp_observacoes WHERE numero = ?"));
+        s.bindText(0, numero);
+        return s.scalar().toLongLong() == 1;
+    }
+
+private:
+    Connection& c_;
+};
 
 ImportRun::ImportRun(Tabelas& tabelas, QString workFolder, StatusFn status)
     : tabelas_(tabelas), workFolder_(std::move(workFolder)), status_(std::move(status)) {}
@@ -235,26 +327,24 @@ void ImportRun::importSources(const QVector<Source>& sources, const QString& cod
         std::make_unique<TableWriter>(pedidos.connection(), pedidos.decl(), pedidos.databaseName());
     writers_->itens = std::make_unique<TableWriter>(tabelas_.Itens.connection(), tabelas_.Itens.decl(),
                                                     tabelas_.Itens.databaseName());
-    formas_.clear();
-    clientCities_.clear();
+    formas_ = std::make_unique<KeyedLookup>(tabelas_.Formas.connection(), tabelas_.Formas.decl(),
+                                            tabelas_.Formas.databaseName(), kCodigo,
+                                            QStringList{QStringLiteral("NOME")});
+    clientCities_ = std::make_unique<KeyedLookup>(tabelas_.Clientes.connection(), tabelas_.Clientes.decl(),
+                                                  tabelas_.Clientes.databaseName(), kCodigo,
+                                                  QStringList{QStringLiteral("CIDADE")});
     // The orders staged already (none after the run empties the staging):
     // each number's first row in the staging's order, which a repeated header
     // leaves alone and the remarks go to.
-    staged_.clear();
+    scratch_ = std::make_unique<StagingScratch>(pedidos.connection());
     {
         TableWriter& w = *writers_->pedidos;
-        pedidos.connection()
-            .cached(QStringLiteral("SELECT %1, rowid FROM %2%3")
-                        .arg(w.column(w.field(kNumero)), w.table(), w.orderBy()))
-            .forEachRow([this](const Statement& row) {
-                const QString numero = row.column(0).toString();
-                if (!staged_.contains(numero)) staged_.insert(numero, row.columnInt64(1));
-            });
+        scratch_->addStagedRows(w.column(w.field(kNumero)), w.table(), w.orderBy());
     }
     struct Done {
         ImportRun* run;
         ~Done() {
-            run->staged_.clear();
+            run->scratch_.reset();
             // Written past the cursors: they read their tables again when next used.
             try {
                 run->tabelas_.Pedidos.reloadLater();
@@ -333,6 +423,13 @@ void ImportRun::loadLines(const QString& path) {
 
 template <typename Fn>
 void ImportRun::forEachRecord(const QString& type, const QString& step, Fn&& fn) {
+    forEachRecordAhead(
+        type, step, 1, [](const QVector<SalesLine>&) {}, std::forward<Fn>(fn));
+}
+
+template <typename Ahead, typename Fn>
+void ImportRun::forEachRecordAhead(const QString& type, const QString& step, int batch, Ahead&& ahead,
+                                   Fn&& fn) {
     // The lines of one type, in the order of the file, which is the order
     // they were stored in the line table: read again from the file still
     // open, rather than from the table, which the run is filling around them.
@@ -341,11 +438,20 @@ void ImportRun::forEachRecord(const QString& type, const QString& step, Fn&& fn)
     reader.setOnly(type.toLatin1());
     const qint64 total = typeCounts_.value(type);
     qint64 done = 0;
-    SalesLine line;
-    while (reader.next(line)) {
-        currentLine_ = line.index;
-        fn(line.body);
-        if (due(++done, total)) report(step, done, total);
+    QVector<SalesLine> lines(batch);
+    for (;;) {
+        int read = 0;
+        while (read < batch && reader.next(lines[read])) ++read;
+        if (read == 0) break;
+        lines.resize(read);
+        currentLine_ = lines[0].index;
+        ahead(std::as_const(lines));
+        for (const SalesLine& line : std::as_const(lines)) {
+            currentLine_ = line.index;
+            fn(line.body);
+            if (due(++done, total)) report(step, done, total);
+        }
+        if (read < batch) break;
     }
     currentLine_ = -1;
     // The line cursor ends on the pass's lines, as a walk through it would
@@ -366,81 +472,94 @@ void ImportRun::orderPass(const QString& name, int seq) {
     for (const LayoutField& f : RecordLayout::pedido()) columns << pedidos.field(f.column);
     // A client's city as the back office has it now: the client pass of the
     // previous file may have changed it.
-    clientCities_.clear();
+    clientCities_->forget();
     // The remarks of the file, the last one of each order: an order staged by
     // this file gets them as it is stored, rather than by going back to its
     // row (by then long written out) once every order is in.
     QVector<int> remarkColumns;
     for (const LayoutField& f : RecordLayout::observacao()) remarkColumns << pedidos.field(f.column);
-    QHash<QString, QString> remarks;
-    remarksHere_.clear();
+    scratch_->clearRemarks();
     if (typeCounts_.value(RecordLayout::kObservacao) > 0) {
         reader_->rewind();
         reader_->setOnly(RecordLayout::kObservacao.toLatin1());
         SalesLine line;
         while (reader_->next(line))
-            remarks.insert(
+            scratch_->putRemark(
                 RecordLayout::take(line.body, RecordLayout::kKeyPosition, RecordLayout::kKeyLength),
                 line.body);
     }
-    forEachRecord(RecordLayout::kPedido, QStringLiteral("Gravando os pedidos de %1").arg(name),
-                  [&](const QString& body) {
-                      const QString numero =
-                          RecordLayout::take(body, RecordLayout::kKeyPosition, RecordLayout::kKeyLength);
-                      if (status_) status_(name + QStringLiteral(" - ") + numero);
-                      // The first header read wins, from an earlier file or an earlier line.
-                      if (staged_.contains(numero)) return;
-                      const QVector<LayoutField>& layout = RecordLayout::pedido();
-                      for (int i = 0; i < layout.size(); ++i) {
-                          const LayoutField& f = layout[i];
-                          pedidos.setText(columns[i], RecordLayout::take(body, f));
-                          if (columns[i] == numeroField) {
-                              pedidos.setNumber(seqField, seq);
-                          } else if (f.column == QLatin1String("FORMAPAGO")) {
-                              const QString forma = RecordLayout::take(
-                                  body, RecordLayout::kPedidoFormaPosition, RecordLayout::kCodeLength);
-                              if (const std::optional<QString> nome = formaName(forma))
-                                  pedidos.setText(nomeForma, *nome);
-                          } else if (f.column == QLatin1String("VLTOTAL")) {
-                              // A client first registered by this very file is not there yet:
-                              // the client pass comes after the orders.
-                              const QString cliente = RecordLayout::take(
-                                  body, RecordLayout::kPedidoClientePosition, RecordLayout::kCodeLength);
-                              if (const std::optional<QString> c = clientCity(cliente))
-                                  pedidos.setText(cidade, *c);
-                          }
-                      }
-                      const QString stored = pedidos.value(numeroField).toString();
-                      const auto remark = remarks.constFind(stored);
-                      if (remark != remarks.cend() && !staged_.contains(stored)) {
-                          const QVector<LayoutField>& obs = RecordLayout::observacao();
-                          for (int i = 0; i < obs.size(); ++i)
-                              pedidos.setText(remarkColumns[i], RecordLayout::take(remark.value(), obs[i]));
-                          remarksHere_.insert(stored);
-                      }
-                      const qint64 rowid = pedidos.insert();
-                      if (!staged_.contains(stored)) staged_.insert(stored, rowid);
-                      ++reports_.last().orders;
-                  });
+    // The batch's payment forms and clients, asked about before its orders are stored.
+    const auto ahead = [&](const QVector<SalesLine>& lines) {
+        clientCities_->forgetBeyond(kKnownClients);
+        if (!formas_->batches() && !clientCities_->batches()) return;
+        QStringList formas, clientes;
+        for (const SalesLine& line : lines) {
+            formas << RecordLayout::take(line.body, RecordLayout::kPedidoFormaPosition,
+                                         RecordLayout::kCodeLength);
+            clientes << RecordLayout::take(line.body, RecordLayout::kPedidoClientePosition,
+                                           RecordLayout::kCodeLength);
+        }
+        formas_->load(formas);
+        clientCities_->load(clientes);
+    };
+    forEachRecordAhead(RecordLayout::kPedido, QStringLiteral("Gravando os pedidos de %1").arg(name), kBatch,
+                       ahead, [&](const QString& body) {
+                           const QString numero =
+                               RecordLayout::take(body, RecordLayout::kKeyPosition, RecordLayout::kKeyLength);
+                           if (status_) status_(name + QStringLiteral(" - ") + numero);
+                           // The first header read wins, from an earlier file or an earlier line.
+                           if (scratch_->isStaged(numero)) return;
+                           const QVector<LayoutField>& layout = RecordLayout::pedido();
+                           for (int i = 0; i < layout.size(); ++i) {
+                               const LayoutField& f = layout[i];
+                               pedidos.setText(columns[i], RecordLayout::take(body, f));
+                               if (columns[i] == numeroField) {
+                                   pedidos.setNumber(seqField, seq);
+                               } else if (f.column == QLatin1String("FORMAPAGO")) {
+                                   const QString forma = RecordLayout::take(
+                                       body, RecordLayout::kPedidoFormaPosition, RecordLayout::kCodeLength);
+                                   if (const std::optional<QString> nome = formaName(forma))
+                                       pedidos.setText(nomeForma, *nome);
+                               } else if (f.column == QLatin1String("VLTOTAL")) {
+                                   // A client first registered by this very file is not there yet:
+                                   // the client pass comes after the orders.
+                                   const QString cliente = RecordLayout::take(
+                                       body, RecordLayout::kPedidoClientePosition, RecordLayout::kCodeLength);
+                                   if (const std::optional<QString> c = clientCity(cliente))
+                                       pedidos.setText(cidade, *c);
+                               }
+                           }
+                           const QString stored = pedidos.value(numeroField).toString();
+                           const bool first = !scratch_->isStaged(stored);
+                           if (first) {
+                               if (const std::optional<QString> remark = scratch_->remark(stored)) {
+                                   const QVector<LayoutField>& obs = RecordLayout::observacao();
+                                   for (int i = 0; i < obs.size(); ++i)
+                                       pedidos.setText(remarkColumns[i], RecordLayout::take(*remark, obs[i]));
+                                   scratch_->markApplied(stored);
+                               }
+                           }
+                           const qint64 rowid = pedidos.insert();
+                           if (first) scratch_->addStaged(stored, rowid);
+                           ++reports_.last().orders;
+                       });
 }
 
+// A name or city as the cursor gives a field's text.
 std::optional<QString> ImportRun::formaName(const QString& codigo) {
-    if (const auto known = formas_.constFind(codigo); known != formas_.cend()) return known.value();
-    Cursor& formas = tabelas_.Formas;
-    std::optional<QString> nome;
-    if (formas.locate(kCodigo, codigo)) nome = formas.text(QStringLiteral("NOME"));
-    formas_.insert(codigo, nome);
-    return nome;
+    if (!formas_->asked(codigo)) formas_->load({codigo});
+    const QVector<QVariant>* found = formas_->values(codigo);
+    if (!found) return std::nullopt;
+    const TableDecl& decl = tabelas_.Formas.decl();
+    return fieldcodec::toText(decl.fields[decl.fieldIndex(QStringLiteral("NOME"))], found->at(0));
 }
 
 std::optional<QString> ImportRun::clientCity(const QString& codigo) {
-    if (const auto known = clientCities_.constFind(codigo); known != clientCities_.cend())
-        return known.value();
-    Cursor& clientes = tabelas_.Clientes;
-    std::optional<QString> cidade;
-    if (clientes.locate(kCodigo, codigo)) cidade = clientes.text(QStringLiteral("CIDADE"));
-    clientCities_.insert(codigo, cidade);
-    return cidade;
+    if (!clientCities_->asked(codigo)) clientCities_->load({codigo});
+    const QVector<QVariant>* found = clientCities_->values(codigo);
+    if (!found) return std::nullopt;
+    const TableDecl& decl = tabelas_.Clientes.decl();
+    return fieldcodec::toText(decl.fields[decl.fieldIndex(QStringLiteral("CIDADE"))], found->at(0));
 }
 
 void ImportRun::itemPass(const QString& name, int seq) {
@@ -469,14 +588,14 @@ void ImportRun::remarksPass(const QString& name) {
                   [&](const QString& body) {
                       const QString numero =
                           RecordLayout::take(body, RecordLayout::kKeyPosition, RecordLayout::kKeyLength);
-                      const auto order = staged_.constFind(numero);
+                      const std::optional<qint64> order = scratch_->stagedRow(numero);
                       // Given with the order already (the file's last remarks for it).
-                      if (order == staged_.cend() || remarksHere_.contains(numero)) return;
+                      if (!order || scratch_->applied(numero)) return;
                       // All six are replaced, an empty one included: the last record read wins whole.
                       const QVector<LayoutField>& layout = RecordLayout::observacao();
                       for (int i = 0; i < layout.size(); ++i)
                           pedidos.setText(columns[i], RecordLayout::take(body, layout[i]));
-                      pedidos.update(order.value());
+                      pedidos.update(*order);
                   });
 }
 

@@ -15,6 +15,8 @@ namespace rp {
 class Tabelas;
 class TableWriter;
 class SalesFileReader;
+class StagingScratch;
+class KeyedLookup;
 
 // "Gerar Vendas" without its window: selects the rep's sales files in the
 // work folder, empties the staging tables and imports every file (GeraTXT).
@@ -93,6 +95,11 @@ private:
     void loadLines(const QString& path);
     template <typename Fn>
     void forEachRecord(const QString& type, const QString& step, Fn&& fn);
+    // The same, the lines read a batch at a time: ahead() sees a batch's
+    // lines before fn() sees each of them (the back office is asked about a
+    // batch's codes at once).
+    template <typename Ahead, typename Fn>
+    void forEachRecordAhead(const QString& type, const QString& step, int batch, Ahead&& ahead, Fn&& fn);
     void orderPass(const QString& name, int seq);
     void itemPass(const QString& name, int seq);
     void remarksPass(const QString& name);
@@ -123,14 +130,16 @@ private:
     };
     std::unique_ptr<Writers> writers_;
     std::unique_ptr<SalesFileReader> reader_;  // the file at hand, open for all its passes
-    QHash<QString, qint64> staged_;            // staged order numbers, with their row
-    QSet<QString> remarksHere_;                // orders of the file at hand stored with their remarks
-    // Look-ups into the back office, made once each: a payment form's name
-    // for the run, a client's city for one file's orders.
+    // The staged order numbers with their row, and the remarks of the file
+    // at hand: as many as the orders, so kept in the staging database's
+    // temporary storage rather than in memory.
+    std::unique_ptr<StagingScratch> scratch_;
+    // Look-ups into the back office, a batch of orders' codes at once: a
+    // payment form's name for the run, a client's city for one file's
+    // orders (up to a few thousand clients at a time).
     std::optional<QString> formaName(const QString& codigo);
     std::optional<QString> clientCity(const QString& codigo);
-    QHash<QString, std::optional<QString>> formas_;
-    QHash<QString, std::optional<QString>> clientCities_;
+    std::unique_ptr<KeyedLookup> formas_, clientCities_;
 };
 
 }  // namespace rp

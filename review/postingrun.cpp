@@ -8,6 +8,7 @@
 #include "data/databases.h"
 #include "data/errors.h"
 #include "data/fieldcodec.h"
+#include "data/keyedlookup.h"
 #include "data/ordercodes.h"
 #include "data/postingjournal.h"
 #include "data/repcode.h"
@@ -56,11 +57,11 @@ void copyNumber(TableWriter& to, int toField, const StagedOrders::Row& from, int
 
 PostingRun::PostingRun(Tabelas& tabelas) : tabelas_(tabelas) {}
 
+PostingRun::~PostingRun() = default;
+
 QStringList PostingRun::Result::journalLines() const {
     QStringList lines;
-    if (execucao > 0) lines << QStringLiteral("Execução %1 do diário de pedidos").arg(execucao);
-    for (const Posted& p : posted)
-        lines << QStringLiteral("Pedido %1 atualizado como %2").arg(p.numero, p.codigo);
+    if (execucao > 0) lines << PostingJournal::runLine(execucao, orders, firstCode, lastCode);
     return lines + skipped;
 }
 
@@ -101,7 +102,12 @@ PostingRun::Result PostingRun::post(const QString& representante) {
     // The products are only read: one snapshot of them for the whole run.
     const ReadSnapshot snapshot({&tabelas_.Produtos.connection()});
     Result result;
-    products_.clear();
+    const TableDecl& produtos = tabelas_.Produtos.decl();
+    pesoLiquido_ = produtos.fields[produtos.fieldIndex(QStringLiteral("PESO_LIQUI"))].kind;
+    pesoBruto_ = produtos.fields[produtos.fieldIndex(QStringLiteral("PESO_BRUTO"))].kind;
+    products_ = std::make_unique<KeyedLookup>(
+        tabelas_.Produtos.connection(), tabelas_.Produtos.decl(), tabelas_.Produtos.databaseName(),
+        QStringLiteral("CODIGO"), QStringList{QStringLiteral("PESO_LIQUI"), QStringLiteral("PESO_BRUTO")});
     try {
         stagedset::requireOwner(pedidos.connection(), repcode::normalize(representante));
         const qint64 greatest = greatestStoredCode();
@@ -138,8 +144,8 @@ PostingRun::Result PostingRun::post(const QString& representante) {
             const QString step = QStringLiteral("Atualizando os pedidos");
 
             qint64 next = greatest + 1;
-            staged.forEach([&](int index, const StagedOrders::Row& pedido,
-                               const QVector<StagedOrders::Row>& itens) {
+            const auto postOne = [&](int index, const StagedOrders::Row& pedido,
+                                     const QVector<StagedOrders::Row>& itens) {
                 if (progress_ && index % 50 == 0) progress_(Progress{step, index, count});
                 if (check_) check_->check(index, pedido, itens);
                 const QString numero = pedido.value(f.numero).toString();
@@ -163,9 +169,13 @@ PostingRun::Result PostingRun::post(const QString& representante) {
                 posted.insert(keyText, PostingJournal::Entry{code, now, execucao});
                 if (result.orders == 0) result.firstCode = code;
                 result.lastCode = code;
-                result.posted.append({numero, code});
                 ++result.orders;
                 ++next;
+            };
+            staged.forEachBatch(VerificacaoPedidos::kBatch, [&](const StagedOrders::Batch& batch) {
+                if (check_) check_->prepare(batch);
+                loadProducts(batch, f.produto);
+                for (const StagedOrders::Order& o : batch) postOne(o.index, o.order, o.items);
             });
             if (progress_) progress_(Progress{step, count, count});
             if (result.orders > 0) result.execucao = execucao;
@@ -329,16 +339,20 @@ void PostingRun::postItems(const Fields& f, TableWriter& sist, const QVector<Sta
     }
 }
 
+void PostingRun::loadProducts(const StagedOrders::Batch& batch, int produtoField) {
+    if (!products_->batches()) return;
+    QStringList codes;
+    for (const StagedOrders::Order& o : batch)
+        for (const StagedOrders::Row& item : o.items) codes << item.text(produtoField);
+    products_->load(codes);
+}
+
 std::optional<PostingRun::Weights> PostingRun::product(const QString& codigo) {
-    const auto known = products_.constFind(codigo);
-    if (known != products_.cend()) return known.value();
-    std::optional<Weights> weights;
-    Cursor& produtos = tabelas_.Produtos;
-    if (produtos.locate(QStringLiteral("CODIGO"), codigo))
-        weights = Weights{produtos.number(QStringLiteral("PESO_LIQUI")),
-                          produtos.number(QStringLiteral("PESO_BRUTO"))};
-    products_.insert(codigo, weights);
-    return weights;
+    if (!products_->asked(codigo)) products_->load({codigo});
+    const QVector<QVariant>* found = products_->values(codigo);
+    if (!found) return std::nullopt;
+    return Weights{fieldcodec::toNumber(pesoLiquido_, found->at(0)),
+                   fieldcodec::toNumber(pesoBruto_, found->at(1))};
 }
 
 }  // namespace rp

@@ -4,6 +4,7 @@
 #include <QString>
 #include <QStringList>
 #include <QVector>
+#include <memory>
 #include <optional>
 
 #include "data/status.h"
@@ -11,6 +12,7 @@
 
 namespace rp {
 
+class KeyedLookup;
 class Tabelas;
 class TableWriter;
 class VerificacaoPedidos;
@@ -20,6 +22,7 @@ class VerificacaoPedidos;
 class PostingRun {
 public:
     explicit PostingRun(Tabelas& tabelas);
+    ~PostingRun();
 
     // Told how many of the staged orders have been gone through, every few dozen orders.
     void setProgress(ProgressFn progress) { progress_ = std::move(progress); }
@@ -28,20 +31,19 @@ public:
     // the check and the posting then read the staged set once, and see the same.
     void setCheck(VerificacaoPedidos* check) { check_ = check; }
 
-    struct Posted {
-        QString numero;  // the device's order number
-        QString codigo;  // the back-office code it got
-    };
+    // What a run did. Which order got which code is not held here: it is
+    // in the posting journal, under the run number, as soon as it is made.
     struct Result {
         int orders = 0;     // orders posted by this run
         QString firstCode;  // empty when nothing was posted
         QString lastCode;
-        QVector<Posted> posted;
         QStringList
             skipped;       // "Pedido 000503 já atualizado como 000044 em 16/12/2026", one per skipped order
         int execucao = 0;  // the run number in the posting journal; 0 when nothing was posted
 
-        // The run journal's lines: the run number, each posted order with its code, each skipped one.
+        // The run journal's lines: the run number with its range of codes
+        // (each posted order with its code is read back from the posting
+        // journal, see PostingJournal::runLine), each skipped order.
         QStringList journalLines() const;
     };
     // representante: the text of the code box. Throws rp::Error; on any error nothing is posted.
@@ -82,15 +84,18 @@ private:
         double liquido = 0;
         double bruto = 0;
     };
-    // The product's weights, or nothing when the back-office does not know it.
+    // The product's weights, or nothing when the back-office does not know
+    // it; the batch's products are asked about first (loadProducts).
     std::optional<Weights> product(const QString& codigo);
+    void loadProducts(const StagedOrders::Batch& batch, int produtoField);
 
     Tabelas& tabelas_;
     ProgressFn progress_;
     VerificacaoPedidos* check_ = nullptr;
-    // Each product is looked up once per run: a run posts thousands of items
-    // of a few hundred products.
-    QHash<QString, std::optional<Weights>> products_;
+    // Each product is looked up once per run, a batch of orders' products in
+    // a few statements: a run posts thousands of items of a few hundred products.
+    std::unique_ptr<KeyedLookup> products_;
+    FieldKind pesoLiquido_{}, pesoBruto_{};
 };
 
 }  // namespace rp

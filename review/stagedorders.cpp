@@ -133,4 +133,16 @@ void StagedOrders::forEach(const std::function<void(int, const Row&, const QVect
     if (any) fn(index++, order, rows);
 }
 
+void StagedOrders::forEachBatch(int size, const std::function<void(const Batch&)>& fn) {
+    Batch batch;
+    batch.reserve(size);
+    forEach([&](int index, const Row& order, const QVector<Row>& items) {
+        batch.append(Order{index, order, items});
+        if (batch.size() < size) return;
+        fn(batch);
+        batch.clear();
+    });
+    if (!batch.isEmpty()) fn(batch);
+}
+
 }  // namespace rp

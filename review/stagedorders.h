@@ -42,6 +42,18 @@ public:
     // Calls fn for each staged order, with its position in the list.
     void forEach(const std::function<void(int index, const Row& order, const QVector<Row>& items)>& fn);
 
+    // The same orders a batch at a time (the last one may be shorter), for a
+    // run that asks the back office about a batch's codes in a few statements
+    // rather than about each order's: what it holds is one batch, whatever
+    // the staged set's size.
+    struct Order {
+        int index = 0;
+        Row order;
+        QVector<Row> items;
+    };
+    using Batch = QVector<Order>;
+    void forEachBatch(int size, const std::function<void(const Batch& batch)>& fn);
+
 private:
     Tabelas& t_;
     QVector<int> orderColumns_, itemColumns_;  // declared positions read

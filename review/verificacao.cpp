@@ -8,44 +8,21 @@
 
 #include "data/databases.h"
 #include "data/errors.h"
+#include "data/keyedlookup.h"
 #include "data/regional.h"
 #include "data/repcode.h"
 #include "data/sqltext.h"
 #include "data/statement.h"
 #include "data/tabelas.h"
 #include "data/transaction.h"
+#include "review/problemlist.h"
 #include "review/stagedorders.h"
 
 namespace rp {
 
 namespace {
-
-// Whether a code is in a back-office table, each code asked once.
-class Lookup {
-public:
-    Lookup(Connection& connection, const QString& table, const QString& field)
-        : statement_(connection.cached(
-              QStringLiteral("SELECT 1 FROM %1 WHERE %2 = ? LIMIT 1")
-                  .arg(quoteIdentifier(connection.storedTableName(table)),
-                       quoteIdentifier(connection.storedColumnNames(connection.storedTableName(table))
-                                           .value(field.toUpper(), field))))) {}
-
-    bool knows(const QString& code) {
-        const auto it = known_.constFind(code);
-        if (it != known_.cend()) return it.value();
-        statement_.reset();
-        statement_.bind(0, code);
-        bool found = false;
-        statement_.forEachRow([&](const Statement&) { found = true; });
-        known_.insert(code, found);
-        return found;
-    }
-
-private:
-    Statement& statement_;
-    QHash<QString, bool> known_;
-};
-
+// About a megabyte of known clients.
+constexpr int kKnownClients = 10000;
 }  // namespace
 
 PostingJournal::Key postingKey(const QString& vendedor, const QString& numero, const QVariant& data,
@@ -65,9 +42,11 @@ QString alreadyPostedText(const QString& numero, const PostingJournal::Entry& en
 
 struct VerificacaoPedidos::State {
     State(Tabelas& t)
-        : produtos(t.Produtos.connection(), t.Produtos.decl().tableName(), QStringLiteral("CODIGO")),
-          formas(t.Formas.connection(), t.Formas.decl().tableName(), QStringLiteral("CODIGO")),
-          clientes(t.Clientes.connection(), t.Clientes.decl().tableName(), QStringLiteral("CODIGO")),
+        : produtos(t.Produtos.connection(), t.Produtos.decl(), t.Produtos.databaseName(),
+                   QStringLiteral("CODIGO")),
+          formas(t.Formas.connection(), t.Formas.decl(), t.Formas.databaseName(), QStringLiteral("CODIGO")),
+          clientes(t.Clientes.connection(), t.Clientes.decl(), t.Clientes.databaseName(),
+                   QStringLiteral("CODIGO")),
           fNumero(t.Pedidos.decl().fieldIndex(QStringLiteral("NUMERO"))),
           fData(t.Pedidos.decl().fieldIndex(QStringLiteral("DATA"))),
           fCliente(t.Pedidos.decl().fieldIndex(QStringLiteral("CLIENTE"))),
@@ -76,11 +55,19 @@ struct VerificacaoPedidos::State {
           fProduto(t.Itens.decl().fieldIndex(QStringLiteral("PRODUTO"))),
           fItemTotal(t.Itens.decl().fieldIndex(QStringLiteral("VL_TOTAL"))) {}
 
-    Lookup produtos, formas, clientes;
+    // The products and payment forms are few and asked about again and
+    // again: known for the whole check. The clients can be as many as the
+    // orders: what is known of them is dropped past a few thousand.
+    KeyedLookup produtos, formas, clientes;
     const int fNumero, fData, fCliente, fForma, fTotal, fProduto, fItemTotal;
     std::optional<QString> vendedor;  // the code as posted, when it is a number
     QHash<QString, PostingJournal::Entry> posted;
-    QVector<Problema> problemas;
+    ProblemList problemas;
+
+    static bool knows(KeyedLookup& lookup, const QString& code) {
+        if (!lookup.asked(code)) lookup.load({code});
+        return lookup.knows(code);
+    }
 };
 
 VerificacaoPedidos::VerificacaoPedidos(Tabelas& tabelas) : t_(tabelas) {}
@@ -106,6 +93,11 @@ int VerificacaoPedidos::pedidosComProblema(const QVector<Problema>& problemas) {
 }
 
 QVector<Problema> VerificacaoPedidos::run(const QString& representante) {
+    verify(representante);
+    return problemas();
+}
+
+void VerificacaoPedidos::verify(const QString& representante) {
     // Everything here is only read: one snapshot of each database for the whole check.
     const ReadSnapshot snapshot({&t_.Pedidos.connection(), &t_.Itens.connection(), &t_.Produtos.connection(),
                                  &t_.Formas.connection(), &t_.Clientes.connection(),
@@ -113,10 +105,30 @@ QVector<Problema> VerificacaoPedidos::run(const QString& representante) {
     // The staged orders in the grid's order, each with the items its link shows.
     StagedOrders staged(t_, orderFields(), itemFields());
     begin(representante);
-    staged.forEach([this](int row, const StagedOrders::Row& pedido, const QVector<StagedOrders::Row>& own) {
-        check(row, pedido, own);
+    staged.forEachBatch(kBatch, [this](const StagedOrders::Batch& batch) {
+        prepare(batch);
+        for (const StagedOrders::Order& o : batch) check(o.index, o.order, o.items);
     });
-    return problemas();
+}
+
+void VerificacaoPedidos::prepare(const StagedOrders::Batch& batch) {
+    State& c = *s_;
+    c.clientes.forgetBeyond(kKnownClients);
+    if (!c.produtos.batches() && !c.formas.batches() && !c.clientes.batches()) return;
+    QStringList produtos, formas, clientes;
+    for (const StagedOrders::Order& o : batch) {
+        formas << o.order.value(c.fForma).toString();
+        clientes << o.order.value(c.fCliente).toString();
+        for (const StagedOrders::Row& item : o.items) produtos << item.value(c.fProduto).toString();
+    }
+    c.produtos.load(produtos);
+    c.formas.load(formas);
+    c.clientes.load(clientes);
+}
+
+const ProblemList& VerificacaoPedidos::lista() const {
+    static const ProblemList none;
+    return s_ ? s_->problemas : none;
 }
 
 void VerificacaoPedidos::begin(const QString& representante) {
@@ -130,7 +142,7 @@ void VerificacaoPedidos::begin(const QString& representante) {
 }
 
 QVector<Problema> VerificacaoPedidos::problemas() const {
-    return s_ ? s_->problemas : QVector<Problema>();
+    return s_ ? s_->problemas.all() : QVector<Problema>();
 }
 
 void VerificacaoPedidos::check(int row, const StagedOrders::Row& pedido,
@@ -138,7 +150,7 @@ void VerificacaoPedidos::check(int row, const StagedOrders::Row& pedido,
     State& c = *s_;
     const QString numero = pedido.value(c.fNumero).toString();
     auto add = [&](Problema::Tipo tipo, const QString& texto) {
-        c.problemas.append({row, numero, tipo, texto});
+        c.problemas.add({row, numero, tipo, texto});
     };
 
     if (c.vendedor) {
@@ -156,7 +168,7 @@ void VerificacaoPedidos::check(int row, const StagedOrders::Row& pedido,
     for (int i = 0; i < own.size(); ++i) {
         const QString produto = own[i].value(c.fProduto).toString();
         sum += own[i].value(c.fItemTotal).toDouble();
-        if (c.produtos.knows(produto))
+        if (State::knows(c.produtos, produto))
             ++known;
         else
             add(Problema::Tipo::ProdutoDesconhecido,
@@ -171,13 +183,13 @@ void VerificacaoPedidos::check(int row, const StagedOrders::Row& pedido,
                           : QStringLiteral("Pedido %1: nenhum item será atualizado").arg(numero));
 
     const QString forma = pedido.value(c.fForma).toString();
-    if (!c.formas.knows(forma))
+    if (!State::knows(c.formas, forma))
         add(Problema::Tipo::FormaDesconhecida,
             QStringLiteral("Pedido %1: forma de pagamento %2 não cadastrada")
                 .arg(numero, forma.trimmed().isEmpty() ? QStringLiteral("em branco") : forma));
 
     const QString cliente = pedido.value(c.fCliente).toString();
-    if (!c.clientes.knows(cliente))
+    if (!State::knows(c.clientes, cliente))
         add(Problema::Tipo::ClienteDesconhecido,
             QStringLiteral("Pedido %1: cliente %2 não cadastrado")
                 .arg(numero, cliente.trimmed().isEmpty() ? QStringLiteral("em branco") : cliente));

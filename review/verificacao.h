@@ -10,6 +10,7 @@
 
 namespace rp {
 
+class ProblemList;
 class Tabelas;
 
 // What is wrong with a staged order before it is posted.
@@ -38,20 +39,31 @@ public:
 
     // representante: the code as the box holds it. Throws rp::Error.
     QVector<Problema> run(const QString& representante);
+    // The same check, its problems left in lista() rather than returned
+    // (a large staged set can have as many problems as orders).
+    void verify(const QString& representante);
 
     // The same check, one order at a time, for a run that reads the staged
     // orders anyway (the posting of the command line): begin() before the
-    // first order (the posting journal is read as it stands then), then
-    // check() for each order in the list's order, with at least the fields
-    // below read.
+    // first order (the posting journal is read as it stands then), then for
+    // each batch of orders prepare() (the back office is asked about the
+    // batch's codes at once) and check() for each of its orders in the
+    // list's order, with at least the fields below read.
     void begin(const QString& representante);
+    void prepare(const StagedOrders::Batch& batch);
     void check(int row, const StagedOrders::Row& pedido, const QVector<StagedOrders::Row>& itens);
+    // What was found, in the orders' order: read back from the list.
     QVector<Problema> problemas() const;
+    // Empty before begin().
+    const ProblemList& lista() const;
     static const QStringList& orderFields();
     static const QStringList& itemFields();
 
     // How many distinct orders the list names.
     static int pedidosComProblema(const QVector<Problema>& problemas);
+
+    // Orders per batch: the look-ups of a batch are a few statements.
+    static constexpr int kBatch = 500;
 
 private:
     struct State;

@@ -18,6 +18,7 @@
 #include "data/databases.h"
 #include "data/declarations.h"
 #include "data/installation.h"
+#include "data/runjournal.h"
 #include "data/statement.h"
 #include "data/transaction.h"
 #include "support/ftpserver.h"
@@ -217,6 +218,59 @@ TEST_P(JournalTest, ReceiveImportCheckPostTwiceAndTheHistory) {
     EXPECT_EQ(run({"historico", "7"}).out.trimmed(), "Nenhuma execução no histórico.");
     EXPECT_EQ(run({"historico", "--desde", "31/12/2999"}).out.trimmed(), "Nenhuma execução no histórico.");
     EXPECT_EQ(run({"historico", "--desde", "ontem"}).code, 2);
+}
+
+// A posting's run journal entry names its run and range of codes; which
+// order got which code is read back from the posting journal, so that
+// historico shows every one of them as the entry always did, and an entry
+// written in the older form (every order in the entry) shows as it was.
+TEST_P(JournalTest, HistoricoReadsAPostingsOrdersBackFromThePostingJournal) {
+    const QString remote = rp::DemoData::remoteDirectory(folder);
+    for (const QString& f : QDir(remote).entryList({"VENDAS000123*"}, QDir::Files))
+        ASSERT_TRUE(QFile::copy(remote + "/" + f, folder + "/trabalho/" + f));
+    ASSERT_EQ(run({"gerar", "123"}).code, 0);
+    const Outcome posted = run({"atualizar", "123"});
+    ASSERT_EQ(posted.code, 0) << posted.err.toStdString();
+    const QRegularExpressionMatch range =
+        QRegularExpression("(\\d+) pedidos atualizados: (\\d{6}) a (\\d{6})").match(posted.out);
+    ASSERT_TRUE(range.hasMatch()) << posted.out.toStdString();
+
+    const QString details =
+        scalar("SELECT DETALHES FROM RP_HISTORICO WHERE COMANDO = 'atualizar'").toString();
+    EXPECT_EQ(details, QStringLiteral("Execução 1 do diário de pedidos: %1 pedidos, %2 a %3")
+                           .arg(range.captured(1), range.captured(2), range.captured(3)));
+    const QString mapping =
+        scalar(postgres() ? "SELECT string_agg('    Pedido ' || NUMERO || ' atualizado como ' || CODIGO, "
+                            "E'\\n' ORDER BY CODIGO) FROM RP_PEDIDOS_ATUALIZADOS"
+                          : "SELECT group_concat(l, char(10)) FROM (SELECT '    Pedido ' || NUMERO || "
+                            "' atualizado como ' || CODIGO AS l FROM RP_PEDIDOS_ATUALIZADOS ORDER BY CODIGO)")
+            .toString();
+    ASSERT_EQ(mapping.count('\n') + 1, range.captured(1).toInt());
+
+    // An entry of an earlier version, which held every order itself.
+    {
+        rp::DatabaseRegistry files(rp::installation::defaultLocations(), folder);
+        if (postgres() && !server)
+            server = std::make_unique<rp::DatabaseRegistry>(QMap<QString, QString>{}, folder);
+        rp::Connection& c = postgres() ? server->connection(uri) : files.connection("PEDIDOS");
+        rp::RunRecord old;
+        old.comando = "atualizar";
+        old.vendedor = "000123";
+        old.inicio = old.fim = QDateTime::currentDateTime().addDays(-1);
+        old.concluido = true;
+        old.detalhes = QStringList{"Execução 9 do diário de pedidos", "Pedido 777 atualizado como 000009"};
+        rp::RunJournal(c).record(old);
+    }
+
+    const Outcome history = run({"historico", "123"});
+    ASSERT_EQ(history.code, 0) << history.err.toStdString();
+    EXPECT_TRUE(history.out.contains("    Execução 1 do diário de pedidos\n" + mapping + "\n"))
+        << history.out.toStdString();
+    EXPECT_EQ(history.out.count(" atualizado como "), range.captured(1).toInt() + 1)
+        << history.out.toStdString();
+    EXPECT_TRUE(
+        history.out.contains("    Execução 9 do diário de pedidos\n    Pedido 777 atualizado como 000009\n"))
+        << history.out.toStdString();
 }
 
 TEST_P(JournalTest, AFailedRunIsRecordedWithItsError) {

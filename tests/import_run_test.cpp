@@ -10,6 +10,7 @@
 
 #include "data/databases.h"
 #include "data/errors.h"
+#include "data/pglink.h"
 #include "data/statement.h"
 #include "data/tabelas.h"
 #include "fixtures/import/salesfixture.h"
@@ -511,6 +512,18 @@ TEST_P(ImportRunTest, ConversionFailuresNameTheTextTheFieldAndTheLine) {
     }
 }
 
+// An order's last remarks record in its file wins whole, wherever the
+// records stand in the file, as the order is stored with them.
+TEST_P(ImportRunTest, TheLastRemarksOfAnOrderInItsFileWinWhole) {
+    file("Vendas000123.txt",
+         {obs("000200", {"antes do pedido", "segunda"}), ped("000200"), ite("000200", "A1"),
+          obs("000201", {"so uma"}), ped("000201"), ite("000201", "A2"), obs("000200", {"ultima"})});
+    ASSERT_TRUE(run());
+    EXPECT_EQ(staged("000200", "OBS1").toString().trimmed(), "ultima");
+    EXPECT_EQ(staged("000200", "OBS2").toString(), "");
+    EXPECT_EQ(staged("000201", "OBS1").toString().trimmed(), "so uma");
+}
+
 TEST_P(ImportRunTest, FirstHeaderWinsAcrossFilesAndWithinOne) {
     file("Vendas000123a.txt",
          {ped("000123", "C00001", "F00001", "10").at(28, QString("Primeiro").leftJustified(50)),
@@ -849,6 +862,50 @@ TEST_P(ImportRunTest, AFileThatCannotBeReadIsNamed) {
         ADD_FAILURE() << "no error";
     } catch (const Error& e) {
         EXPECT_TRUE(e.text().endsWith("\nArquivo VENDAS000123.txt")) << e.text().toStdString();
+    }
+}
+
+// On a server, the orders' payment forms and clients' cities are asked
+// about a batch of orders at a time: twenty times the orders, each with a
+// client of its own, cost about the round trips of the few, and each order
+// still gets its own client's city.
+TEST(ImportRunServerTest, TheLookUpsRoundTripsGrowWithBatchesNotWithOrders) {
+    test::TestInstall inst{Backend::Postgres};
+    Tabelas& t = inst.tabelas();
+    inst.exec("RETAGUARDA", "INSERT INTO \"Acadfpgt\" (\"CODIGO\", \"NOME\") VALUES ('F00001', 'Boleto')",
+              {});
+    PgLink* link = t.Clientes.connection().pg();
+    ASSERT_NE(link, nullptr);
+    ASSERT_EQ(t.Formas.connection().pg(), link);
+    const auto importOrders = [&](int count) {
+        QStringList lines;
+        for (int i = 0; i < count; ++i) {
+            const QString cliente = QStringLiteral("C%1").arg(i, 5, 10, QLatin1Char('0'));
+            inst.exec(
+                "RETAGUARDA",
+                "INSERT INTO \"Acadclie\" (\"CODIGO\", \"CIDADE\") VALUES (?, ?) ON CONFLICT DO NOTHING",
+                {cliente, QStringLiteral("Cidade %1").arg(i)});
+            lines << ped(QStringLiteral("%1").arg(i, 6, 10, QLatin1Char('0')), cliente);
+        }
+        test::writeSalesFile(QDir(inst.workFolder()).filePath("VENDAS000123.txt"), lines);
+        const qint64 before = link->roundTrips();
+        ImportRun r(t, inst.workFolder(), {});
+        EXPECT_TRUE(r.run("000123"));
+        return link->roundTrips() - before;
+    };
+    const qint64 few = importOrders(20);
+    const qint64 many = importOrders(400);
+    EXPECT_LE(many, few + 10) << few << " round trips for 20 orders";
+    for (int i : {0, 99, 100, 399}) {
+        const QString numero = QStringLiteral("%1").arg(i, 6, 10, QLatin1Char('0'));
+        EXPECT_EQ(inst.scalar("RECEBER", "SELECT CIDADE FROM Pedidos WHERE NUMERO = ?", {numero})
+                      .toString()
+                      .trimmed(),
+                  QStringLiteral("Cidade %1").arg(i));
+        EXPECT_EQ(inst.scalar("RECEBER", "SELECT NOMEFORMA FROM Pedidos WHERE NUMERO = ?", {numero})
+                      .toString()
+                      .trimmed(),
+                  "Boleto");
     }
 }
 

@@ -3,6 +3,7 @@
 
 #include <QDate>
 #include <QLocale>
+#include <QSet>
 #include <QStringList>
 #include <QTextStream>
 #include <chrono>
@@ -13,12 +14,15 @@
 #include "app/cli.h"
 #include "data/errors.h"
 #include "data/installation.h"
+#include "data/keyedlookup.h"
+#include "data/pglink.h"
 #include "data/regional.h"
 #include "data/stagedset.h"
 #include "data/statement.h"
 #include "fixtures/import/salesfixture.h"  // also the readable failures of the Qt values compared below
 #include "import/importrun.h"
 #include "review/postingrun.h"
+#include "review/problemlist.h"
 #include "review/verificacao.h"
 #include "support/localeguard.h"
 #include "support/testinstall.h"
@@ -843,6 +847,49 @@ TEST_F(PostingServerTest, SlowALockHeldPastTheTimeOutNamesTheTable) {
     EXPECT_EQ(post().firstCode, "000001");
 }
 
+// What a posting and the check inside it ask the back office about (each
+// item's product, each order's client and payment form) goes a batch of
+// orders at a time: ten times the orders, each with a client and a product of
+// its own, cost about the round trips of the few.
+TEST_F(PostingServerTest, ThePostingsRoundTripsGrowWithBatchesNotWithOrders) {
+    addStoredOrder("000041");
+    insert("RETAGUARDA", "Acadfpgt", {{"CODIGO", "000002"}});
+    rp::Tabelas& t = inst.tabelas();
+    const auto roundTrips = [&] {
+        QSet<rp::PgLink*> links;
+        for (rp::Cursor* c : {&t.Produtos, &t.Clientes, &t.Formas, &t.PedidosSist})
+            links.insert(c->connection().pg());
+        qint64 n = 0;
+        for (rp::PgLink* link : links) n += link->roundTrips();
+        return n;
+    };
+    const auto postOrders = [&](int first, int count) {
+        for (int i = first; i < first + count; ++i) {
+            const QString n = QString::number(i);
+            addProduct("P" + n);
+            insert("RETAGUARDA", "Acadclie", {{"CODIGO", "C" + n}});
+            stageOrder(n, {{"CLIENTE", "C" + n}, {"VLTOTAL", 19.0}});
+            stageItem(n, "P" + n);
+        }
+        for (rp::Cursor* c : {&t.Pedidos, &t.Itens, &t.Produtos, &t.PedidosSist, &t.ItensSist}) c->refresh();
+        const qint64 before = roundTrips();
+        rp::VerificacaoPedidos check(t);
+        rp::PostingRun run(t);
+        run.setCheck(&check);
+        const rp::PostingRun::Result result = run.run("000001");
+        EXPECT_EQ(result.orders, count);
+        // Every staged order is known to the back office; those posted before are only skipped.
+        check.lista().forEach([](const rp::Problema& p) {
+            EXPECT_EQ(p.tipo, rp::Problema::Tipo::JaAtualizado) << p.texto.toStdString();
+        });
+        return roundTrips() - before;
+    };
+    const qint64 few = postOrders(1, 20);
+    const qint64 many = postOrders(1000, 200);  // the first 20, staged still, are skipped
+    EXPECT_LT(few, 60);
+    EXPECT_LE(many, few + 10) << few << " round trips for 20 orders";
+}
+
 // A code another session commits while the posting waits for the table is
 // seen: the next code is read after the lock, never before it.
 TEST_F(PostingServerTest, TheGreatestCodeIsReadAfterTheLock) {
@@ -869,6 +916,73 @@ TEST_F(PostingServerTest, TheGreatestCodeIsReadAfterTheLock) {
     EXPECT_EQ(result.firstCode, "000051");
     EXPECT_EQ(orders().size(), 3);
     EXPECT_EQ(itemsOf("000051").size(), 1);
+}
+
+// Codes asked about a batch at a time are found exactly when the database
+// finds the one code on its own (`CODIGO = ?`): spaces and letter case count
+// as the database counts them, never as this program would; a code held twice
+// gives its first row; a batch longer than one statement loses nothing.
+TEST_P(PostingTest, ABatchOfCodesIsMatchedAsTheDatabaseMatchesOneCode) {
+    addProduct("P1", 1.0, 1.5);
+    addProduct("P1 ", 2.0, 2.5);
+    addProduct("p2", 3.0, 3.5);
+    addProduct("D", 4.0, 4.5);
+    addProduct("D", 5.0, 5.5);
+    QStringList asked = {"P1", "P1 ", "P1  ", "p2", "P2", "D", "", "X", " P1", "D"};
+    for (int i = 0; i < 250; ++i) {
+        addProduct(QStringLiteral("N%1").arg(i, 3, 10, QLatin1Char('0')), i, i + 0.5);
+        asked << QStringLiteral("N%1").arg(i, 3, 10, QLatin1Char('0'))
+              << QStringLiteral("M%1").arg(i);  // unknown
+    }
+    rp::Tabelas& t = inst.tabelas();
+    rp::KeyedLookup lookup(t.Produtos.connection(), t.Produtos.decl(), t.Produtos.databaseName(), "CODIGO",
+                           {"PESO_LIQUI", "PESO_BRUTO"});
+    lookup.load(asked);
+    rp::Statement one(t.Produtos.connection(), "SELECT count(*) FROM \"Acadprod\" WHERE \"CODIGO\" = ?");
+    for (const QString& code : asked) {
+        SCOPED_TRACE(("'" + code + "'").toStdString());
+        one.bind(0, code);
+        const bool stored = one.scalar().toLongLong() > 0;
+        EXPECT_EQ(lookup.knows(code), stored);
+        EXPECT_EQ(lookup.values(code) != nullptr, stored);
+    }
+    ASSERT_NE(lookup.values("D"), nullptr);
+    EXPECT_EQ(lookup.values("D")->value(0).toDouble(), 4.0);
+    EXPECT_EQ(lookup.values("D")->value(1).toDouble(), 4.5);
+    ASSERT_NE(lookup.values("N249"), nullptr);
+    EXPECT_EQ(lookup.values("N249")->value(0).toDouble(), 249.0);
+    EXPECT_EQ(lookup.values("N249")->value(1).toDouble(), 249.5);
+    EXPECT_FALSE(lookup.asked("never asked"));
+    lookup.forget();
+    EXPECT_FALSE(lookup.knows("P1"));
+}
+
+// The problems of a check are kept outside memory and read back as they were
+// added, with the number of orders they name.
+TEST(ProblemListTest, ReadsBackWhatWasAddedInOrderAndCountsItsOrders) {
+    using Tipo = rp::Problema::Tipo;
+    const QVector<rp::Problema> added = {
+        {0, "000501", Tipo::ProdutoDesconhecido,
+         "Pedido 000501: produto X não cadastrado; o item 1 não será atualizado"},
+        {0, "000501", Tipo::ClienteDesconhecido, "Pedido 000501: cliente 000999 não cadastrado"},
+        {3, "000504", Tipo::JaAtualizado, "Pedido 000504 já atualizado como 000044 em 16/12/2026"},
+        {7, "000508", Tipo::TotalDiferente, "Pedido 000508: total 10,00 difere da soma dos itens 9,00"},
+    };
+    rp::ProblemList list;
+    EXPECT_TRUE(list.isEmpty());
+    EXPECT_EQ(list.pedidos(), 0);
+    for (const rp::Problema& p : added) list.add(p);
+    EXPECT_EQ(list.size(), 4);
+    EXPECT_EQ(list.pedidos(), 3);
+    const QVector<rp::Problema> back = list.all();
+    ASSERT_EQ(back.size(), added.size());
+    for (int i = 0; i < added.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(back[i].pedido, added[i].pedido);
+        EXPECT_EQ(back[i].numero, added[i].numero);
+        EXPECT_EQ(back[i].tipo, added[i].tipo);
+        EXPECT_EQ(back[i].texto, added[i].texto);
+    }
 }
 
 }  // namespace

@@ -1,0 +1,46 @@
+#pragma once
+
+#include <QVector>
+#include <functional>
+#include <memory>
+
+struct sqlite3;
+
+namespace rp {
+
+struct Problema;
+class Statement;
+
+// The problems a check finds, kept in storage as they are found rather than
+// in memory: a staged set of a hundred thousand orders can hold as many
+// problems, and what the operator is shown of them is read back afterwards.
+// The storage is a private SQLite database in a temporary file of its own,
+// outside every run's transaction, gone when the list is.
+class ProblemList {
+public:
+    ProblemList();  // throws DatabaseError
+    ~ProblemList();
+    ProblemList(const ProblemList&) = delete;
+    ProblemList& operator=(const ProblemList&) = delete;
+
+    // Problems come in the order of their orders (a check goes through the staged set once).
+    void add(const Problema& problema);
+
+    qint64 size() const { return size_; }
+    bool isEmpty() const { return size_ == 0; }
+    // How many distinct orders the list names.
+    int pedidos() const { return pedidos_; }
+
+    // Every problem, in the order added.
+    void forEach(const std::function<void(const Problema&)>& fn) const;
+    QVector<Problema> all() const;
+
+private:
+    sqlite3* db_ = nullptr;
+    std::unique_ptr<Statement> insert_, select_;
+    qint64 size_ = 0;
+    int pedidos_ = 0;
+    int lastPedido_ = -1;
+};
+
+}  // namespace rp
