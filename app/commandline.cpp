@@ -90,7 +90,9 @@ const QList<CommandEntry>& entries() {
          QStringLiteral("Mostra (sem VALOR) ou altera um valor da conexão no arquivo de configuração.\n"
                         "CHAVE: FTP, USUARIO, DIRETORIO, PORTA, TIMEOUT, PROTOCOLO (ftp, ftps ou sftp),\n"
                         "TLS (0 ou 1), CA (arquivo de certificados), CHAVE_SSH (chave privada do SFTP),\n"
-                        "KNOWN_HOSTS (hosts conhecidos do SFTP), TENTATIVAS (1 a 10) ou SENHA. SENHA é\n"
+                        "KNOWN_HOSTS (hosts conhecidos do SFTP), TENTATIVAS (1 a 10), ESPERA_ESTAVEL\n"
+                        "(segundos que um arquivo do servidor deve ficar sem mudar antes de ser baixado,\n"
+                        "0 a 600; 0 não espera) ou SENHA. SENHA é\n"
                         "lida da entrada padrão (sem eco num terminal), nunca da linha de comando."),
          {}},
         {QStringLiteral("iniciar"),
@@ -241,7 +243,7 @@ QString CommandLine::help() {
         "  receber-pedidos [--config ARQUIVO] configurar CHAVE [VALOR]\n"
         "        CHAVE: FTP, USUARIO, DIRETORIO, PORTA, TIMEOUT, PROTOCOLO, TLS, CA, CHAVE_SSH, "
         "KNOWN_HOSTS,\n"
-        "        TENTATIVAS;\n"
+        "        TENTATIVAS, ESPERA_ESTAVEL;\n"
         "        sem VALOR mostra o valor atual. SENHA é lida da entrada padrão, nunca da linha de comando.\n"
         "  receber-pedidos iniciar PASTA [--demo]                  nova instalação (configuração e bancos "
         "vazios;\n"
@@ -258,6 +260,8 @@ QString CommandLine::help() {
         "Opções:\n"
         "  --config ARQUIVO         o arquivo de configuração\n"
         "  --verbose                mostra também no erro padrão o que vai para o registro de suporte\n"
+        "  --quiet                  mostra só os arquivos recebidos, os avisos e os erros (receber --todos\n"
+        "                           já é assim)\n"
         "  -h, --help               mostra esta ajuda\n"
         "  -v, --version            mostra a versão\n"
         "  e as opções do Qt, como -platform NOME e -style NOME\n"
@@ -281,10 +285,11 @@ QString CommandLine::help(const QString& command) {
 CommandLine::Result CommandLine::parse(const QStringList& arguments) {
     const QCommandLineOption config(QStringLiteral("config"), QString(), QStringLiteral("ARQUIVO"));
     const QCommandLineOption verbose(QStringLiteral("verbose"), QString());
+    const QCommandLineOption quiet(QStringLiteral("quiet"), QString());
     const QCommandLineOption help(helpOption());
     const QCommandLineOption version({QStringLiteral("v"), QStringLiteral("version")}, QString());
     const QList<QCommandLineOption> programOptions =
-        QList<QCommandLineOption>{config, verbose, help, version} + qtOptions();
+        QList<QCommandLineOption>{config, verbose, quiet, help, version} + qtOptions();
 
     QCommandLineParser top;
     prepare(top);
@@ -321,6 +326,7 @@ CommandLine::Result CommandLine::parse(const QStringList& arguments) {
     Result r;
     r.config = top.value(config);
     r.verbose = top.isSet(verbose);
+    r.quiet = top.isSet(quiet);
     const QStringList positional = top.positionalArguments();
     if (positional.isEmpty()) return r;  // the window
 

@@ -10,7 +10,7 @@ namespace rp::cli {
 //   receber-pedidos [OPÇÕES] [COMANDO [ARGUMENTOS E OPÇÕES DO COMANDO]]
 //
 // The options before the command are the program's: --config ARQUIVO,
-// --verbose, -h/--help, -v/--version and Qt's own (-platform, -style, …,
+// --verbose, --quiet, -h/--help, -v/--version and Qt's own (-platform, -style, …,
 // which the windows' application object takes). Everything after the
 // command is the command's: its arguments, its options and its own --help,
 // which prints the command's usage and does nothing else. An option nobody
@@ -27,6 +27,7 @@ public:
         Action action = Action::Window;
         QString config;  // --config; empty when not given
         bool verbose = false;
+        bool quiet = false;  // --quiet
         QString command;
         // The command's arguments and options as the command reads them:
         // the arguments in order, then each option given as "--name" or
