@@ -77,13 +77,12 @@ TEST_F(UnattendedTest, ReceberTodosFetchesEveryRepAndSemEnvioListsWhoSentNothing
     startServer();
     const Outcome all = run({"receber", "--todos"});
     EXPECT_EQ(all.code, 0) << all.err.toStdString();
-    EXPECT_EQ(
-        all.out.split('\n', Qt::SkipEmptyParts),
-        QStringList({"Conectando ao Servidor", "Vendedor: 000007", "Baixando VENDAS000007_0001.txt",
-                     "Baixando VENDAS000007_0001.txt", "Vendedor: 000045", "Baixando VENDAS000045_0001.txt",
-                     "Baixando VENDAS000045_0001.txt", "Vendedor: 000123", "Baixando VENDAS000123_0001.txt",
-                     "Baixando VENDAS000123_0001.txt", "Baixando VENDAS000123_0002.txt",
-                     "Baixando VENDAS000123_0002.txt", "4 Arquivo(s) Recebido(s) com Sucesso!"}));
+    // Quiet: the files received and the total, each rep's before the next.
+    EXPECT_EQ(all.out.split('\n', Qt::SkipEmptyParts),
+              QStringList({"VENDAS000007_0001.txt: recebido", "VENDAS000045_0001.txt: recebido",
+                           "VENDAS000123_0001.txt: recebido", "VENDAS000123_0002.txt: recebido",
+                           "4 Arquivo(s) Recebido(s) com Sucesso!"}));
+    EXPECT_EQ(all.err, QString());
     EXPECT_EQ(workNames(), QStringList({"VENDAS000007_0001.txt", "VENDAS000045_0001.txt",
                                         "VENDAS000123_0001.txt", "VENDAS000123_0002.txt"}));
     EXPECT_EQ(remoteNames(), QStringList({"BKP_VENDAS000007_0001.txt", "BKP_VENDAS000045_0001.txt",
@@ -92,6 +91,28 @@ TEST_F(UnattendedTest, ReceberTodosFetchesEveryRepAndSemEnvioListsWhoSentNothing
     EXPECT_TRUE(history.out.contains("VENDAS000045_0001.txt: 2044 bytes") ||
                 history.out.contains("VENDAS000045_0001.txt: "))
         << history.out.toStdString();
+
+    // The timer's next runs find nothing new: no output, exit 0, no record.
+    for (int i = 0; i < 2; ++i) {
+        const Outcome nothing = run({"receber", "--todos"});
+        EXPECT_EQ(nothing.code, 0);
+        EXPECT_EQ(nothing.out, QString());
+        EXPECT_EQ(nothing.err, QString());
+    }
+    EXPECT_EQ(run({"historico"}).out, history.out);
+
+    // --quiet for one rep: the file and the total; the name taken locally is said.
+    ASSERT_TRUE(QFile::copy(folder + "/trabalho/VENDAS000007_0001.txt", remote("VENDAS000007_0001.txt")));
+    QFile again(remote("VENDAS000007_0001.txt"));
+    ASSERT_TRUE(again.open(QIODevice::Append));
+    again.write("PED999999 sent again\r\n");
+    again.close();
+    const Outcome quiet = run({"--quiet", "receber", "7"});
+    EXPECT_EQ(quiet.code, 0) << quiet.err.toStdString();
+    EXPECT_EQ(quiet.out.split('\n', Qt::SkipEmptyParts),
+              QStringList({"VENDAS000007_0001.txt: recebido, gravado como VENDAS000007_0001_2.txt",
+                           "1 Arquivo(s) Recebido(s) com Sucesso!"}));
+    EXPECT_TRUE(remoteNames().contains("BKP_VENDAS000007_0001_2.txt"));
 
     // 000001 and 000210 never sent anything.
     Outcome missing = run({"historico", "--sem-envio", "2"});
@@ -166,7 +187,8 @@ TEST_F(UnattendedTest, TwoRunsAtOnceOneRefuses) {
 }
 
 // A server that is down: tried TENTATIVAS times with growing waits (2 s, then
-// 4 s), each try on standard output and in the journal, then exit 1.
+// 4 s), each try on standard error (the unattended run is quiet) and in the
+// journal, then exit 1.
 TEST_F(UnattendedTest, AServerThatIsDownIsTriedAgainThenTheRunFails) {
     startServer();
     server->stop();
@@ -178,12 +200,9 @@ TEST_F(UnattendedTest, AServerThatIsDownIsTriedAgainThenTheRunFails) {
     EXPECT_EQ(down.code, 1);
     EXPECT_GE(elapsed, 6000);
     EXPECT_LT(elapsed, 30000);
-    const QStringList out = down.out.split('\n', Qt::SkipEmptyParts);
-    ASSERT_EQ(out.size(), 4) << down.out.toStdString();
-    EXPECT_EQ(out.at(0), "Conectando ao Servidor");
-    // Each try's short sentence on standard output; libcurl's own words, with the address, in the journal.
-    for (int i = 1; i < 4; ++i)
-        EXPECT_EQ(out.at(i), "O servidor FTP recusou a conexão") << out.at(i).toStdString();
+    EXPECT_EQ(down.out, QString());
+    // Each try's short sentence with libcurl's own words on standard error, and in the journal.
+    EXPECT_EQ(down.err.count("Conexão: O servidor FTP recusou a conexão (") , 3) << down.err.toStdString();
     EXPECT_TRUE(down.err.contains("Não conectado ao servidor FTP")) << down.err.toStdString();
 
     const Outcome history = run({"historico"});
