@@ -4,6 +4,7 @@
 // the reps who sent nothing.
 #include <gtest/gtest.h>
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -14,8 +15,10 @@
 
 #include "app/demodata.h"
 #include "data/journaltime.h"
+#include "support/files.h"
 #include "support/ftpserver.h"
 #include "support/program.h"
+#include "support/sftpserver.h"
 
 namespace {
 
@@ -213,5 +216,126 @@ TEST_F(UnattendedTest, AServerThatIsDownIsTriedAgainThenTheRunFails) {
     EXPECT_TRUE(history.out.contains("127.0.0.1")) << history.out.toStdString();
     EXPECT_EQ(remoteNames().size(), 4);
 }
+
+// The same installation served over FTP or over SFTP, from the same folder.
+class UnattendedServersTest : public UnattendedTest, public ::testing::WithParamInterface<bool> {
+protected:
+    QTemporaryDir keys;
+    std::unique_ptr<rp::test::SftpServer> sftp;
+
+    void startAny(const QStringList& faults = {}) {
+        if (!GetParam()) {
+            startServer(faults);
+            return;
+        }
+        sftp.reset();
+        sftp = std::make_unique<rp::test::SftpServer>(rp::DemoData::ftpRoot(folder), keys.path(), faults);
+        ASSERT_EQ(run({"configurar", "PROTOCOLO", "sftp"}).code, 0);
+        ASSERT_EQ(run({"configurar", "PORTA", QString::number(sftp->port())}).code, 0);
+        ASSERT_EQ(run({"configurar", "KNOWN_HOSTS", sftp->knownHostsFile()}).code, 0);
+        ASSERT_EQ(run({"configurar", "USUARIO", rp::test::SftpServer::kUser}).code, 0);
+        ASSERT_EQ(run({"configurar", "SENHA"}, QByteArray(rp::test::SftpServer::kPassword) + "\n").code, 0);
+    }
+    void stopAny() {
+        if (server) server->stop();
+        if (sftp) sftp->stop();
+    }
+    // A count from one of the installation's databases.
+    int count(const QString& db, const QString& sql) const {
+        return rp::test::fileScalar(folder + "/dados/" + db + "/banco.sqlite", sql).toInt();
+    }
+};
+
+// The device sends VENDAS000123_0001.txt again, with new orders, before the
+// first one was imported: both files are kept here and archived on the
+// server, gerar stages both files' orders and atualizar posts each once;
+// the rep has sent files, for --sem-envio.
+TEST_P(UnattendedServersTest, ANameSentTwiceBeforeTheImportIsStagedAndPostedOnceEach) {
+    startAny();
+    ASSERT_EQ(run({"configurar", "ESPERA_ESTAVEL", "1"}).code, 0);
+    const QString name = "VENDAS000123_0001.txt";
+    const QByteArray first = rp::test::readFile(remote(name));
+    // The same file with every order renumbered (000501 -> 000601): new orders.
+    QByteArray second;
+    int orders = 0;
+    for (const QByteArray& line : first.split('\n')) {
+        if (line.isEmpty()) continue;
+        QByteArray l = line;
+        if (l.startsWith("PED") || l.startsWith("ITE") || l.startsWith("OBS")) l[6] = '6';
+        if (l.startsWith("PED")) ++orders;
+        second += l + '\n';
+    }
+    ASSERT_GT(orders, 0);
+    int secondFileOrders = 0;
+    for (const QByteArray& line : rp::test::readFile(remote("VENDAS000123_0002.txt")).split('\n'))
+        if (line.startsWith("PED")) ++secondFileOrders;
+
+    Outcome got = run({"receber", "123"});
+    ASSERT_EQ(got.code, 0) << got.err.toStdString();
+    rp::test::writeFile(remote(name), second);
+    got = run({"receber", "123"});
+    ASSERT_EQ(got.code, 0) << got.err.toStdString();
+    EXPECT_TRUE(got.out.contains(name + " gravado como VENDAS000123_0001_2.txt")) << got.out.toStdString();
+    EXPECT_EQ(workNames(), QStringList({"VENDAS000123_0001.txt", "VENDAS000123_0001_2.txt",
+                                        "VENDAS000123_0002.txt"}));
+    for (const char* archived : {"BKP_VENDAS000123_0001.txt", "BKP_VENDAS000123_0001_2.txt"})
+        EXPECT_TRUE(remoteNames().contains(archived)) << remoteNames().join(' ').toStdString();
+    EXPECT_EQ(rp::test::readFile(remote("BKP_VENDAS000123_0001_2.txt")), second);
+
+    const Outcome staged = run({"gerar", "123"});
+    ASSERT_EQ(staged.code, 0) << staged.err.toStdString();
+    const Outcome posted = run({"atualizar", "123"});
+    ASSERT_EQ(posted.code, 0) << posted.err.toStdString();
+    EXPECT_EQ(count("pedidos", "SELECT COUNT(*) FROM RP_PEDIDOS_ATUALIZADOS WHERE VENDEDOR = '000123'"),
+              2 * orders + secondFileOrders);
+    EXPECT_EQ(count("pedidos", "SELECT COUNT(*) FROM RP_PEDIDOS_ATUALIZADOS WHERE NUMERO LIKE '0006%'"), orders);
+    EXPECT_EQ(count("pedidos", "SELECT COUNT(*) FROM (SELECT VENDEDOR, NUMERO, DATA, CLIENTE FROM "
+                               "RP_PEDIDOS_ATUALIZADOS GROUP BY 1, 2, 3, 4 HAVING COUNT(*) > 1)"),
+              0);
+
+    const Outcome missing = run({"historico", "--sem-envio", "1"});
+    EXPECT_EQ(missing.code, 3);
+    EXPECT_FALSE(missing.out.contains("000123")) << missing.out.toStdString();
+    EXPECT_TRUE(missing.out.contains("000001")) << missing.out.toStdString();
+}
+
+// The program is killed between keeping the local copy and the server's
+// rename (the server was slow to answer it, and went down with the rename
+// not done): the copy is in place under its name, no temporary is left
+// behind, and the next run recognises the content, only archives it and
+// counts nothing twice.
+TEST_P(UnattendedServersTest, ACrashBetweenTheLocalCopyAndTheArchiveLosesNothing) {
+    startAny({"--stall-rename", "10"});
+    ASSERT_EQ(run({"configurar", "ESPERA_ESTAVEL", "0"}).code, 0);
+    const QStringList names = {"VENDAS000123_0001.txt", "VENDAS000123_0002.txt"};
+    QProcess receive;
+    receive.start(RP_PROGRAM, args({"receber", "123"}));
+    ASSERT_TRUE(receive.waitForStarted(10000));
+    // The first file the server lists is in place, its rename under way.
+    QDeadlineTimer deadline(30000);
+    while (workNames().isEmpty() && !deadline.hasExpired()) QThread::msleep(20);
+    ASSERT_EQ(workNames().size(), 1) << workNames().join(' ').toStdString();
+    const QString name = workNames().first();
+    const QByteArray bytes = rp::test::readFile(remote(name));
+    receive.kill();
+    ASSERT_TRUE(receive.waitForFinished(10000));
+    stopAny();
+    EXPECT_EQ(workNames(), QStringList({name}));
+    EXPECT_EQ(rp::test::readFile(folder + "/trabalho/" + name), bytes);
+    EXPECT_TRUE(remoteNames().contains(name));
+
+    startAny();
+    const Outcome again = run({"receber", "123"});
+    ASSERT_EQ(again.code, 0) << again.err.toStdString();
+    EXPECT_EQ(workNames(), names);
+    for (const QString& n : names) {
+        EXPECT_TRUE(remoteNames().contains("BKP_" + n)) << n.toStdString();
+        EXPECT_FALSE(remoteNames().contains(n)) << n.toStdString();
+    }
+    EXPECT_TRUE(run({"historico"}).out.contains("; já recebido antes como " + name));
+}
+
+INSTANTIATE_TEST_SUITE_P(Servers, UnattendedServersTest, ::testing::Bool(),
+                         [](const auto& info) { return info.param ? "SFTP" : "FTP"; });
 
 }  // namespace
