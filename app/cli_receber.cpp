@@ -29,8 +29,8 @@ QSet<QString> saidToday(DatabaseRegistry* databases) {
         for (const RunRecord& run : RunJournal(databases->connection(QStringLiteral("PEDIDOS"))).list(filter))
             for (const QString& line : run.detalhes) lines.insert(line);
     } catch (const std::exception&) {
-        qCInfo(lcReceive).noquote() << QStringLiteral("Histórico de hoje não lido: %1")
-                                           .arg(errorMessage(std::current_exception()));
+        qCInfo(lcReceive).noquote()
+            << QStringLiteral("Histórico de hoje não lido: %1").arg(errorMessage(std::current_exception()));
     }
     return lines;
 }
@@ -122,7 +122,8 @@ int receber(Context& ctx, const QStringList& args) {
                                  .arg(r.name, r.localName)
                           << Qt::endl;
             else if (r.arrived() && r.localName != r.name)
-                ctx.out() << QStringLiteral("%1: recebido, gravado como %2").arg(r.name, r.localName) << Qt::endl;
+                ctx.out() << QStringLiteral("%1: recebido, gravado como %2").arg(r.name, r.localName)
+                          << Qt::endl;
             else if (r.arrived())
                 ctx.out() << QStringLiteral("%1: recebido").arg(r.name) << Qt::endl;
             else if (!r.error.isEmpty())

@@ -135,10 +135,10 @@ QString Settings::keyPath() const {
 }
 
 QStringList Settings::chavesConexao() {
-    return {QStringLiteral("FTP"),       QStringLiteral("USUARIO"),     QStringLiteral("SENHA"),
-            QStringLiteral("DIRETORIO"), QStringLiteral("PORTA"),       QStringLiteral("TIMEOUT"),
-            QStringLiteral("TLS"),       QStringLiteral("CA"),          QStringLiteral("PROTOCOLO"),
-            QStringLiteral("CHAVE_SSH"), QStringLiteral("KNOWN_HOSTS"), QStringLiteral("TENTATIVAS"),
+    return {QStringLiteral("FTP"),           QStringLiteral("USUARIO"),     QStringLiteral("SENHA"),
+            QStringLiteral("DIRETORIO"),     QStringLiteral("PORTA"),       QStringLiteral("TIMEOUT"),
+            QStringLiteral("TLS"),           QStringLiteral("CA"),          QStringLiteral("PROTOCOLO"),
+            QStringLiteral("CHAVE_SSH"),     QStringLiteral("KNOWN_HOSTS"), QStringLiteral("TENTATIVAS"),
             QStringLiteral("ESPERA_ESTAVEL")};
 }
 
@@ -166,7 +166,8 @@ QString Settings::valor(const QString& chaveDada) const {
     if (chave == u"TENTATIVAS")
         return readText(s, QStringLiteral("Conexao/TENTATIVAS"), QString::number(defaults.tentativas));
     if (chave == u"ESPERA_ESTAVEL")
-        return readText(s, QStringLiteral("Conexao/ESPERA_ESTAVEL"), QString::number(defaults.esperaEstavelSec));
+        return readText(s, QStringLiteral("Conexao/ESPERA_ESTAVEL"),
+                        QString::number(defaults.esperaEstavelSec));
     if (chave == u"TIMEOUT")
         return readText(s, QStringLiteral("Conexao/TIMEOUT"), QString::number(defaults.connectTimeoutSec));
     if (chave == u"TLS") return readText(s, QStringLiteral("Conexao/TLS"), QStringLiteral("0"));

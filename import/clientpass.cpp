@@ -148,8 +148,9 @@ int ClientPass::replicate() {
         // client is already in the back-office table. It is said once per pass.
         if (current_ && !current_->warned) {
             current_->warned = true;
-            warnings_ << QStringLiteral("Aviso: a tabela de clientes da empresa %1 (%2) não pôde ser usada; os "
-                                        "clientes deste arquivo não foram copiados para ela: %3")
+            warnings_ << QStringLiteral(
+                             "Aviso: a tabela de clientes da empresa %1 (%2) não pôde ser usada; os "
+                             "clientes deste arquivo não foram copiados para ela: %3")
                              .arg(current_->name.isEmpty() ? current_->directory : current_->name,
                                   current_->directory, QString::fromUtf8(e.what()));
         }

@@ -54,7 +54,7 @@ private:
     Tabelas& t_;
     bool companiesRead_ = false;
     std::vector<std::unique_ptr<Company>> companies_;
-    QString lastCompany_;  // the last company a copy went to, for finish()
+    QString lastCompany_;         // the last company a copy went to, for finish()
     Company* current_ = nullptr;  // the company being copied to
     QStringList warnings_;
 };

@@ -12,8 +12,8 @@
 
 #include "data/databases.h"
 #include "data/errors.h"
-#include "data/logcategories.h"
 #include "data/fieldcodec.h"
+#include "data/logcategories.h"
 #include "data/stagedset.h"
 #include "data/statement.h"
 #include "data/tabelas.h"
@@ -328,8 +328,9 @@ void ImportRun::loadLines(const QString& path) {
         importa.insert();
     }
     if (reader.lastLineUnended() && !reports_.isEmpty())
-        warn(QStringLiteral("Aviso: a última linha de %1 (linha %2) não termina com quebra de linha: o arquivo "
-                            "pode ter chegado cortado; confira com o vendedor se todos os pedidos vieram")
+        warn(QStringLiteral(
+                 "Aviso: a última linha de %1 (linha %2) não termina com quebra de linha: o arquivo "
+                 "pode ter chegado cortado; confira com o vendedor se todos os pedidos vieram")
                  .arg(QFileInfo(path).fileName())
                  .arg(currentLine_ + 1));
     // Written past the cursor: it reads the table again when next used.

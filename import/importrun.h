@@ -64,11 +64,11 @@ public:
         QString sha256;  // hex
         int orders = 0;  // staged (duplicates are not)
         int items = 0;
-        int clients = 0;      // CLI records written into the back-office client table
-        int copies = 0;       // client copies written into companies
-        QString destination;  // where the file went after the run
-        QString warning;      // why it could not be put away, if so
-        bool utf8 = false;    // the file was UTF-8 rather than Windows-1252
+        int clients = 0;       // CLI records written into the back-office client table
+        int copies = 0;        // client copies written into companies
+        QString destination;   // where the file went after the run
+        QString warning;       // why it could not be put away, if so
+        bool utf8 = false;     // the file was UTF-8 rather than Windows-1252
         QStringList warnings;  // said on their own lines while the file was imported
     };
     const QVector<FileReport>& files() const { return reports_; }

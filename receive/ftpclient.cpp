@@ -135,7 +135,7 @@ struct FtpClient::Impl {
     bool busy = false;
     bool sftp = false;
     bool mlsdRefused = false;  // the server answered MLSD with a refusal on this connection
-    QByteArray baseUrl;  // ftp://host:port or sftp://host:port
+    QByteArray baseUrl;        // ftp://host:port or sftp://host:port
     QString knownHosts;
     HostKeyCheck hostKey = HostKeyCheck::NotChecked;
     QString cwd = QStringLiteral("/");
@@ -315,9 +315,9 @@ struct FtpClient::Impl {
         QByteArray url;
         bool noBody = false;
         bool listOnly = false;
-        QList<QByteArray> quote;  // commands sent before the operation's own
-        QByteArray customRequest; // a listing command other than LIST/NLST (MLSD)
-        bool fileTime = false;    // ask for the file's modification time
+        QList<QByteArray> quote;   // commands sent before the operation's own
+        QByteArray customRequest;  // a listing command other than LIST/NLST (MLSD)
+        bool fileTime = false;     // ask for the file's modification time
         FtpStep step = FtpStep::Connect;
     };
 
@@ -494,9 +494,10 @@ void FtpClient::connect(const ConnectionSettings& settings) {
         // key is unknown would send the operator looking at the wrong thing.
         if (!QFileInfo(d_->knownHosts).isFile())
             throw FtpError(
-                QStringLiteral("O arquivo de hosts conhecidos %1 (KNOWN_HOSTS) não existe: crie-o com a chave "
-                               "do servidor SFTP (por exemplo, conectando-se uma vez com o ssh) ou indique "
-                               "outro arquivo em KNOWN_HOSTS")
+                QStringLiteral(
+                    "O arquivo de hosts conhecidos %1 (KNOWN_HOSTS) não existe: crie-o com a chave "
+                    "do servidor SFTP (por exemplo, conectando-se uma vez com o ssh) ou indique "
+                    "outro arquivo em KNOWN_HOSTS")
                     .arg(d_->knownHosts));
         if (!settings.chaveSsh.isEmpty() && !QFile::exists(settings.chaveSsh))
             throw FtpError(QStringLiteral("Chave SSH não encontrada: %1").arg(settings.chaveSsh));

@@ -1,7 +1,7 @@
 #pragma once
 
-#include <QString>
 #include <QMap>
+#include <QString>
 #include <QStringList>
 #include <functional>
 #include <memory>

@@ -1,20 +1,20 @@
 #include "receive/receivecommand.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QRegularExpression>
-#include <QThread>
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <QMap>
+#include <QRegularExpression>
 #include <QSet>
-#include <optional>
+#include <QThread>
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <optional>
 
 #include "data/errors.h"
 #include "data/filedigest.h"
@@ -57,7 +57,8 @@ QString unstorableBecause(const QString& name, const QString& folder) {
     if (name.contains(u'\\')) return QStringLiteral("contém '\\'");
     if (name.contains(u'/')) return QStringLiteral("contém '/'");
     for (const QChar c : name)
-        if (c.unicode() < 0x20 || c.unicode() == 0x7f) return QStringLiteral("contém uma quebra de linha ou outro caractere de controle");
+        if (c.unicode() < 0x20 || c.unicode() == 0x7f)
+            return QStringLiteral("contém uma quebra de linha ou outro caractere de controle");
     long max = 255;
 #ifdef Q_OS_UNIX
     const long taken = ::pathconf(QFile::encodeName(folder).constData(), _PC_NAME_MAX);
@@ -88,8 +89,9 @@ bool isNameOrFreeName(const QString& candidate, const QString& name) {
     const bool txt = name.endsWith(QStringLiteral(".txt"), Qt::CaseInsensitive);
     const QString base = txt ? name.chopped(4) : name;
     const QString ext = txt ? name.right(4) : QString();
-    const QRegularExpression form(QStringLiteral("^%1(_[0-9]+)?%2$")
-                                      .arg(QRegularExpression::escape(base), QRegularExpression::escape(ext)));
+    const QRegularExpression form(
+        QStringLiteral("^%1(_[0-9]+)?%2$")
+            .arg(QRegularExpression::escape(base), QRegularExpression::escape(ext)));
     return form.match(candidate).hasMatch();
 }
 
@@ -106,7 +108,8 @@ void placeFile(const QString& from, const QString& to) {
                         .arg(to, QString::fromLocal8Bit(std::strerror(err))));
     }
     ::unlink(source.constData());
-    const int dir = ::open(QFile::encodeName(QFileInfo(to).absolutePath()).constData(), O_RDONLY | O_DIRECTORY);
+    const int dir =
+        ::open(QFile::encodeName(QFileInfo(to).absolutePath()).constData(), O_RDONLY | O_DIRECTORY);
     if (dir >= 0) {
         ::fsync(dir);
         ::close(dir);
@@ -128,9 +131,9 @@ struct ReceiveCommand::Impl {
     QStringList tries;           // journal lines of the tries that failed, and of the one after them
     QStringList details;         // the server's or libcurl's own words for each failure of the run
     bool cancelled = false;
-    bool renaming = false;  // a rename is never cut in the middle: the server may have done it
-    QSet<QString> onServer;     // the directory's names as this run knows them
-    QSet<QString> unsettled;    // names still changing between the two looks
+    bool renaming = false;    // a rename is never cut in the middle: the server may have done it
+    QSet<QString> onServer;   // the directory's names as this run knows them
+    QSet<QString> unsettled;  // names still changing between the two looks
     QString lastSummary;
 
     void renameOnServer(const QString& from, const QString& to) {
@@ -450,8 +453,10 @@ struct ReceiveCommand::Impl {
             renameOnServer(name, archiveName);
         } catch (const FtpError& e) {
             if (!archivedAfterAll(name, archiveName)) throw;
-            qCInfo(lcReceive).noquote() << QStringLiteral("%1: a resposta do servidor se perdeu (%2), mas o arquivo foi arquivado como %3")
-                                               .arg(name, e.detail(), archiveName);
+            qCInfo(lcReceive).noquote()
+                << QStringLiteral(
+                       "%1: a resposta do servidor se perdeu (%2), mas o arquivo foi arquivado como %3")
+                       .arg(name, e.detail(), archiveName);
         }
         onServer.remove(name);
         onServer.insert(archiveName);
@@ -517,8 +522,9 @@ struct ReceiveCommand::Impl {
                 if (localName != name) show(QStringLiteral("%1 gravado como %2").arg(name, localName));
             }
             show(QStringLiteral("Baixando ") + name);
-            const QString archiveName = freeName(
-                kArchivePrefix + name, [this](const QString& candidate) { return onServer.contains(candidate); });
+            const QString archiveName = freeName(kArchivePrefix + name, [this](const QString& candidate) {
+                return onServer.contains(candidate);
+            });
             archive(name, archiveName);
             result().archiveName = archiveName;
             return true;
@@ -526,8 +532,9 @@ struct ReceiveCommand::Impl {
             keepDetail(name, e);
             QString error = e.text();
             if (!result().localName.isEmpty()) {
-                error += QStringLiteral("; o arquivo está guardado aqui como %1 e o servidor ainda o tem: no "
-                                        "próximo recebimento ele só será arquivado no servidor")
+                error += QStringLiteral(
+                             "; o arquivo está guardado aqui como %1 e o servidor ainda o tem: no "
+                             "próximo recebimento ele só será arquivado no servidor")
                              .arg(result().localName);
             } else {
                 result().size = 0;

@@ -53,9 +53,9 @@ public:
         QString vendedor;
         QString name;
         qint64 size = 0;
-        QString sha256;       // hex, of the file as it arrived
-        QString archiveName;  // its name on the server afterwards
-        QString localName;    // its name in the work folder (a free one when name was taken)
+        QString sha256;            // hex, of the file as it arrived
+        QString archiveName;       // its name on the server afterwards
+        QString localName;         // its name in the work folder (a free one when name was taken)
         bool alreadyHere = false;  // the same content had arrived before: only archived now
         QString error;             // why it failed; empty when it arrived
         bool waiting = false;      // still changing on the server: left there for the next run

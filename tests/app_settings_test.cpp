@@ -121,10 +121,11 @@ TEST_F(SettingsTest, BadValuesAreRefusedAndLeaveTheStoredOne) {
     const struct {
         const char* chave;
         const char* valor;
-    } bad[] = {{"PORTA", "abc"},     {"PORTA", "0"},        {"PORTA", "70000"},   {"TIMEOUT", "-1"},
-               {"TLS", "talvez"},    {"SERVIDOR", "x"},     {"PROTOCOLO", "scp"}, {"TENTATIVAS", "0"},
-               {"TENTATIVAS", "11"}, {"TENTATIVAS", "três"}, {"ESPERA_ESTAVEL", "-1"},
-               {"ESPERA_ESTAVEL", "601"}, {"ESPERA_ESTAVEL", "3s"}};
+    } bad[] = {{"PORTA", "abc"},        {"PORTA", "0"},           {"PORTA", "70000"},
+               {"TIMEOUT", "-1"},       {"TLS", "talvez"},        {"SERVIDOR", "x"},
+               {"PROTOCOLO", "scp"},    {"TENTATIVAS", "0"},      {"TENTATIVAS", "11"},
+               {"TENTATIVAS", "três"},  {"ESPERA_ESTAVEL", "-1"}, {"ESPERA_ESTAVEL", "601"},
+               {"ESPERA_ESTAVEL", "3s"}};
     for (const auto& b : bad)
         EXPECT_THROW(s.setConexao(QString::fromLatin1(b.chave), QString::fromLatin1(b.valor)), rp::Error)
             << b.chave << "=" << b.valor;

@@ -213,8 +213,9 @@ TEST_P(ClientImportTest, MissingCompanyDirectoryEndsThatClientsCopyWithAWarning)
         EXPECT_FALSE(QFileInfo::exists(missing));
     EXPECT_FALSE(QFileInfo::exists(inst.path("empresas/sumiu2")));
     const QString warning =
-        QStringLiteral("Aviso: a tabela de clientes da empresa Sumiu (%1) não pôde ser usada; os clientes deste "
-                       "arquivo não foram copiados para ela: ")
+        QStringLiteral(
+            "Aviso: a tabela de clientes da empresa Sumiu (%1) não pôde ser usada; os clientes deste "
+            "arquivo não foram copiados para ela: ")
             .arg(missing);
     ASSERT_EQ(statuses.size(), 3) << statuses.join('|').toStdString();
     EXPECT_TRUE(statuses[0].startsWith(warning)) << statuses[0].toStdString();

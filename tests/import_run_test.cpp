@@ -497,8 +497,10 @@ TEST_P(ImportRunTest, ALastLineWithoutLineBreakIsAWarning) {
         ASSERT_TRUE(f.open(QIODevice::ReadWrite));
         QByteArray bytes = f.readAll();
         ASSERT_TRUE(bytes.endsWith("\r\n"));
-        if (c.cut == 1) bytes.remove(bytes.size() - 2, 1);
-        else bytes.chop(c.cut);
+        if (c.cut == 1)
+            bytes.remove(bytes.size() - 2, 1);
+        else
+            bytes.chop(c.cut);
         ASSERT_TRUE(f.resize(0));
         f.seek(0);
         f.write(bytes);

@@ -256,12 +256,12 @@ TEST_P(ReceiveFileFaultTest, ReportsTheFileAndKeepsEverythingAsItWas) {
     EXPECT_EQ(local("VENDAS000123.txt"), "older copy\r\n");
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Faults, ReceiveFileFaultTest,
-    ::testing::Values(FileFaultCase{"transfer_refused",
-                                    {"--refuse-retr", "VENDAS000123.txt"},
-                                    {"Baixando VENDAS000123.txt", "Erro em VENDAS000123.txt"}}),
-    [](const auto& info) { return std::string(info.param.what); });
+INSTANTIATE_TEST_SUITE_P(Faults, ReceiveFileFaultTest,
+                         ::testing::Values(FileFaultCase{
+                             "transfer_refused",
+                             {"--refuse-retr", "VENDAS000123.txt"},
+                             {"Baixando VENDAS000123.txt", "Erro em VENDAS000123.txt"}}),
+                         [](const auto& info) { return std::string(info.param.what); });
 
 // A server that goes away or stops sending in the middle of a transfer ends
 // that file within the idle time-out, leaves no partial file, and the next

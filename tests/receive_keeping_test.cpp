@@ -45,8 +45,12 @@ protected:
     QString remoteDir() const { return serverHome_.path() + kDir; }
     QString remotePath(const QString& name) const { return remoteDir() + u'/' + name; }
     QString workPath(const QString& name) const { return work_.path() + u'/' + name; }
-    void putRemote(const QString& name, const QByteArray& bytes) { rp::test::writeFile(remotePath(name), bytes); }
-    void putLocal(const QString& name, const QByteArray& bytes) { rp::test::writeFile(workPath(name), bytes); }
+    void putRemote(const QString& name, const QByteArray& bytes) {
+        rp::test::writeFile(remotePath(name), bytes);
+    }
+    void putLocal(const QString& name, const QByteArray& bytes) {
+        rp::test::writeFile(workPath(name), bytes);
+    }
     QByteArray local(const QString& name) const { return rp::test::readFile(workPath(name)); }
     QByteArray remote(const QString& name) const { return rp::test::readFile(remotePath(name)); }
     QStringList remoteNames() const { return rp::test::fileNames(remoteDir()); }
@@ -112,8 +116,8 @@ TEST_P(KeepingTest, ANameSentAgainKeepsBothFilesHereAndOnTheServer) {
 
     ASSERT_EQ(run(), QString());
     EXPECT_EQ(received_, 2);
-    EXPECT_EQ(localNames(), QStringList({"VENDAS000123_0001.txt", "VENDAS000123_0001_2.txt",
-                                         "VENDAS000123_0002.txt"}));
+    EXPECT_EQ(localNames(),
+              QStringList({"VENDAS000123_0001.txt", "VENDAS000123_0001_2.txt", "VENDAS000123_0002.txt"}));
     EXPECT_EQ(local(name), salesBytes("first, not imported yet"));
     EXPECT_EQ(local("VENDAS000123_0001_2.txt"), salesBytes("second"));
     EXPECT_EQ(local("VENDAS000123_0002.txt"), salesBytes("new under an imported name"));
@@ -121,15 +125,18 @@ TEST_P(KeepingTest, ANameSentAgainKeepsBothFilesHereAndOnTheServer) {
                                           "BKP_VENDAS000123_0002.txt"}));
     EXPECT_EQ(remote("BKP_VENDAS000123_0001.txt"), salesBytes("first, not imported yet"));
     EXPECT_EQ(remote("BKP_VENDAS000123_0001_2.txt"), salesBytes("second"));
-    EXPECT_TRUE(status_.contains(name + " gravado como VENDAS000123_0001_2.txt")) << status_.join('|').toStdString();
+    EXPECT_TRUE(status_.contains(name + " gravado como VENDAS000123_0001_2.txt"))
+        << status_.join('|').toStdString();
     QStringList lines = command_->journalLines();
     lines.sort();  // the SFTP server lists in its own order
     ASSERT_EQ(lines.size(), 2) << journal().toStdString();
     EXPECT_TRUE(lines[0].startsWith(name + ": "));
-    EXPECT_TRUE(lines[0].endsWith("; no servidor: BKP_VENDAS000123_0001_2.txt; gravado como VENDAS000123_0001_2.txt"))
+    EXPECT_TRUE(
+        lines[0].endsWith("; no servidor: BKP_VENDAS000123_0001_2.txt; gravado como VENDAS000123_0001_2.txt"))
         << lines[0].toStdString();
     EXPECT_TRUE(lines[1].endsWith("; no servidor: BKP_VENDAS000123_0002.txt")) << lines[1].toStdString();
-    for (const QString& line : lines) EXPECT_EQ(ReceiveCommand::receivedRep(line), "000123") << line.toStdString();
+    for (const QString& line : lines)
+        EXPECT_EQ(ReceiveCommand::receivedRep(line), "000123") << line.toStdString();
 
     // A third copy takes the smallest free number.
     putRemote(name, salesBytes("third"));
@@ -144,8 +151,8 @@ TEST_P(KeepingTest, ANameSentAgainKeepsBothFilesHereAndOnTheServer) {
 // takes it whole. An upload under a temporary name is left alone the same way,
 // and its final name is then received.
 TEST_P(KeepingTest, AFileStillGrowingIsLeftForTheNextRunThenTakenWhole) {
-    for (const QString& growing : {QStringLiteral("VENDAS000123_0003.txt"),
-                                  QStringLiteral("VENDAS000123_0003.txt.filepart")}) {
+    for (const QString& growing :
+         {QStringLiteral("VENDAS000123_0003.txt"), QStringLiteral("VENDAS000123_0003.txt.filepart")}) {
         SCOPED_TRACE(growing.toStdString());
         for (const QString& n : remoteNames()) QFile::remove(remotePath(n));
         for (const QString& n : localNames()) QFile::remove(workPath(n));
@@ -158,7 +165,8 @@ TEST_P(KeepingTest, AFileStillGrowingIsLeftForTheNextRunThenTakenWhole) {
         EXPECT_EQ(command_->failedCount(), 0);
         EXPECT_TRUE(status_.contains(growing + ": ainda sendo enviado, fica para a próxima vez"))
             << status_.join('|').toStdString();
-        EXPECT_TRUE(status_.last().endsWith(" 1 ainda sendo enviado(s): " + growing)) << status_.last().toStdString();
+        EXPECT_TRUE(status_.last().endsWith(" 1 ainda sendo enviado(s): " + growing))
+            << status_.last().toStdString();
         EXPECT_TRUE(journal().contains(growing + ": ainda sendo enviado")) << journal().toStdString();
         EXPECT_EQ(remoteNames(), QStringList({growing}));
         EXPECT_EQ(localNames(), QStringList());
@@ -242,7 +250,8 @@ TEST_P(KeepingTest, ARefusedArchiveKeepsTheCopyAndTheNextRunOnlyArchives) {
     EXPECT_EQ(local(name), salesBytes("archive refused"));
     EXPECT_EQ(remoteNames(), QStringList({name}));
     ASSERT_EQ(command_->results().size(), 1);
-    EXPECT_TRUE(command_->results().first().error.contains("guardado aqui como " + name + " e o servidor ainda o tem"))
+    EXPECT_TRUE(command_->results().first().error.contains("guardado aqui como " + name +
+                                                           " e o servidor ainda o tem"))
         << command_->results().first().error.toStdString();
 
     startServer();
@@ -312,7 +321,8 @@ TEST_P(KeepingTest, NamesThisMachineCannotStoreAreSaidAndTheRestArrive) {
         const QStringList said = status_.filter(b.name + ": nome de arquivo que não pode ser gravado");
         ASSERT_EQ(said.size(), 1) << status_.join('|').toStdString();
         EXPECT_TRUE(said.first().contains(QString::fromUtf8(b.why))) << said.first().toStdString();
-        EXPECT_TRUE(said.first().contains("Peça ao escritório do vendedor que renomeie")) << said.first().toStdString();
+        EXPECT_TRUE(said.first().contains("Peça ao escritório do vendedor que renomeie"))
+            << said.first().toStdString();
         EXPECT_TRUE(journal().contains(said.first()));
     }
     EXPECT_EQ(status_.last(), "1 Arquivo(s) Recebido(s) com Sucesso!");

@@ -205,7 +205,7 @@ TEST_F(UnattendedTest, AServerThatIsDownIsTriedAgainThenTheRunFails) {
     EXPECT_LT(elapsed, 30000);
     EXPECT_EQ(down.out, QString());
     // Each try's short sentence with libcurl's own words on standard error, and in the journal.
-    EXPECT_EQ(down.err.count("Conexão: O servidor FTP recusou a conexão (") , 3) << down.err.toStdString();
+    EXPECT_EQ(down.err.count("Conexão: O servidor FTP recusou a conexão ("), 3) << down.err.toStdString();
     EXPECT_TRUE(down.err.contains("Não conectado ao servidor FTP")) << down.err.toStdString();
 
     const Outcome history = run({"historico"});
@@ -276,8 +276,8 @@ TEST_P(UnattendedServersTest, ANameSentTwiceBeforeTheImportIsStagedAndPostedOnce
     got = run({"receber", "123"});
     ASSERT_EQ(got.code, 0) << got.err.toStdString();
     EXPECT_TRUE(got.out.contains(name + " gravado como VENDAS000123_0001_2.txt")) << got.out.toStdString();
-    EXPECT_EQ(workNames(), QStringList({"VENDAS000123_0001.txt", "VENDAS000123_0001_2.txt",
-                                        "VENDAS000123_0002.txt"}));
+    EXPECT_EQ(workNames(),
+              QStringList({"VENDAS000123_0001.txt", "VENDAS000123_0001_2.txt", "VENDAS000123_0002.txt"}));
     for (const char* archived : {"BKP_VENDAS000123_0001.txt", "BKP_VENDAS000123_0001_2.txt"})
         EXPECT_TRUE(remoteNames().contains(archived)) << remoteNames().join(' ').toStdString();
     EXPECT_EQ(rp::test::readFile(remote("BKP_VENDAS000123_0001_2.txt")), second);
@@ -288,9 +288,11 @@ TEST_P(UnattendedServersTest, ANameSentTwiceBeforeTheImportIsStagedAndPostedOnce
     ASSERT_EQ(posted.code, 0) << posted.err.toStdString();
     EXPECT_EQ(count("pedidos", "SELECT COUNT(*) FROM RP_PEDIDOS_ATUALIZADOS WHERE VENDEDOR = '000123'"),
               2 * orders + secondFileOrders);
-    EXPECT_EQ(count("pedidos", "SELECT COUNT(*) FROM RP_PEDIDOS_ATUALIZADOS WHERE NUMERO LIKE '0006%'"), orders);
-    EXPECT_EQ(count("pedidos", "SELECT COUNT(*) FROM (SELECT VENDEDOR, NUMERO, DATA, CLIENTE FROM "
-                               "RP_PEDIDOS_ATUALIZADOS GROUP BY 1, 2, 3, 4 HAVING COUNT(*) > 1)"),
+    EXPECT_EQ(count("pedidos", "SELECT COUNT(*) FROM RP_PEDIDOS_ATUALIZADOS WHERE NUMERO LIKE '0006%'"),
+              orders);
+    EXPECT_EQ(count("pedidos",
+                    "SELECT COUNT(*) FROM (SELECT VENDEDOR, NUMERO, DATA, CLIENTE FROM "
+                    "RP_PEDIDOS_ATUALIZADOS GROUP BY 1, 2, 3, 4 HAVING COUNT(*) > 1)"),
               0);
 
     const Outcome missing = run({"historico", "--sem-envio", "1"});
@@ -333,6 +335,37 @@ TEST_P(UnattendedServersTest, ACrashBetweenTheLocalCopyAndTheArchiveLosesNothing
         EXPECT_FALSE(remoteNames().contains(n)) << n.toStdString();
     }
     EXPECT_TRUE(run({"historico"}).out.contains("; já recebido antes como " + name));
+}
+
+// A name this machine cannot store is said on its own line by the first
+// unattended run of the day and journalled once; the others arrive, the run
+// exits 0, and the timer's later runs that day stay silent about it.
+TEST_P(UnattendedServersTest, ANameThatCannotBeStoredIsSaidOnceADayAndFailsNoRun) {
+    startAny();
+    ASSERT_EQ(run({"configurar", "ESPERA_ESTAVEL", "0"}).code, 0);
+    const QString bad = "VENDAS000045:0002.txt";
+    ASSERT_TRUE(QFile::copy(remote("VENDAS000045_0001.txt"), remote(bad)));
+    const QString said = bad +
+                         ": nome de arquivo que não pode ser gravado nesta máquina (contém ':'); ficou no "
+                         "servidor. Peça ao escritório do vendedor que renomeie o arquivo no servidor com "
+                         "um nome de arquivo comum, como VENDAS000045_1.txt";
+
+    const Outcome first = run({"receber", "--todos"});
+    EXPECT_EQ(first.code, 0) << first.err.toStdString();
+    EXPECT_EQ(first.err.split('\n', Qt::SkipEmptyParts), QStringList({said}));
+    EXPECT_TRUE(first.out.contains("4 Arquivo(s) Recebido(s) com Sucesso!")) << first.out.toStdString();
+    for (int i = 0; i < 2; ++i) {
+        const Outcome later = run({"receber", "--todos"});
+        EXPECT_EQ(later.code, 0);
+        EXPECT_EQ(later.out + later.err, QString());
+    }
+    // One rep's run by hand keeps its status lines, this one among them, and
+    // exits 0; the journal still has it once.
+    const Outcome one = run({"receber", "45"});
+    EXPECT_EQ(one.code, 0) << one.err.toStdString();
+    EXPECT_TRUE(one.out.split('\n').contains(said)) << one.out.toStdString();
+    EXPECT_EQ(run({"historico"}).out.count(said), 1);
+    EXPECT_TRUE(QFile::exists(remote(bad)));
 }
 
 INSTANTIATE_TEST_SUITE_P(Servers, UnattendedServersTest, ::testing::Bool(),
