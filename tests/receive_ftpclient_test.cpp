@@ -5,9 +5,11 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <QDateTime>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <functional>
 
@@ -221,6 +223,37 @@ TEST_F(FtpClientTest, ServerThatNeverAnswersTimesOut) {
     EXPECT_LT(clock.elapsed(), 5000);
     EXPECT_FALSE(ftp_.isConnected());
     ::close(listener);
+}
+
+}  // namespace
+
+namespace {
+
+// What the server says of its files: MLSD gives every plain file with its
+// size and time in one listing (not folders); without MLSD, nothing, and a
+// file's own SIZE and MDTM give the same facts.
+TEST_F(FtpClientTest, TheServerTellsEachFilesSizeAndTime) {
+    write(remote("VENDAS000123.txt"), "12345");
+    write(remote("VENDAS000123 com espaço.txt"), "1234567");
+    ASSERT_TRUE(QDir(home_.path()).mkdir("pasta"));
+    const qint64 modified = QFileInfo(remote("VENDAS000123.txt")).lastModified().toSecsSinceEpoch();
+    for (const bool mlsd : {true, false}) {
+        SCOPED_TRACE(mlsd ? "MLSD" : "SIZE and MDTM");
+        FtpServer server(home_.path(), mlsd ? QStringList() : QStringList{"--refuse-mlsd"});
+        ftp_.connect(server.settings());
+        ftp_.changeDirectory("/");
+        const auto listed = ftp_.listDetails();
+        ASSERT_EQ(listed.has_value(), mlsd);
+        if (mlsd) {
+            EXPECT_EQ(listed->keys(), QStringList({"VENDAS000123 com espaço.txt", "VENDAS000123.txt"}));
+            EXPECT_EQ(listed->value("VENDAS000123.txt"), (FtpClient::RemoteFile{5, modified}));
+            EXPECT_EQ(listed->value("VENDAS000123 com espaço.txt").size, 7);
+        }
+        EXPECT_EQ(ftp_.stat("VENDAS000123.txt"), (FtpClient::RemoteFile{5, modified}));
+        EXPECT_EQ(ftp_.stat("VENDAS000123 com espaço.txt").size, 7);
+        EXPECT_THROW(ftp_.stat("nao-existe.txt"), FtpError);
+        ftp_.disconnect();
+    }
 }
 
 }  // namespace

@@ -149,15 +149,23 @@ TEST_P(KeepingTest, ANameSentAgainKeepsBothFilesHereAndOnTheServer) {
 // A file the device is still writing is not taken while it changes (the
 // line says so, and it is not an error); once it has stopped, the next run
 // takes it whole. An upload under a temporary name is left alone the same way,
-// and its final name is then received.
+// and its final name is then received. An FTP server without MLSD is asked
+// for each file's SIZE and MDTM instead.
 TEST_P(KeepingTest, AFileStillGrowingIsLeftForTheNextRunThenTakenWhole) {
-    for (const QString& growing :
-         {QStringLiteral("VENDAS000123_0003.txt"), QStringLiteral("VENDAS000123_0003.txt.filepart")}) {
-        SCOPED_TRACE(growing.toStdString());
+    const struct {
+        QString growing;
+        QStringList faults;
+    } cases[] = {{QStringLiteral("VENDAS000123_0003.txt"), {}},
+                 {QStringLiteral("VENDAS000123_0003.txt.filepart"), {}},
+                 {QStringLiteral("VENDAS000123_0003.txt"), {"--refuse-mlsd"}}};
+    for (const auto& c : cases) {
+        if (sftp() && !c.faults.isEmpty()) continue;  // FTP's listing commands only
+        const QString& growing = c.growing;
+        SCOPED_TRACE(growing.toStdString() + " " + c.faults.join(' ').toStdString());
         for (const QString& n : remoteNames()) QFile::remove(remotePath(n));
         for (const QString& n : localNames()) QFile::remove(workPath(n));
         putRemote(growing, salesBytes("a slow upload"));
-        startServer({"--grow", growing});
+        startServer(QStringList{"--grow", growing} + c.faults);
         settings_.esperaEstavelSec = 1;
 
         ASSERT_EQ(run(), QString());

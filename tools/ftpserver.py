@@ -20,6 +20,8 @@ Faults, for tests (NAME is a plain file name in any directory; --refuse-retr and
     --refuse-retr NAME     RETR of NAME answers "550 Transfer refused."
     --refuse-rename NAME   RNTO after RNFR of NAME answers "550 Rename refused."
     --refuse-nlst          every NLST answers "550 Listing refused."
+    --refuse-mlsd          every MLSD answers "500 Command not understood.", as a
+                           server without it does
     --stall-after BYTES    every RETR sends BYTES bytes, then sends nothing more
                            while keeping both connections open
     --die-after BYTES      every RETR sends BYTES bytes, then the server process
@@ -63,6 +65,7 @@ def parse_args(argv):
     p.add_argument("--refuse-retr", action="append", default=[], metavar="NAME")
     p.add_argument("--refuse-rename", action="append", default=[], metavar="NAME")
     p.add_argument("--refuse-nlst", action="store_true")
+    p.add_argument("--refuse-mlsd", action="store_true")
     p.add_argument("--stall-after", type=int, metavar="BYTES")
     p.add_argument("--die-after", type=int, metavar="BYTES")
     p.add_argument("--grow", action="append", default=[], metavar="NAME")
@@ -121,6 +124,7 @@ class FaultyCommands:
     refuse_retr = frozenset()
     refuse_rename = frozenset()
     refuse_nlst = False
+    refuse_mlsd = False
     grow_while_read = frozenset()
     lose_rename_reply = frozenset()
     stall_rename = None
@@ -148,6 +152,12 @@ class FaultyCommands:
             self.close()
             return None
         return super().ftp_RNTO(path)
+
+    def ftp_MLSD(self, path):
+        if self.refuse_mlsd:
+            self.respond("500 Command \"MLSD\" not understood.")
+            return None
+        return super().ftp_MLSD(path)
 
     def ftp_NLST(self, path):
         if self.refuse_nlst:
@@ -207,6 +217,7 @@ def build_handler(args):
         "refuse_retr": frozenset(args.refuse_retr),
         "refuse_rename": frozenset(args.refuse_rename),
         "refuse_nlst": args.refuse_nlst,
+        "refuse_mlsd": args.refuse_mlsd,
         "grow_while_read": frozenset(args.grow_while_read),
         "lose_rename_reply": frozenset(args.lose_rename_reply),
         "stall_rename": args.stall_rename,
