@@ -236,7 +236,14 @@ TEST_F(FtpClientTest, TheServerTellsEachFilesSizeAndTime) {
     write(remote("VENDAS000123.txt"), "12345");
     write(remote("VENDAS000123 com espaço.txt"), "1234567");
     ASSERT_TRUE(QDir(home_.path()).mkdir("pasta"));
-    const qint64 modified = QFileInfo(remote("VENDAS000123.txt")).lastModified().toSecsSinceEpoch();
+    // A time with seconds, so a time read to the minute only shows.
+    const QDateTime when(QDate(2026, 12, 16), QTime(10, 20, 37), Qt::UTC);
+    {
+        QFile f(remote("VENDAS000123.txt"));
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(f.setFileTime(when, QFileDevice::FileModificationTime));
+    }
+    const qint64 modified = when.toSecsSinceEpoch();
     for (const bool mlsd : {true, false}) {
         SCOPED_TRACE(mlsd ? "MLSD" : "SIZE and MDTM");
         FtpServer server(home_.path(), mlsd ? QStringList() : QStringList{"--refuse-mlsd"});
