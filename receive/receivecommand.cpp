@@ -542,6 +542,10 @@ struct ReceiveCommand::Impl {
             }
             result().error = error;
             QFile::remove(partPath);
+            // The operator must not go looking for a lost file: it is here.
+            if (!result().localName.isEmpty())
+                show(QStringLiteral("%1: guardado aqui como %2; o servidor ainda tem o arquivo")
+                         .arg(name, result().localName));
             show(QStringLiteral("Erro em ") + name);
             return false;
         } catch (...) {

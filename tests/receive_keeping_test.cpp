@@ -257,6 +257,8 @@ TEST_P(KeepingTest, ARefusedArchiveKeepsTheCopyAndTheNextRunOnlyArchives) {
     EXPECT_EQ(localNames(), QStringList({name}));
     EXPECT_EQ(local(name), salesBytes("archive refused"));
     EXPECT_EQ(remoteNames(), QStringList({name}));
+    EXPECT_TRUE(status_.contains(name + ": guardado aqui como " + name + "; o servidor ainda tem o arquivo"))
+        << status_.join('|').toStdString();
     ASSERT_EQ(command_->results().size(), 1);
     EXPECT_TRUE(command_->results().first().error.contains("guardado aqui como " + name +
                                                            " e o servidor ainda o tem"))
