@@ -522,6 +522,23 @@ TEST_F(ReceiveTlsTest, ReceivesOverTlsWithTheServersCertificate) {
     EXPECT_EQ(remoteNames(), QStringList({"BKP_VENDAS000123.txt"}));
 }
 
+// Over FTPS too, a taken local name and a taken archive name each get the
+// next free one: the earlier copies stay as they were.
+TEST_F(ReceiveTlsTest, NamesTakenTwiceGetFreeOnesOverTls) {
+    putRemote("VENDAS000123.txt", "second\r\n");
+    putRemote("BKP_VENDAS000123.txt", "first\r\n");
+    putLocal("VENDAS000123.txt", "first\r\n");
+    startTlsServer();
+    settings_.protocolo = ConnectionSettings::Protocolo::Ftps;
+    settings_.caFile = caFile();
+
+    EXPECT_EQ(command().run(QStringLiteral("000123")), 1);
+    EXPECT_EQ(local("VENDAS000123.txt"), "first\r\n");
+    EXPECT_EQ(local("VENDAS000123_2.txt"), "second\r\n");
+    EXPECT_EQ(remoteNames(), QStringList({"BKP_VENDAS000123.txt", "BKP_VENDAS000123_2.txt"}));
+    EXPECT_EQ(rp::test::readFile(remoteDir() + "/BKP_VENDAS000123.txt"), "first\r\n");
+}
+
 struct TlsRefusedCase {
     const char* what;
     bool tls;
