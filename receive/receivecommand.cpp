@@ -97,23 +97,36 @@ bool isNameOrFreeName(const QString& candidate, const QString& name) {
 
 // Gives the whole download its final name, never over another file: the
 // import never sees a half-written file, and a file received earlier and not
-// yet imported keeps its orders. The folder is synced, so once the server is
-// told to archive its copy, this one survives a crash.
-void placeFile(const QString& from, const QString& to) {
+// yet imported keeps its orders. False when the name was taken meanwhile.
+// The folder is synced, so once the server is told to archive its copy, this
+// one survives a crash.
+bool placeFile(const QString& from, const QString& to) {
     const QByteArray source = QFile::encodeName(from);
     const QByteArray target = QFile::encodeName(to);
-    if (::link(source.constData(), target.constData()) != 0) {
-        const int err = errno;
-        throw Error(QStringLiteral("Não foi possível gravar %1: %2")
-                        .arg(to, QString::fromLocal8Bit(std::strerror(err))));
+    int err = 0;
+    if (::link(source.constData(), target.constData()) == 0) {
+        ::unlink(source.constData());
+    } else {
+        err = errno;
+        // A file system without hard links (a network share, FAT): the
+        // receive lock keeps other receives out of the folder, and the import
+        // only takes files away, so a name found free stays free.
+        if (err == EPERM || err == EOPNOTSUPP || err == ENOSYS || err == EMLINK) {
+            if (QFileInfo::exists(to) || QFileInfo(to).isSymLink()) return false;
+            err = ::rename(source.constData(), target.constData()) == 0 ? 0 : errno;
+        }
+        if (err == EEXIST) return false;
+        if (err != 0)
+            throw Error(QStringLiteral("Não foi possível gravar %1: %2")
+                            .arg(to, QString::fromLocal8Bit(std::strerror(err))));
     }
-    ::unlink(source.constData());
     const int dir =
         ::open(QFile::encodeName(QFileInfo(to).absolutePath()).constData(), O_RDONLY | O_DIRECTORY);
     if (dir >= 0) {
         ::fsync(dir);
         ::close(dir);
     }
+    return true;
 }
 
 }  // namespace
@@ -513,11 +526,13 @@ struct ReceiveCommand::Impl {
                 result().localName = already;
                 result().alreadyHere = true;
             } else {
-                const QString localName = freeName(name, [&folder](const QString& candidate) {
-                    const QFileInfo f(folder.filePath(candidate));
-                    return f.exists() || f.isSymLink();
-                });
-                placeFile(partPath, folder.filePath(localName));
+                QString localName;
+                do {
+                    localName = freeName(name, [&folder](const QString& candidate) {
+                        const QFileInfo f(folder.filePath(candidate));
+                        return f.exists() || f.isSymLink();
+                    });
+                } while (!placeFile(partPath, folder.filePath(localName)));
                 result().localName = localName;
                 if (localName != name) show(QStringLiteral("%1 gravado como %2").arg(name, localName));
             }
