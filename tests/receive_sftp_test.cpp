@@ -123,8 +123,9 @@ TEST_F(ReceiveSftpTest, PasswordOrKeyFetchesAndArchivesTheRepsFiles) {
 }
 
 // The server's host key must be the one the known-hosts file holds for it:
-// a server missing from the file (or no file at all) and a server whose key
-// changed are refused before the login, with a sentence that says which.
+// a server missing from the file and a server whose key changed are refused
+// before the login, with a sentence that says which; a known-hosts file that
+// is not there is said as missing.
 TEST_F(ReceiveSftpTest, AnUnknownOrChangedHostKeyIsRefused) {
     putRemote({"VENDAS000123.txt"});
     startServer();
