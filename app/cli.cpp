@@ -286,7 +286,11 @@ int dispatch(const CommandLine::Result& line, int argc, char** argv, QTextStream
     nameApplication();
     const QString path = line.config.isEmpty() ? Settings::defaultPath() : line.config;
 
-    if (sub == u"receber") return withContext(path, [&rest](Context& ctx) { return receber(ctx, rest); });
+    if (sub == u"receber")
+        return withContext(path, [&rest, &line](Context& ctx) {
+            ctx.quiet = line.quiet;
+            return receber(ctx, rest);
+        });
     if (sub == u"gerar") return withContext(path, [&rest](Context& ctx) { return gerar(ctx, rest); });
     if (sub == u"atualizar") return withContext(path, [&rest](Context& ctx) { return atualizar(ctx, rest); });
     if (sub == u"verificar") return withContext(path, [&rest](Context& ctx) { return verificar(ctx, rest); });

@@ -24,6 +24,9 @@ public:
     // Where the run journal is written; null when there is none. By default
     // the databases of tabelas().
     virtual DatabaseRegistry* journalDatabases();
+
+    // --quiet: only what was received, warnings and errors are printed.
+    bool quiet = false;
 };
 
 // The exit codes of every command.

@@ -108,7 +108,9 @@ const QList<CommandEntry>& entries() {
          QStringLiteral("Mostra (sem VALOR) ou altera um valor da conexão no arquivo de configuração.\n"
                         "CHAVE: FTP, USUARIO, DIRETORIO, PORTA, TIMEOUT, PROTOCOLO (ftp, ftps ou sftp),\n"
                         "TLS (0 ou 1), CA (arquivo de certificados), CHAVE_SSH (chave privada do SFTP),\n"
-                        "KNOWN_HOSTS (hosts conhecidos do SFTP), TENTATIVAS (1 a 10) ou SENHA. SENHA é\n"
+                        "KNOWN_HOSTS (hosts conhecidos do SFTP), TENTATIVAS (1 a 10), ESPERA_ESTAVEL\n"
+                        "(segundos que um arquivo do servidor deve ficar sem mudar antes de ser baixado,\n"
+                        "0 a 600; 0 não espera) ou SENHA. SENHA é\n"
                         "lida da entrada padrão (sem eco num terminal), nunca da linha de comando."),
          {}},
         {QStringLiteral("iniciar"),
@@ -274,6 +276,11 @@ QCommandLineOption verboseOption() {
                               QStringLiteral("mostra também no erro padrão o que vai para o registro\n"
                                              "de suporte, com a conversa com o servidor"));
 }
+QCommandLineOption quietOption() {
+    return QCommandLineOption(QStringLiteral("quiet"),
+                              QStringLiteral("receber mostra só os arquivos recebidos, os avisos e\n"
+                                             "os erros (receber --todos já é assim)"));
+}
 
 QString seeHelp(const QString& command = {}) {
     return QStringLiteral("Veja: ") + kProgram +
@@ -315,7 +322,7 @@ QString CommandLine::help() {
         "receber-pedidos COMANDO --help mostra o uso de um comando e não faz mais nada.\n"
         "\n"
         "Opções (antes ou depois do comando):\n");
-    text += optionsText({configOption(), verboseOption(), helpOption(),
+    text += optionsText({configOption(), verboseOption(), quietOption(), helpOption(),
                          QCommandLineOption({QStringLiteral("v"), QStringLiteral("version")},
                                             QStringLiteral("mostra a versão"))});
     text += QStringLiteral(
@@ -336,7 +343,7 @@ QString CommandLine::help(const QString& command) {
     if (!c) return {};
     QList<QCommandLineOption> options = QList<QCommandLineOption>{helpOption()} + c->options;
     if (c->usesConfig) options << configOption();
-    options << verboseOption();
+    options << verboseOption() << quietOption();
     return usageOf(*c) + QStringLiteral("\n\n") + c->description + QStringLiteral("\n\nOpções:\n") +
            optionsText(options);
 }
@@ -364,10 +371,11 @@ QStringList CommandLine::forms() {
 CommandLine::Result CommandLine::parse(const QStringList& arguments) {
     const QCommandLineOption config(configOption());
     const QCommandLineOption verbose(verboseOption());
+    const QCommandLineOption quiet(quietOption());
     const QCommandLineOption help(helpOption());
     const QCommandLineOption version({QStringLiteral("v"), QStringLiteral("version")}, QString());
     // The program's options that may also come after the command.
-    const QList<QCommandLineOption> anywhere{config, verbose};
+    const QList<QCommandLineOption> anywhere{config, verbose, quiet};
     const QList<QCommandLineOption> programOptions =
         anywhere + QList<QCommandLineOption>{help, version} + qtOptions();
 
@@ -406,6 +414,7 @@ CommandLine::Result CommandLine::parse(const QStringList& arguments) {
     Result r;
     r.config = top.value(config);
     r.verbose = top.isSet(verbose);
+    r.quiet = top.isSet(quiet);
     const QStringList positional = top.positionalArguments();
     if (positional.isEmpty()) return r;  // the window
 
@@ -451,6 +460,7 @@ CommandLine::Result CommandLine::parse(const QStringList& arguments) {
         r.config = given.constLast();
     }
     r.verbose = r.verbose || own.isSet(verbose);
+    r.quiet = r.quiet || own.isSet(quiet);
     if (!entry->usesConfig && !r.config.isEmpty())
         return refuse(
             QStringLiteral("%1 não usa --config: a configuração é criada na PASTA\n").arg(entry->name) +

@@ -10,12 +10,12 @@ namespace rp::cli {
 //   receber-pedidos [OPÇÕES] [COMANDO [ARGUMENTOS E OPÇÕES DO COMANDO]]
 //
 // The options before the command are the program's: --config ARQUIVO,
-// --verbose, -h/--help, -v/--version and Qt's own (-platform, -style, …,
+// --verbose, --quiet, -h/--help, -v/--version and Qt's own (-platform, -style, …,
 // which the windows' application object takes). What follows the command
 // is the command's: its arguments, its options and its own --help, which
-// prints the command's usage and does nothing else; --config and --verbose
-// are taken there too. An option nobody knows is refused in one line that
-// points to --help (exit code 2). "--" ends the options.
+// prints the command's usage and does nothing else; --config, --verbose and
+// --quiet are taken there too. An option nobody knows is refused in one line
+// that points to --help (exit code 2). "--" ends the options.
 class CommandLine {
 public:
     enum class Action {
@@ -28,6 +28,7 @@ public:
         Action action = Action::Window;
         QString config;  // --config; empty when not given
         bool verbose = false;
+        bool quiet = false;  // --quiet
         QString command;
         // The command's arguments and options as the command reads them:
         // the arguments in order, then each option given as "--name" or

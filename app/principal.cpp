@@ -328,6 +328,9 @@ void TForm1::BitBtn2Click() {
                 throw;
             }
             journal.record().detalhes = receive.journalLines();
+            // A file that did not arrive makes the run a failed one, here as
+            // for the command line's exit status.
+            if (receive.failedCount() > 0) journal.finish(false, receive.summary());
         });
     });
 }

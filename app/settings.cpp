@@ -140,10 +140,11 @@ QString Settings::keyPath() const {
 }
 
 QStringList Settings::chavesConexao() {
-    return {QStringLiteral("FTP"),       QStringLiteral("USUARIO"),     QStringLiteral("SENHA"),
-            QStringLiteral("DIRETORIO"), QStringLiteral("PORTA"),       QStringLiteral("TIMEOUT"),
-            QStringLiteral("TLS"),       QStringLiteral("CA"),          QStringLiteral("PROTOCOLO"),
-            QStringLiteral("CHAVE_SSH"), QStringLiteral("KNOWN_HOSTS"), QStringLiteral("TENTATIVAS")};
+    return {QStringLiteral("FTP"),           QStringLiteral("USUARIO"),     QStringLiteral("SENHA"),
+            QStringLiteral("DIRETORIO"),     QStringLiteral("PORTA"),       QStringLiteral("TIMEOUT"),
+            QStringLiteral("TLS"),           QStringLiteral("CA"),          QStringLiteral("PROTOCOLO"),
+            QStringLiteral("CHAVE_SSH"),     QStringLiteral("KNOWN_HOSTS"), QStringLiteral("TENTATIVAS"),
+            QStringLiteral("ESPERA_ESTAVEL")};
 }
 
 QString Settings::valor(const QString& chaveDada) const {
@@ -169,6 +170,9 @@ QString Settings::valor(const QString& chaveDada) const {
         return readText(s, QStringLiteral("Conexao/KNOWN_HOSTS"), QStringLiteral("~/.ssh/known_hosts"));
     if (chave == u"TENTATIVAS")
         return readText(s, QStringLiteral("Conexao/TENTATIVAS"), QString::number(defaults.tentativas));
+    if (chave == u"ESPERA_ESTAVEL")
+        return readText(s, QStringLiteral("Conexao/ESPERA_ESTAVEL"),
+                        QString::number(defaults.esperaEstavelSec));
     if (chave == u"TIMEOUT")
         return readText(s, QStringLiteral("Conexao/TIMEOUT"), QString::number(defaults.connectTimeoutSec));
     if (chave == u"TLS") return readText(s, QStringLiteral("Conexao/TLS"), QStringLiteral("0"));
@@ -199,6 +203,8 @@ ConnectionSettings Settings::conexao() const {
     c.chaveSsh = localPath(valor(QStringLiteral("CHAVE_SSH")));
     c.knownHosts = localPath(valor(QStringLiteral("KNOWN_HOSTS")));
     c.tentativas = wholeNumber(QStringLiteral("TENTATIVAS"), valor(QStringLiteral("TENTATIVAS")), 1, 10);
+    c.esperaEstavelSec =
+        wholeNumber(QStringLiteral("ESPERA_ESTAVEL"), valor(QStringLiteral("ESPERA_ESTAVEL")), 0, 600);
 
     c.senha = senha();
     return c;
@@ -234,6 +240,7 @@ void Settings::setConexao(const QString& chaveDada, const QString& valorDado) {
         stored = *on ? QStringLiteral("1") : QStringLiteral("0");
     }
     if (chave == u"TENTATIVAS") stored = QString::number(wholeNumber(chave, valorDado, 1, 10));
+    if (chave == u"ESPERA_ESTAVEL") stored = QString::number(wholeNumber(chave, valorDado, 0, 600));
     if (chave == u"PROTOCOLO") {
         if (!protocolo(valorDado)) throw badProtocolo(valorDado);
         stored = valorDado.trimmed().toLower();

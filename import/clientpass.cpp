@@ -63,6 +63,8 @@ int ClientPass::apply(const QString& body, const QString& vendedor) {
 
 struct ClientPass::Company {
     QString directory;
+    QString name;  // DESCRICAO in the selector
+    bool warned = false;
     std::unique_ptr<TableWriter> writer;  // made at its first copy
     QString failed;                       // why it could not be opened
     Connection* connection = nullptr;
@@ -84,6 +86,7 @@ void ClientPass::readCompanies() {
     for (dados.first(); !dados.eof(); dados.next()) {
         auto company = std::make_unique<Company>();
         company->directory = dados.text(QStringLiteral("DIRETORIO1"));
+        company->name = dados.text(QStringLiteral("DESCRICAO")).trimmed();
         companies_.push_back(std::move(company));
     }
 }
@@ -96,6 +99,7 @@ int ClientPass::replicate() {
         QStringList texts;  // the client's row as text, read once for every company
         for (const std::unique_ptr<Company>& company : companies_) {
             lastCompany_ = company->directory;
+            current_ = company.get();
             if (!company->failed.isEmpty()) throw Error(company->failed);
             if (!company->writer) {
                 try {
@@ -139,11 +143,24 @@ int ClientPass::replicate() {
             if (copy) copy->commit();
             ++copies;
         }
-    } catch (const std::exception&) {
+    } catch (const std::exception& e) {
         // A company that cannot take the client must not stop the import: the
-        // client is already in the back-office table.
+        // client is already in the back-office table. It is said once per pass.
+        if (current_ && !current_->warned) {
+            current_->warned = true;
+            warnings_ << QStringLiteral(
+                             "Aviso: a tabela de clientes da empresa %1 (%2) não pôde ser usada; os "
+                             "clientes deste arquivo não foram copiados para ela: %3")
+                             .arg(current_->name.isEmpty() ? current_->directory : current_->name,
+                                  current_->directory, QString::fromUtf8(e.what()));
+        }
     }
+    current_ = nullptr;
     return copies;
+}
+
+QStringList ClientPass::warnings() const {
+    return warnings_;
 }
 
 void ClientPass::finish() {

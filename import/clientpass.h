@@ -34,6 +34,11 @@ public:
     // opened once each, for all the clients of the pass.
     int replicate();
 
+    // One line per company whose client table could not take this pass's
+    // clients (a folder that exists only on another machine, a locked
+    // table), naming the company: the import still succeeds.
+    QStringList warnings() const;
+
     // Leaves the selector open behind its filter and the company table on the
     // last company a copy went to (closed when that one could not be opened).
     void finish();
@@ -49,7 +54,9 @@ private:
     Tabelas& t_;
     bool companiesRead_ = false;
     std::vector<std::unique_ptr<Company>> companies_;
-    QString lastCompany_;  // the last company a copy went to, for finish()
+    QString lastCompany_;         // the last company a copy went to, for finish()
+    Company* current_ = nullptr;  // the company being copied to
+    QStringList warnings_;
 };
 
 }  // namespace rp

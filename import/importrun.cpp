@@ -14,6 +14,7 @@
 #include "data/errors.h"
 #include "data/fieldcodec.h"
 #include "data/keyedlookup.h"
+#include "data/logcategories.h"
 #include "data/stagedset.h"
 #include "data/statement.h"
 #include "data/tabelas.h"
@@ -262,6 +263,7 @@ QStringList ImportRun::journalLines() const {
                                             : f.warning);
         // A device that wrote UTF-8 instead of Windows-1252 is worth knowing about.
         if (f.utf8) lines.last() += QStringLiteral("; lido como UTF-8");
+        lines << f.warnings;
     }
     return lines;
 }
@@ -415,6 +417,12 @@ void ImportRun::loadLines(const QString& path) {
         importa.setText(texto, line.body);
         importa.insert();
     }
+    if (reader.lastLineUnended() && !reports_.isEmpty())
+        warn(QStringLiteral(
+                 "Aviso: a última linha de %1 (linha %2) não termina com quebra de linha: o arquivo "
+                 "pode ter chegado cortado; confira com o vendedor se todos os pedidos vieram")
+                 .arg(QFileInfo(path).fileName())
+                 .arg(currentLine_ + 1));
     // Written past the cursor: it reads the table again when next used.
     tabelas_.Importa.reloadLater();
     report(step, size, size);
@@ -608,6 +616,13 @@ void ImportRun::clientPass(const QString& name, const QString& code) {
                       ++fileReport.clients;
                   });
     pass.finish();
+    for (const QString& warning : pass.warnings()) warn(warning);
+}
+
+void ImportRun::warn(const QString& text) {
+    qCWarning(lcImport).noquote() << text;
+    if (!reports_.isEmpty()) reports_.last().warnings << text;
+    if (status_) status_(text);
 }
 
 void ImportRun::dropPendingRows() {

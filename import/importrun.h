@@ -66,11 +66,12 @@ public:
         QString sha256;  // hex
         int orders = 0;  // staged (duplicates are not)
         int items = 0;
-        int clients = 0;      // CLI records written into the back-office client table
-        int copies = 0;       // client copies written into companies
-        QString destination;  // where the file went after the run
-        QString warning;      // why it could not be put away, if so
-        bool utf8 = false;    // the file was UTF-8 rather than Windows-1252
+        int clients = 0;       // CLI records written into the back-office client table
+        int copies = 0;        // client copies written into companies
+        QString destination;   // where the file went after the run
+        QString warning;       // why it could not be put away, if so
+        bool utf8 = false;     // the file was UTF-8 rather than Windows-1252
+        QStringList warnings;  // said on their own lines while the file was imported
     };
     const QVector<FileReport>& files() const { return reports_; }
     // Journal lines describing the last run's files.
@@ -104,6 +105,9 @@ private:
     void itemPass(const QString& name, int seq);
     void remarksPass(const QString& name);
     void clientPass(const QString& name, const QString& code);
+    // A warning of the file being imported: its own status line, the run
+    // journal and the support log.
+    void warn(const QString& text);
     void dropPendingRows();
     void archive(const QVector<Source>& sources);
     // The files a run is about to stage, written beside them before its

@@ -209,6 +209,7 @@ bool SalesFileReader::nextLine() {
         }
     }
     if (!ended && total == 0) return false;  // nothing after the last line break
+    if (!ended) lastLineUnended_ = true;
     qsizetype length = total;
     if (ended && total > 0 && last == '\r') --length;
     kept_.truncate(qMin(length, keep));

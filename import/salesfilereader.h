@@ -42,6 +42,9 @@ public:
     // as UTF-8 (a byte-order mark at the start is skipped). Known once the
     // reader is built.
     bool isUtf8() const { return utf8_; }
+    // Whether the file's last line ended without a line break (once read to
+    // its end): a file cut short on its way here ends so.
+    bool lastLineUnended() const { return lastLineUnended_; }
     // The SHA-256 of the file's bytes (lower-case hex), taken as it was read
     // once to tell its encoding: the digest of exactly what is imported.
     const QString& sha256() const { return sha256_; }
@@ -64,6 +67,7 @@ private:
     int index_ = 0;
     QByteArray kept_;
     bool utf8_ = false;
+    bool lastLineUnended_ = false;
     QString sha256_;
     qint64 start_ = 0;  // where the first line begins (after a byte-order mark)
     QByteArray only_;

@@ -26,6 +26,9 @@ struct ConnectionSettings {
     QString knownHosts;  // [Conexao] KNOWN_HOSTS: the SFTP server's host key must be in it
     int tentativas = 3;  // [Conexao] TENTATIVAS: tries of a step that failed for a passing reason
     int firstRetryDelayMs = 2000;  // wait before the second try; doubled before each further one
+    // [Conexao] ESPERA_ESTAVEL: seconds between the two looks at a file's size
+    // (and time) before it is fetched; 0 fetches at once.
+    int esperaEstavelSec = 3;
 
     bool tls() const { return protocolo == Protocolo::Ftps; }
     bool sftp() const { return protocolo == Protocolo::Sftp; }

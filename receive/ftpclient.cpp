@@ -2,8 +2,10 @@
 
 #include <curl/curl.h>
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QUrl>
 #include <chrono>
 #include <exception>
@@ -137,6 +139,13 @@ QByteArray sftpQuoted(const QString& path) {
     return out + '"';
 }
 
+// MLSD's "modify" fact, YYYYMMDDHHMMSS[.sss] in UTC, as seconds since 1970.
+qint64 mlsdTime(const QString& value) {
+    const QDateTime t = QDateTime::fromString(value.left(14), QStringLiteral("yyyyMMddHHmmss"));
+    if (!t.isValid()) return -1;
+    return QDateTime(t.date(), t.time(), Qt::UTC).toSecsSinceEpoch();
+}
+
 // Why the SFTP server's host key was not accepted, kept by onHostKey.
 enum class HostKeyCheck { NotChecked, Known, Unknown, Changed };
 
@@ -171,7 +180,8 @@ struct FtpClient::Impl {
     bool connected = false;
     bool busy = false;
     bool sftp = false;
-    QByteArray baseUrl;  // ftp://host:port or sftp://host:port
+    bool mlsdRefused = false;  // the server answered MLSD with a refusal on this connection
+    QByteArray baseUrl;        // ftp://host:port or sftp://host:port
     QString knownHosts;
     HostKeyCheck hostKey = HostKeyCheck::NotChecked;
     QString cwd = QStringLiteral("/");
@@ -204,8 +214,21 @@ struct FtpClient::Impl {
         connected = false;
     }
 
+    // The operator is told which kind of server spoke: the sentences are
+    // written for FTP (and FTPS, which is FTP) and say SFTP over SFTP.
+    QString said(QString text) const {
+        if (sftp) {
+            text.replace(QStringLiteral("servidor FTP"), QStringLiteral("servidor SFTP"));
+            text.replace(QStringLiteral("Servidor FTP"), QStringLiteral("Servidor SFTP"));
+            text.replace(QStringLiteral("Porta FTP"), QStringLiteral("Porta SFTP"));
+            text.replace(QStringLiteral("cliente FTP"), QStringLiteral("cliente SFTP"));
+            text.replace(QStringLiteral("operação FTP"), QStringLiteral("operação SFTP"));
+        }
+        return text;
+    }
+
     void requireConnected() const {
-        if (!connected || !curl) throw FtpError(QStringLiteral("Não conectado ao servidor FTP"));
+        if (!connected || !curl) throw FtpError(said(QStringLiteral("Não conectado ao servidor FTP")));
     }
 
     QString resolve(const QString& path) const {
@@ -335,7 +358,7 @@ struct FtpClient::Impl {
         const QString detail =
             errorBuffer[0] ? QString::fromUtf8(errorBuffer) : QString::fromUtf8(curl_easy_strerror(rc));
         if (rc == CURLE_OPERATION_TIMEDOUT || rc == CURLE_FTP_ACCEPT_TIMEOUT)
-            return QStringLiteral("O servidor FTP parou de responder (%1)").arg(detail);
+            return said(QStringLiteral("O servidor FTP parou de responder (%1)").arg(detail));
         return detail;
     }
 
@@ -343,7 +366,9 @@ struct FtpClient::Impl {
         QByteArray url;
         bool noBody = false;
         bool listOnly = false;
-        QList<QByteArray> quote;  // commands sent before the operation's own
+        QList<QByteArray> quote;   // commands sent before the operation's own
+        QByteArray customRequest;  // a listing command other than LIST/NLST (MLSD)
+        bool fileTime = false;     // ask for the file's modification time
         FtpStep step = FtpStep::Connect;
     };
 
@@ -373,6 +398,9 @@ struct FtpClient::Impl {
         curl_easy_setopt(curl, CURLOPT_DIRLISTONLY, op.listOnly ? 1L : 0L);
         curl_easy_setopt(curl, CURLOPT_QUOTE, quote);
         if (sftp) traceSftpOperation(op.url, op.quote, op.listOnly, op.noBody);
+        curl_easy_setopt(curl, CURLOPT_CUSTOMREQUEST,
+                         op.customRequest.isEmpty() ? nullptr : op.customRequest.constData());
+        curl_easy_setopt(curl, CURLOPT_FILETIME, op.fileTime ? 1L : 0L);
 
         errorBuffer[0] = '\0';
         lastReply.clear();
@@ -381,6 +409,7 @@ struct FtpClient::Impl {
         callbackError = nullptr;
         const CURLcode rc = curl_easy_perform(curl);
         curl_easy_setopt(curl, CURLOPT_QUOTE, nullptr);
+        curl_easy_setopt(curl, CURLOPT_CUSTOMREQUEST, nullptr);
         if (callbackError) std::rethrow_exception(std::exchange(callbackError, nullptr));
         if (rc != CURLE_OK) {
             const QString detail = failureText(rc);
@@ -388,7 +417,8 @@ struct FtpClient::Impl {
             curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &reply);
             // A refused host key already has its own full sentence.
             const bool hostKeyRefused = hostKey == HostKeyCheck::Unknown || hostKey == HostKeyCheck::Changed;
-            const QString sentence = hostKeyRefused ? QString() : ftpErrorSentence(rc, op.step, int(reply));
+            const QString sentence =
+                hostKeyRefused ? QString() : said(ftpErrorSentence(rc, op.step, int(reply)));
             throw FtpError(sentence.isEmpty() ? detail : sentence, detail, int(rc));
         }
     }
@@ -396,7 +426,7 @@ struct FtpClient::Impl {
     void open(const ConnectionSettings& s) {
         initCurlOnce();
         curl = curl_easy_init();
-        if (!curl) throw FtpError(QStringLiteral("Não foi possível iniciar o cliente FTP"));
+        if (!curl) throw FtpError(said(QStringLiteral("Não foi possível iniciar o cliente FTP")));
 
         const QByteArray user = s.usuario.toUtf8();
         const QByteArray password = s.senha.toUtf8();
@@ -495,21 +525,32 @@ void FtpClient::setProgressHandler(ProgressHandler handler) {
 }
 
 void FtpClient::connect(const ConnectionSettings& settings) {
-    if (d_->busy) throw FtpError(QStringLiteral("Uma operação FTP já está em andamento"));
+    if (d_->busy) throw FtpError(d_->said(QStringLiteral("Uma operação FTP já está em andamento")));
     d_->close();
-    if (settings.ftp.trimmed().isEmpty()) throw FtpError(QStringLiteral("Servidor FTP não informado"));
+    d_->sftp = settings.sftp();
+    d_->mlsdRefused = false;
+    if (settings.ftp.trimmed().isEmpty())
+        throw FtpError(d_->said(QStringLiteral("Servidor FTP não informado")));
     if (!isPlainHost(settings.ftp))
-        throw FtpError(QStringLiteral("Servidor FTP inválido: %1").arg(settings.ftp));
+        throw FtpError(d_->said(QStringLiteral("Servidor FTP inválido: %1").arg(settings.ftp)));
     if (settings.porta < 1 || settings.porta > 65535)
-        throw FtpError(QStringLiteral("Porta FTP inválida: %1").arg(settings.porta));
+        throw FtpError(d_->said(QStringLiteral("Porta FTP inválida: %1").arg(settings.porta)));
     refuseControlCharacters(settings.usuario, QStringLiteral("O usuário"));
     refuseControlCharacters(settings.senha, QStringLiteral("A senha"));
-    d_->sftp = settings.sftp();
     d_->hostKey = HostKeyCheck::NotChecked;
     if (d_->sftp) {
         d_->knownHosts = settings.knownHosts;
         if (d_->knownHosts.isEmpty())
             throw FtpError(QStringLiteral("Arquivo de hosts conhecidos (KNOWN_HOSTS) não informado"));
+        // A file that is not there holds no key at all: saying the server's
+        // key is unknown would send the operator looking at the wrong thing.
+        if (!QFileInfo(d_->knownHosts).isFile())
+            throw FtpError(
+                QStringLiteral(
+                    "O arquivo de hosts conhecidos %1 (KNOWN_HOSTS) não existe: crie-o com a chave "
+                    "do servidor SFTP (por exemplo, conectando-se uma vez com o ssh) ou indique "
+                    "outro arquivo em KNOWN_HOSTS")
+                    .arg(d_->knownHosts));
         if (!settings.chaveSsh.isEmpty() && !QFile::exists(settings.chaveSsh))
             throw FtpError(QStringLiteral("Chave SSH não encontrada: %1").arg(settings.chaveSsh));
     }
@@ -573,6 +614,67 @@ QStringList FtpClient::listNames() {
         names << QString::fromUtf8(line);
     }
     return names;
+}
+
+std::optional<QMap<QString, FtpClient::RemoteFile>> FtpClient::listDetails() {
+    d_->requireConnected();
+    if (d_->sftp || d_->mlsdRefused) return std::nullopt;
+    QByteArray listing;
+    Impl::Operation op;
+    op.url = d_->directoryUrl(d_->cwd);
+    op.customRequest = "MLSD";
+    op.step = FtpStep::List;
+    try {
+        d_->perform(op, &listing);
+    } catch (const FtpError& e) {
+        // A server without MLSD says so in a reply; a connection that broke
+        // is another matter and is told to the caller.
+        if (e.isTransient()) throw;
+        d_->mlsdRefused = true;
+        return std::nullopt;
+    }
+    QMap<QString, RemoteFile> files;
+    for (QByteArray line : listing.split('\n')) {
+        while (line.endsWith('\r')) line.chop(1);
+        // "type=file;size=120;modify=20270102083000; VENDAS000123.txt": the
+        // facts end at the first space, the name is all the rest.
+        const qsizetype space = line.indexOf(' ');
+        if (space < 0) continue;
+        const QString name = QString::fromUtf8(line.mid(space + 1));
+        RemoteFile file;
+        bool plainFile = false;
+        for (const QByteArray& fact : line.left(space).split(';')) {
+            const qsizetype eq = fact.indexOf('=');
+            if (eq < 0) continue;
+            const QByteArray key = fact.left(eq).toLower();
+            const QByteArray value = fact.mid(eq + 1);
+            if (key == "type") plainFile = value.toLower() == "file";
+            if (key == "size") file.size = value.toLongLong();
+            if (key == "modify") file.modified = mlsdTime(QString::fromLatin1(value));
+        }
+        if (plainFile && !name.isEmpty()) files.insert(name, file);
+    }
+    return files;
+}
+
+FtpClient::RemoteFile FtpClient::stat(const QString& remoteName) {
+    d_->requireConnected();
+    refuseControlCharacters(remoteName, QStringLiteral("O nome do arquivo"));
+    if (remoteName.isEmpty()) throw FtpError(QStringLiteral("Nome de arquivo vazio"));
+    const QString remote = d_->resolve(remoteName);
+    const qsizetype slash = remote.lastIndexOf(u'/');
+    Impl::Operation op;
+    op.url = d_->directoryUrl(remote.left(slash)) + QUrl::toPercentEncoding(remote.mid(slash + 1));
+    op.noBody = true;
+    op.fileTime = true;
+    op.step = FtpStep::Get;
+    d_->perform(op);
+    RemoteFile file;
+    curl_off_t size = -1;
+    curl_off_t modified = -1;
+    if (curl_easy_getinfo(d_->curl, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &size) == CURLE_OK) file.size = size;
+    if (curl_easy_getinfo(d_->curl, CURLINFO_FILETIME_T, &modified) == CURLE_OK) file.modified = modified;
+    return file;
 }
 
 void FtpClient::get(const QString& remoteName, const QString& localPath) {

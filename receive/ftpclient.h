@@ -1,9 +1,11 @@
 #pragma once
 
+#include <QMap>
 #include <QString>
 #include <QStringList>
 #include <functional>
 #include <memory>
+#include <optional>
 
 #include "receive/connectionsettings.h"
 #include "receive/ftperror.h"
@@ -46,6 +48,20 @@ public:
 
     // NLST of the current directory: names only, in the server's order.
     QStringList listNames();
+
+    // What the server says of a file: its size and its modification time
+    // (seconds since 1970), -1 where it does not say.
+    struct RemoteFile {
+        qint64 size = -1;
+        qint64 modified = -1;
+        bool operator==(const RemoteFile&) const = default;
+    };
+    // The plain files of the current directory with their facts, from one
+    // MLSD; nullopt over SFTP or when the server does not offer MLSD (it is
+    // not asked again on this connection).
+    std::optional<QMap<QString, RemoteFile>> listDetails();
+    // One file's facts: SIZE and MDTM over FTP, a stat over SFTP.
+    RemoteFile stat(const QString& remoteName);
 
     // RETR of remoteName into localPath. Fails before any transfer when
     // localPath already exists; never resumes. When the transfer fails, the

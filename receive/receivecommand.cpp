@@ -1,14 +1,20 @@
 #include "receive/receivecommand.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QMap>
 #include <QRegularExpression>
+#include <QSet>
 #include <QThread>
 #include <algorithm>
-#include <filesystem>
-#include <system_error>
+#include <cerrno>
+#include <cstring>
+#include <optional>
 
 #include "data/errors.h"
 #include "data/filedigest.h"
@@ -37,19 +43,90 @@ QString repOf(const QString& name) {
     return name.mid(6, 6);
 }
 
-bool isPlainFileName(const QString& name) {
-    return !name.contains(u'\\') && !name.contains(u'/') && !name.contains(u':');
+// The temporary name a download is written to, beside its final place:
+// hidden, so the import's "Vendas*.txt" never picks it up.
+QString partName(const QString& name) {
+    return QStringLiteral(".") + name + QStringLiteral(".part");
 }
 
-// Gives the finished download its real name, replacing an older copy in one
-// step: the import never sees a half-written file nor a missing one.
-void replaceFile(const QString& from, const QString& to) {
-    std::error_code ec;
-    std::filesystem::rename(std::filesystem::path(QFile::encodeName(from).toStdString()),
-                            std::filesystem::path(QFile::encodeName(to).toStdString()), ec);
-    if (ec)
-        throw Error(
-            QStringLiteral("Não foi possível gravar %1: %2").arg(to, QString::fromStdString(ec.message())));
+// Why this machine cannot store a listed name in the work folder; empty
+// when it can. The name is the rep's office's to change, not ours: a name
+// made up here would no longer be the one the device sent.
+QString unstorableBecause(const QString& name, const QString& folder) {
+    if (name.contains(u':')) return QStringLiteral("contém ':'");
+    if (name.contains(u'\\')) return QStringLiteral("contém '\\'");
+    if (name.contains(u'/')) return QStringLiteral("contém '/'");
+    for (const QChar c : name)
+        if (c.unicode() < 0x20 || c.unicode() == 0x7f)
+            return QStringLiteral("contém uma quebra de linha ou outro caractere de controle");
+    long max = 255;
+#ifdef Q_OS_UNIX
+    const long taken = ::pathconf(QFile::encodeName(folder).constData(), _PC_NAME_MAX);
+    if (taken > 0) max = taken;
+#endif
+    // The download's temporary name is the longest name it ever has here.
+    if (QFile::encodeName(partName(name)).size() > max)
+        return QStringLiteral("nome longo demais para o sistema de arquivos desta máquina");
+    return {};
+}
+
+// name when taken() says it is free, else "<name without .txt>_<n>.txt" with
+// the smallest free n from 2 (the form the import already knows); a name
+// without ".txt" gets "_<n>" at its end.
+QString freeName(const QString& name, const std::function<bool(const QString&)>& taken) {
+    if (!taken(name)) return name;
+    const bool txt = name.endsWith(QStringLiteral(".txt"), Qt::CaseInsensitive);
+    const QString base = txt ? name.chopped(4) : name;
+    const QString ext = txt ? name.right(4) : QString();
+    for (int n = 2;; ++n) {
+        const QString candidate = base + u'_' + QString::number(n) + ext;
+        if (!taken(candidate)) return candidate;
+    }
+}
+
+// name itself or one of its free names ("<base>_<n>.txt").
+bool isNameOrFreeName(const QString& candidate, const QString& name) {
+    const bool txt = name.endsWith(QStringLiteral(".txt"), Qt::CaseInsensitive);
+    const QString base = txt ? name.chopped(4) : name;
+    const QString ext = txt ? name.right(4) : QString();
+    const QRegularExpression form(
+        QStringLiteral("^%1(_[0-9]+)?%2$")
+            .arg(QRegularExpression::escape(base), QRegularExpression::escape(ext)));
+    return form.match(candidate).hasMatch();
+}
+
+// Gives the whole download its final name, never over another file: the
+// import never sees a half-written file, and a file received earlier and not
+// yet imported keeps its orders. False when the name was taken meanwhile.
+// The folder is synced, so once the server is told to archive its copy, this
+// one survives a crash.
+bool placeFile(const QString& from, const QString& to) {
+    const QByteArray source = QFile::encodeName(from);
+    const QByteArray target = QFile::encodeName(to);
+    int err = 0;
+    if (::link(source.constData(), target.constData()) == 0) {
+        ::unlink(source.constData());
+    } else {
+        err = errno;
+        // A file system without hard links (a network share, FAT): the
+        // receive lock keeps other receives out of the folder, and the import
+        // only takes files away, so a name found free stays free.
+        if (err == EPERM || err == EOPNOTSUPP || err == ENOSYS || err == EMLINK) {
+            if (QFileInfo::exists(to) || QFileInfo(to).isSymLink()) return false;
+            err = ::rename(source.constData(), target.constData()) == 0 ? 0 : errno;
+        }
+        if (err == EEXIST) return false;
+        if (err != 0)
+            throw Error(QStringLiteral("Não foi possível gravar %1: %2")
+                            .arg(to, QString::fromLocal8Bit(std::strerror(err))));
+    }
+    const int dir =
+        ::open(QFile::encodeName(QFileInfo(to).absolutePath()).constData(), O_RDONLY | O_DIRECTORY);
+    if (dir >= 0) {
+        ::fsync(dir);
+        ::close(dir);
+    }
+    return true;
 }
 
 }  // namespace
@@ -67,7 +144,10 @@ struct ReceiveCommand::Impl {
     QStringList tries;           // journal lines of the tries that failed, and of the one after them
     QStringList details;         // the server's or libcurl's own words for each failure of the run
     bool cancelled = false;
-    bool renaming = false;  // a rename is never cut in the middle: the server may have done it
+    bool renaming = false;    // a rename is never cut in the middle: the server may have done it
+    QSet<QString> onServer;   // the directory's names as this run knows them
+    QSet<QString> unsettled;  // names still changing between the two looks
+    QString lastSummary;
 
     void renameOnServer(const QString& from, const QString& to) {
         renaming = true;
@@ -199,6 +279,7 @@ struct ReceiveCommand::Impl {
             names.clear();
         }
         if (processEvents) processEvents();
+        onServer = QSet<QString>(names.begin(), names.end());
         return names;
     }
 
@@ -207,12 +288,20 @@ struct ReceiveCommand::Impl {
         // A file that failed is named after the count: its own "Erro em" line
         // has been replaced by the next message.
         QStringList failed;
-        for (const FileResult& r : results)
+        QStringList waiting;
+        for (const FileResult& r : results) {
             if (!r.error.isEmpty()) failed << r.name;
+            if (r.waiting) waiting << r.name;
+        }
         QString summary = QString::number(received) + QStringLiteral(" Arquivo(s) Recebido(s) com Sucesso!");
         if (!failed.isEmpty())
             summary +=
                 QStringLiteral(" %1 com erro: %2").arg(failed.size()).arg(failed.join(QStringLiteral(", ")));
+        if (!waiting.isEmpty())
+            summary += QStringLiteral(" %1 ainda sendo enviado(s): %2")
+                           .arg(waiting.size())
+                           .arg(waiting.join(QStringLiteral(", ")));
+        lastSummary = summary;
         show(summary);
         return received;
     }
@@ -223,10 +312,88 @@ struct ReceiveCommand::Impl {
         int received = 0;
         for (const QString& name : names) {
             if (!isRepFile(name, expected)) continue;
-            if (!isPlainFileName(name)) continue;
+            // Between two files: the only moment a stop asked for during an
+            // archive step (never cut in the middle) can take effect.
+            if (cancelled) throw Cancelled();
+            const QString why = unstorableBecause(name, workFolder);
+            if (!why.isEmpty()) {
+                results.append(FileResult{});
+                results.last().vendedor = code;
+                results.last().name = name;
+                results.last().badName = why;
+                show(badNameLine(name, why));
+                continue;
+            }
+            if (unsettled.contains(name)) {
+                results.append(FileResult{});
+                results.last().vendedor = code;
+                results.last().name = name;
+                results.last().waiting = true;
+                show(waitingLine(name));
+                continue;
+            }
             if (receiveOne(code, name)) ++received;
         }
         return received;
+    }
+
+    static QString waitingLine(const QString& name) {
+        return name + QStringLiteral(": ainda sendo enviado, fica para a próxima vez");
+    }
+
+    // What the server says of each name now: one MLSD where the server
+    // offers it, else a look at each file. A file the server says nothing
+    // of compares equal to itself, and is judged after the transfer.
+    QMap<QString, FtpClient::RemoteFile> look(const QStringList& names) {
+        QMap<QString, FtpClient::RemoteFile> facts;
+        std::optional<QMap<QString, FtpClient::RemoteFile>> listed;
+        try {
+            listed = ftp.listDetails();
+        } catch (const FtpError&) {
+        }
+        for (const QString& name : names) {
+            if (listed && listed->contains(name)) {
+                facts.insert(name, listed->value(name));
+                continue;
+            }
+            try {
+                facts.insert(name, ftp.stat(name));
+            } catch (const FtpError&) {
+                facts.insert(name, {});
+            }
+        }
+        return facts;
+    }
+
+    // A file is fetched only once it has stopped changing: its size and time
+    // the same in two looks ESPERA_ESTAVEL seconds apart. The names that
+    // changed are left for the next run.
+    void settle(const QStringList& names) {
+        unsettled.clear();
+        if (current.esperaEstavelSec <= 0 || names.isEmpty()) return;
+        const QMap<QString, FtpClient::RemoteFile> first = look(names);
+        show(QStringLiteral("Aguardando %1 s: conferindo se os arquivos terminaram de chegar ao servidor")
+                 .arg(current.esperaEstavelSec));
+        const QDeadlineTimer deadline(qint64(current.esperaEstavelSec) * 1000);
+        while (!deadline.hasExpired()) {
+            if (processEvents) processEvents();
+            if (cancelled) throw Cancelled();
+            QThread::msleep(std::min<qint64>(50, std::max<qint64>(1, deadline.remainingTime())));
+        }
+        const QMap<QString, FtpClient::RemoteFile> second = look(names);
+        for (const QString& name : names)
+            if (first.value(name) != second.value(name)) unsettled.insert(name);
+    }
+
+    // The names of a run that may be fetched: a storable sales-file name of
+    // one of the given reps.
+    QStringList candidates(const QStringList& names, const QStringList& codes) const {
+        QStringList out;
+        for (const QString& name : names)
+            if (codes.contains(repOf(name)) && unstorableBecause(name, workFolder).isEmpty() &&
+                isRepFile(name, QStringLiteral("VENDAS") + repOf(name) + QStringLiteral(".txt")))
+                out << name;
+        return out;
     }
 
     void transferred(qint64 received, qint64 total) const {
@@ -264,55 +431,141 @@ struct ReceiveCommand::Impl {
         if (status) status(text);
     }
 
+    // A file already in the work folder (or imported from it) under this
+    // name or one of its free names with the same content: the download was
+    // kept by an earlier run whose archive step failed. Empty when none.
+    QString sameContentHere(const QString& name, qint64 size, const QString& sha256) const {
+        const QDir work(workFolder);
+        for (const QString& sub : {QString(), QStringLiteral("importados")}) {
+            const QDir dir(sub.isEmpty() ? work.path() : work.filePath(sub));
+            for (const QFileInfo& f : dir.entryInfoList(QDir::Files)) {
+                if (f.size() != size || !isNameOrFreeName(f.fileName(), name)) continue;
+                if (sha256OfFile(f.filePath()) == sha256)
+                    return sub.isEmpty() ? f.fileName() : sub + u'/' + f.fileName();
+            }
+        }
+        return {};
+    }
+
+    // Whether the server's copy is still the size just fetched; a server
+    // that does not say its size is taken at its word.
+    bool stillWhole(const QString& name, qint64 size) {
+        try {
+            const FtpClient::RemoteFile now = ftp.stat(name);
+            return now.size < 0 || now.size == size;
+        } catch (const FtpError&) {
+            return true;
+        }
+    }
+
+    // Renames the server's copy to its archive name. When the server refuses
+    // or its reply is lost, the directory is looked at: the archive there and
+    // the original gone is a rename done.
+    void archive(const QString& name, const QString& archiveName) {
+        try {
+            renameOnServer(name, archiveName);
+        } catch (const FtpError& e) {
+            if (!archivedAfterAll(name, archiveName)) throw;
+            qCInfo(lcReceive).noquote()
+                << QStringLiteral(
+                       "%1: a resposta do servidor se perdeu (%2), mas o arquivo foi arquivado como %3")
+                       .arg(name, e.detail(), archiveName);
+        }
+        onServer.remove(name);
+        onServer.insert(archiveName);
+    }
+
+    bool archivedAfterAll(const QString& name, const QString& archiveName) {
+        QStringList names;
+        try {
+            names = ftp.listNames();
+        } catch (const Error&) {
+            if (!reopenSession()) return false;
+            try {
+                names = ftp.listNames();
+            } catch (const Error&) {
+                return false;
+            }
+        }
+        return names.contains(archiveName) && !names.contains(name);
+    }
+
     // Fetches one listed name; true when it arrived and was archived.
     //
     // The download goes to a hidden ".<name>.part" beside its final place
-    // (the import's "Vendas*.txt" never picks it up) and takes its real name
-    // only after the server's copy has been archived. A failure anywhere
-    // leaves no new local file and an older local copy untouched; the
-    // server's copy then keeps its name and is fetched again next time.
+    // and, once whole, takes a free name there (its own, or "_2", "_3" ...
+    // when a file received earlier still holds it); only then is the
+    // server's copy archived, under a free "BKP_" name. A failed transfer
+    // leaves no new local file; a failed archive never removes the local
+    // copy: the next run fetches the file again, recognises the content and
+    // only archives it.
     bool receiveOne(const QString& code, const QString& name) {
         const QDir folder(workFolder);
-        const QString localPath = folder.filePath(name);
-        const QString partPath = folder.filePath(QStringLiteral(".") + name + QStringLiteral(".part"));
+        const QString partPath = folder.filePath(partName(name));
         show(QStringLiteral("Baixando ") + name);
         results.append(FileResult{});
-        FileResult& result = results.last();
-        result.vendedor = code;
-        result.name = name;
+        const qsizetype index = results.size() - 1;
+        const auto result = [this, index]() -> FileResult& { return results[index]; };
+        result().vendedor = code;
+        result().name = name;
         try {
-            const QFileInfo local(localPath);
-            if (local.exists() && !local.isFile())
-                throw Error(QStringLiteral("%1 existe e não é um arquivo").arg(localPath));
             QFile::remove(partPath);  // left by a run that was cut off
-            result.size = fetch(name, partPath);
-            result.sha256 = sha256OfFile(partPath);
-            show(QStringLiteral("Baixando ") + name);
-            renameOnServer(name, kArchivePrefix + name);
-            try {
-                replaceFile(partPath, localPath);
-            } catch (const Error&) {
-                // The only complete copy is the one we could not put in
-                // place: give the server's copy its name back so the next
-                // run fetches it again.
-                try {
-                    renameOnServer(kArchivePrefix + name, name);
-                } catch (const Error&) {
-                }
-                throw;
+            const qint64 size = fetch(name, partPath);
+            const QString sha256 = sha256OfFile(partPath);
+            if (!stillWhole(name, size)) {
+                QFile::remove(partPath);
+                result().waiting = true;
+                show(waitingLine(name));
+                return false;
             }
-            result.archiveName = kArchivePrefix + name;
+            result().size = size;
+            result().sha256 = sha256;
+            const QString already = sameContentHere(name, size, sha256);
+            if (!already.isEmpty()) {
+                QFile::remove(partPath);
+                result().localName = already;
+                result().alreadyHere = true;
+            } else {
+                QString localName;
+                do {
+                    localName = freeName(name, [&folder](const QString& candidate) {
+                        const QFileInfo f(folder.filePath(candidate));
+                        return f.exists() || f.isSymLink();
+                    });
+                } while (!placeFile(partPath, folder.filePath(localName)));
+                result().localName = localName;
+                if (localName != name) show(QStringLiteral("%1 gravado como %2").arg(name, localName));
+            }
+            show(QStringLiteral("Baixando ") + name);
+            const QString archiveName = freeName(kArchivePrefix + name, [this](const QString& candidate) {
+                return onServer.contains(candidate);
+            });
+            archive(name, archiveName);
+            result().archiveName = archiveName;
             return true;
         } catch (const Error& e) {
             keepDetail(name, e);
-            result.error = e.text();
-            result.size = 0;
-            result.sha256.clear();
+            QString error = e.text();
+            if (!result().localName.isEmpty()) {
+                error += QStringLiteral(
+                             "; o arquivo está guardado aqui como %1 e o servidor ainda o tem: no "
+                             "próximo recebimento ele só será arquivado no servidor")
+                             .arg(result().localName);
+            } else {
+                result().size = 0;
+                result().sha256.clear();
+            }
+            result().error = error;
             QFile::remove(partPath);
+            // The operator must not go looking for a lost file: it is here.
+            if (!result().localName.isEmpty())
+                show(QStringLiteral("%1: guardado aqui como %2; o servidor ainda tem o arquivo")
+                         .arg(name, result().localName));
             show(QStringLiteral("Erro em ") + name);
             return false;
         } catch (...) {
-            // Cancelled: the server's copy keeps its name for the next run.
+            // Cancelled: the server's copy keeps its name for the next run;
+            // a copy already in place stays.
             QFile::remove(partPath);
             throw;
         }
@@ -325,6 +578,9 @@ ReceiveCommand::ReceiveCommand(std::function<ConnectionSettings()> settings, QSt
                                         std::move(workFolder),
                                         std::move(status),
                                         std::move(processEvents),
+                                        {},
+                                        {},
+                                        {},
                                         {},
                                         {},
                                         {},
@@ -358,6 +614,18 @@ int ReceiveCommand::failedCount() const {
     return n;
 }
 
+QString ReceiveCommand::summary() const {
+    return d_->lastSummary;
+}
+
+QString ReceiveCommand::badNameLine(const QString& name, const QString& why) {
+    return QStringLiteral(
+               "%1: nome de arquivo que não pode ser gravado nesta máquina (%2); ficou no servidor. Peça ao "
+               "escritório do vendedor que renomeie o arquivo no servidor com um nome de arquivo comum, como "
+               "VENDAS%3_1.txt")
+        .arg(name, why, name.mid(6, 6));
+}
+
 void ReceiveCommand::setProgress(ProgressFn progress) {
     d_->progress = std::move(progress);
 }
@@ -371,13 +639,23 @@ const QVector<ReceiveCommand::FileResult>& ReceiveCommand::results() const {
 QStringList ReceiveCommand::journalLines() const {
     QStringList lines = d_->tries;
     for (const FileResult& r : d_->results) {
-        if (r.error.isEmpty())
-            lines << QStringLiteral("%1: %2 bytes, SHA-256 %3; no servidor: %4")
-                         .arg(r.name)
-                         .arg(r.size)
-                         .arg(r.sha256, r.archiveName);
-        else
+        if (r.arrived()) {
+            QString line = QStringLiteral("%1: %2 bytes, SHA-256 %3; no servidor: %4")
+                               .arg(r.name)
+                               .arg(r.size)
+                               .arg(r.sha256, r.archiveName);
+            if (r.alreadyHere)
+                line += QStringLiteral("; já recebido antes como %1").arg(r.localName);
+            else if (r.localName != r.name)
+                line += QStringLiteral("; gravado como %1").arg(r.localName);
+            lines << line;
+        } else if (r.waiting) {
+            lines << Impl::waitingLine(r.name);
+        } else if (!r.badName.isEmpty()) {
+            lines << badNameLine(r.name, r.badName);
+        } else {
             lines << QStringLiteral("%1: falhou: %2").arg(r.name, r.error);
+        }
     }
     // The words behind each short sentence.
     for (const QString& d : d_->details) lines << QStringLiteral("Detalhe: ") + d;
@@ -385,27 +663,32 @@ QStringList ReceiveCommand::journalLines() const {
 }
 
 QString ReceiveCommand::receivedRep(const QString& journalLine) {
-    static const QRegularExpression arrived(
-        QStringLiteral("^(VENDAS(.{6}).*): \\d+ bytes, SHA-256 [0-9a-f]{64}; no servidor: (.*)$"));
+    static const QRegularExpression arrived(QStringLiteral(
+        "^(VENDAS(.{6}).*): \\d+ bytes, SHA-256 [0-9a-f]{64}; no servidor: ([^;]*)(; (gravado como|já "
+        "recebido antes como) .*)?$"));
     const QRegularExpressionMatch m = arrived.match(journalLine);
-    if (!m.hasMatch() || m.captured(3) != kArchivePrefix + m.captured(1)) return {};
+    // The archive under the file's own BKP_ name, or a free one beside it.
+    if (!m.hasMatch() || !isNameOrFreeName(m.captured(3), kArchivePrefix + m.captured(1))) return {};
     return m.captured(2);
 }
 
 int ReceiveCommand::run(const QString& code) {
     d_->results.clear();
+    d_->lastSummary.clear();
     d_->tries.clear();
     d_->details.clear();
     d_->cancelled = false;
     const ReceiveLock lock(d_->workFolder);
     d_->show(QStringLiteral("Vendedor: ") + code);
     const QStringList names = d_->startRun(code);
+    d_->settle(d_->candidates(names, {code}));
     const int received = d_->receiveRep(code, names);
     return d_->endRun(received);
 }
 
 int ReceiveCommand::runAll() {
     d_->results.clear();
+    d_->lastSummary.clear();
     d_->tries.clear();
     d_->details.clear();
     d_->cancelled = false;
@@ -414,8 +697,9 @@ int ReceiveCommand::runAll() {
     QStringList codes;
     for (const QString& name : names) {
         const QString code = repOf(name);
-        if (!code.isEmpty() && isPlainFileName(name) && !codes.contains(code)) codes << code;
+        if (!code.isEmpty() && !codes.contains(code)) codes << code;
     }
+    d_->settle(d_->candidates(names, codes));
     int received = 0;
     for (const QString& code : codes) {
         d_->show(QStringLiteral("Vendedor: ") + code);

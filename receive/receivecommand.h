@@ -53,16 +53,29 @@ public:
         QString vendedor;
         QString name;
         qint64 size = 0;
-        QString sha256;       // hex, of the file as it arrived
-        QString archiveName;  // its name on the server afterwards
-        QString error;        // why it failed; empty when it arrived
+        QString sha256;            // hex, of the file as it arrived
+        QString archiveName;       // its name on the server afterwards
+        QString localName;         // its name in the work folder (a free one when name was taken)
+        bool alreadyHere = false;  // the same content had arrived before: only archived now
+        QString error;             // why it failed; empty when it arrived
+        bool waiting = false;      // still changing on the server: left there for the next run
+        QString badName;           // why this machine cannot store the name; it was left on the server
+
+        bool arrived() const { return error.isEmpty() && !waiting && badName.isEmpty(); }
     };
     const QVector<FileResult>& results() const;
     // Each file's line, after the lines of the tries of any step that had to
     // be tried again (or the failed connection).
     QStringList journalLines() const;
-    // The files of the last run that did not arrive.
+    // The files of the last run that did not arrive (neither those still
+    // being written nor those whose names cannot be stored here).
     int failedCount() const;
+    // The last line of the last run: the count, and the files that failed
+    // or are still being sent. Empty when the run did not get that far.
+    QString summary() const;
+    // The line said for a file whose name this machine cannot store, as the
+    // status line and the journal have it.
+    static QString badNameLine(const QString& name, const QString& why);
     // For each failure of the last run, what the operator read and the
     // server's reply or libcurl's text behind it ("Conexão: ... (...)").
     QStringList errorDetails() const;

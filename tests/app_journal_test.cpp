@@ -212,8 +212,11 @@ TEST_P(JournalTest, ReceiveImportCheckPostTwiceAndTheHistory) {
         << h.toStdString();
     EXPECT_TRUE(h.contains("Pedido ")) << h.toStdString();
     EXPECT_TRUE(h.contains(" atualizado como 000042")) << h.toStdString();
-    EXPECT_EQ(
-        count("SELECT COUNT(*) FROM RP_HISTORICO WHERE COMANDO = 'receber' AND RESULTADO = 'concluído'"), 1);
+    // The receive that exited 1 (a file did not arrive) is a failed run, with its last line.
+    EXPECT_EQ(count("SELECT COUNT(*) FROM RP_HISTORICO WHERE COMANDO = 'receber' AND RESULTADO = 'erro' AND "
+                    "MENSAGEM LIKE '1 Arquivo(s) Recebido(s) com Sucesso! 1 com erro: %'"),
+              1);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM RP_HISTORICO WHERE COMANDO = 'receber'"), 1);
     EXPECT_EQ(count("SELECT COUNT(*) FROM RP_HISTORICO WHERE COMANDO = 'atualizar'"), 3);
     EXPECT_EQ(run({"historico", "7"}).out.trimmed(), "Nenhuma execução no histórico.");
     EXPECT_EQ(run({"historico", "--desde", "31/12/2999"}).out.trimmed(), "Nenhuma execução no histórico.");

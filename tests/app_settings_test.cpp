@@ -121,9 +121,11 @@ TEST_F(SettingsTest, BadValuesAreRefusedAndLeaveTheStoredOne) {
     const struct {
         const char* chave;
         const char* valor;
-    } bad[] = {{"PORTA", "abc"},     {"PORTA", "0"},        {"PORTA", "70000"},   {"TIMEOUT", "-1"},
-               {"TLS", "talvez"},    {"SERVIDOR", "x"},     {"PROTOCOLO", "scp"}, {"TENTATIVAS", "0"},
-               {"TENTATIVAS", "11"}, {"TENTATIVAS", "três"}};
+    } bad[] = {{"PORTA", "abc"},        {"PORTA", "0"},           {"PORTA", "70000"},
+               {"TIMEOUT", "-1"},       {"TLS", "talvez"},        {"SERVIDOR", "x"},
+               {"PROTOCOLO", "scp"},    {"TENTATIVAS", "0"},      {"TENTATIVAS", "11"},
+               {"TENTATIVAS", "três"},  {"ESPERA_ESTAVEL", "-1"}, {"ESPERA_ESTAVEL", "601"},
+               {"ESPERA_ESTAVEL", "3s"}};
     for (const auto& b : bad)
         EXPECT_THROW(s.setConexao(QString::fromLatin1(b.chave), QString::fromLatin1(b.valor)), rp::Error)
             << b.chave << "=" << b.valor;
@@ -167,18 +169,22 @@ TEST_F(SettingsTest, ProtocoloAndTheSftpKeys) {
     EXPECT_EQ(padrao.knownHosts, QDir::homePath() + QStringLiteral("/.ssh/known_hosts"));
     EXPECT_EQ(padrao.chaveSsh, QString());
     EXPECT_EQ(padrao.tentativas, 3);
+    EXPECT_EQ(padrao.esperaEstavelSec, 3);
 
     rp::Settings s(ini_);
     s.setConexao(QStringLiteral("PROTOCOLO"), QStringLiteral(" SFTP "));
     s.setConexao(QStringLiteral("CHAVE_SSH"), QStringLiteral("chaves/id_ed25519"));
     s.setConexao(QStringLiteral("KNOWN_HOSTS"), QStringLiteral("~/hosts"));
     s.setConexao(QStringLiteral("TENTATIVAS"), QStringLiteral("5"));
+    s.setConexao(QStringLiteral("ESPERA_ESTAVEL"), QStringLiteral("0"));
     EXPECT_EQ(s.valor(QStringLiteral("PROTOCOLO")), QStringLiteral("sftp"));
+    EXPECT_EQ(s.valor(QStringLiteral("ESPERA_ESTAVEL")), QStringLiteral("0"));
     const rp::ConnectionSettings lido = s.conexao();
     EXPECT_TRUE(lido.sftp());
     EXPECT_EQ(lido.chaveSsh, dir_.filePath(QStringLiteral("chaves/id_ed25519")));
     EXPECT_EQ(lido.knownHosts, QDir::homePath() + QStringLiteral("/hosts"));
     EXPECT_EQ(lido.tentativas, 5);
+    EXPECT_EQ(lido.esperaEstavelSec, 0);
 }
 
 TEST_F(SettingsTest, WorkFolderAndLocations) {

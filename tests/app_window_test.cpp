@@ -32,6 +32,7 @@
 #include "data/tabelas.h"
 #include "review/resultadoimportacao.h"
 #include "support/ftpserver.h"
+#include "support/program.h"
 #include "ui/messagebox.h"
 
 namespace {
@@ -643,6 +644,40 @@ TEST_F(WindowTest, ClosingTheWindowDuringAStalledTransferEndsItAtOnce) {
     EXPECT_TRUE(errors_.isEmpty()) << errors_.join(QLatin1Char('\n')).toStdString();
     EXPECT_EQ(QDir(work()).entryList(QDir::Files | QDir::Hidden), QStringList());
     EXPECT_EQ(QDir(ftpRoot.path()).entryList(QDir::Files), QStringList({QStringLiteral("VENDAS000123.txt")}));
+}
+
+// A file that did not arrive makes the window's receive a failed run in the
+// journal too, as the command line's exit status does; the file that
+// arrived is in it.
+TEST_F(WindowTest, AReceiveWithAFailedFileIsJournalledAsAnError) {
+    QTemporaryDir ftpRoot;
+    ASSERT_TRUE(ftpRoot.isValid());
+    writeFile(QDir(ftpRoot.path()).filePath(QStringLiteral("VENDAS000123_1.txt")), "PED\r\n");
+    writeFile(QDir(ftpRoot.path()).filePath(QStringLiteral("VENDAS000123_2.txt")), "PED\r\n");
+    rp::test::FtpServer server(ftpRoot.path(),
+                               {QStringLiteral("--refuse-retr"), QStringLiteral("VENDAS000123_2.txt")});
+    {
+        rp::Settings s(ini_);
+        s.setConexao(QStringLiteral("FTP"), QStringLiteral("127.0.0.1"));
+        s.setConexao(QStringLiteral("PORTA"), QString::number(server.port()));
+        s.setConexao(QStringLiteral("USUARIO"), QString::fromLatin1(rp::test::FtpServer::kUser));
+        s.setSenha(QString::fromLatin1(rp::test::FtpServer::kPassword));
+        s.setConexao(QStringLiteral("DIRETORIO"), QStringLiteral("/"));
+        s.setConexao(QStringLiteral("ESPERA_ESTAVEL"), QStringLiteral("0"));
+    }
+    form().Representante->setText(QStringLiteral("123"));
+    QTest::mouseClick(form().BitBtn2, Qt::LeftButton);
+
+    EXPECT_EQ(form().Status->text(),
+              QStringLiteral("1 Arquivo(s) Recebido(s) com Sucesso! 1 com erro: VENDAS000123_2.txt"));
+    const QString journal = dir_.filePath(QStringLiteral("dados/pedidos/banco.sqlite"));
+    EXPECT_EQ(rp::test::fileScalar(journal, QStringLiteral("SELECT RESULTADO FROM RP_HISTORICO WHERE "
+                                                           "COMANDO = 'receber'"))
+                  .toString(),
+              QStringLiteral("erro"));
+    EXPECT_TRUE(rp::test::fileScalar(journal, QStringLiteral("SELECT DETALHES FROM RP_HISTORICO"))
+                    .toString()
+                    .contains(QStringLiteral("VENDAS000123_1.txt: 5 bytes")));
 }
 
 // Every box has a label that names it to a screen reader; the main window's

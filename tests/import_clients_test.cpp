@@ -182,7 +182,10 @@ TEST_P(ClientImportTest, CopiedIntoEveryCompanyMarkedS) {
     EXPECT_EQ(inst.tabelas().wwtbl_clientes.databaseName(), e3);
 }
 
-TEST_P(ClientImportTest, MissingCompanyDirectoryEndsThatClientsCopyQuietly) {
+// A company whose client table cannot be opened here ends that client's copy
+// where it stands; the import succeeds and says it, naming the company, on
+// a line of its own and in the journal, once per file.
+TEST_P(ClientImportTest, MissingCompanyDirectoryEndsThatClientsCopyWithAWarning) {
     const QString e1 = inst.addCompany("empresas/e1");
     const QString e3 = inst.addCompany("empresas/e3");
     // A folder without a database, or on the server a database that is not there.
@@ -209,7 +212,21 @@ TEST_P(ClientImportTest, MissingCompanyDirectoryEndsThatClientsCopyQuietly) {
     else
         EXPECT_FALSE(QFileInfo::exists(missing));
     EXPECT_FALSE(QFileInfo::exists(inst.path("empresas/sumiu2")));
-    EXPECT_EQ(statuses, QStringList({"VENDAS000123b.txt - 000010"}));
+    const QString warning =
+        QStringLiteral(
+            "Aviso: a tabela de clientes da empresa Sumiu (%1) não pôde ser usada; os clientes deste "
+            "arquivo não foram copiados para ela: ")
+            .arg(missing);
+    ASSERT_EQ(statuses.size(), 3) << statuses.join('|').toStdString();
+    EXPECT_TRUE(statuses[0].startsWith(warning)) << statuses[0].toStdString();
+    EXPECT_EQ(statuses[1], "VENDAS000123b.txt - 000010");
+    EXPECT_TRUE(statuses[2].startsWith(warning)) << statuses[2].toStdString();
+    const QStringList journal = r.journalLines();
+    ASSERT_EQ(journal.size(), 4) << journal.join('\n').toStdString();
+    EXPECT_TRUE(journal[0].startsWith("VENDAS000123a.txt: "));
+    EXPECT_EQ(journal[1], statuses[0]);
+    EXPECT_TRUE(journal[2].startsWith("VENDAS000123b.txt: "));
+    EXPECT_EQ(journal[3], statuses[2]);
     EXPECT_EQ(inst.tabelas().wwtbl_clientes.state(), Cursor::State::Inactive);
 }
 

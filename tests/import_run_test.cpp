@@ -685,6 +685,43 @@ TEST_P(ImportRunTest, AFileThatCannotBePutAwayIsAWarning) {
     EXPECT_TRUE(r.journalLines().value(0).endsWith(warning)) << r.journalLines().value(0).toStdString();
 }
 
+// A last line without its line break is what a file cut short on its way
+// looks like: the run imports what is there and says it, on a line of its own
+// and in the journal. A file that ends with its line break, CR LF or LF, is whole.
+TEST_P(ImportRunTest, ALastLineWithoutLineBreakIsAWarning) {
+    const struct {
+        const char* what;
+        int cut;  // bytes taken off the end of a file written with CR LF
+        bool warned;
+    } cases[] = {{"crlf", 0, false}, {"lf", 1, false}, {"cut", 2, true}, {"cut_in_the_line", 7, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        statuses.clear();
+        file("VENDAS000123.txt", {ped("000001"), ped("000002")});
+        QFile f(work("VENDAS000123.txt"));
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        QByteArray bytes = f.readAll();
+        ASSERT_TRUE(bytes.endsWith("\r\n"));
+        if (c.cut == 1)
+            bytes.remove(bytes.size() - 2, 1);
+        else
+            bytes.chop(c.cut);
+        ASSERT_TRUE(f.resize(0));
+        f.seek(0);
+        f.write(bytes);
+        f.close();
+        ImportRun r(t(), inst.workFolder(), [this](const QString& s) { statuses << s; });
+        ASSERT_TRUE(r.run("000123"));
+        const QString warning = QStringLiteral(
+            "Aviso: a última linha de VENDAS000123.txt (linha 2) não termina com quebra de linha: o arquivo "
+            "pode ter chegado cortado; confira com o vendedor se todos os pedidos vieram");
+        EXPECT_EQ(statuses.contains(warning), c.warned) << statuses.join('|').toStdString();
+        EXPECT_EQ(r.journalLines().contains(warning), c.warned) << r.journalLines().join('|').toStdString();
+        EXPECT_EQ(stagedNumbers(), QStringList({"000001", "000002"}));
+        QFile::remove(work("importados/VENDAS000123.txt"));
+    }
+}
+
 TEST_P(ImportRunTest, AnErrorLeavesTheFilesAndThePreviousStaging) {
     file("VENDAS000123.txt", {ped("000900"), ite("000900", "ANTIGO")});
     ASSERT_TRUE(run());

@@ -80,8 +80,9 @@ TEST_F(ReceiveCliTest, ReceivesIntoTheWorkFolderAndPrintsEachStatus) {
     Context ctx(iniPath());
     EXPECT_EQ(rp::cli::receber(ctx, {"12"}), 0) << ctx.errText().toStdString();
     EXPECT_EQ(ctx.outLines(),
-              QStringList({"Vendedor: 000012", "Conectando ao Servidor", "Baixando VENDAS000012.txt",
-                           "1 Arquivo(s) Recebido(s) com Sucesso!"}))
+              QStringList({"Vendedor: 000012", "Conectando ao Servidor",
+                           "Aguardando 3 s: conferindo se os arquivos terminaram de chegar ao servidor",
+                           "Baixando VENDAS000012.txt", "1 Arquivo(s) Recebido(s) com Sucesso!"}))
         << ctx.outLines().join('\n').toStdString();
     EXPECT_TRUE(QFile::exists(workFile("VENDAS000012.txt")));
     EXPECT_TRUE(QFile::exists(remoteFile("BKP_VENDAS000012.txt")));

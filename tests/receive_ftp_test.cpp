@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QMap>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -175,17 +176,20 @@ INSTANTIATE_TEST_SUITE_P(
                       MatchCase{"nothing_for_the_rep", "000777", {"VENDAS000123.txt"}, {}}),
     [](const auto& info) { return std::string(info.param.what); });
 
-// An older local copy (fetched before and not yet imported) is replaced by
-// the new file, and no temporary file is left beside it.
-TEST_F(ReceiveTest, ReplacesAnOlderLocalCopy) {
+// An older local copy (fetched before and not yet imported) keeps its name
+// and its orders; the new file takes the next free name beside it, the
+// status line says so, and no temporary file is left.
+TEST_F(ReceiveTest, KeepsAnOlderLocalCopyBesideTheNewFile) {
     putRemote({"VENDAS000123.txt"});
     putLocal("VENDAS000123.txt", "old copy\r\n");
     startServer();
 
     EXPECT_EQ(command().run(QStringLiteral("000123")), 1);
 
-    EXPECT_EQ(localNames(), QStringList({"VENDAS000123.txt"}));
-    EXPECT_EQ(local("VENDAS000123.txt"), salesBytes("VENDAS000123.txt"));
+    EXPECT_EQ(localNames(), QStringList({"VENDAS000123.txt", "VENDAS000123_2.txt"}));
+    EXPECT_EQ(local("VENDAS000123.txt"), "old copy\r\n");
+    EXPECT_EQ(local("VENDAS000123_2.txt"), salesBytes("VENDAS000123.txt"));
+    EXPECT_TRUE(status_.contains("VENDAS000123.txt gravado como VENDAS000123_2.txt"));
 }
 
 // Each file fetched is told in bytes under its own "Baixando" step, the
@@ -232,9 +236,10 @@ struct FileFaultCase {
 
 class ReceiveFileFaultTest : public ReceiveTest, public ::testing::WithParamInterface<FileFaultCase> {};
 
-// A file the server will not send or not archive is reported and left on
-// the server under its name; the local folder keeps what it had (no new
-// file, no temporary, an older copy untouched), and the next file goes on.
+// A file the server will not send is reported and left on the server under
+// its name; the local folder keeps what it had (no new file, no temporary,
+// an older copy untouched), and the next file goes on. (A refused archive
+// keeps the new local copy: KeepingTest, on both servers.)
 TEST_P(ReceiveFileFaultTest, ReportsTheFileAndKeepsEverythingAsItWas) {
     const FileFaultCase& c = GetParam();
     putRemote({"VENDAS000123.txt", "VENDAS000123_2.txt"});
@@ -251,16 +256,12 @@ TEST_P(ReceiveFileFaultTest, ReportsTheFileAndKeepsEverythingAsItWas) {
     EXPECT_EQ(local("VENDAS000123.txt"), "older copy\r\n");
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Faults, ReceiveFileFaultTest,
-    ::testing::Values(FileFaultCase{"transfer_refused",
-                                    {"--refuse-retr", "VENDAS000123.txt"},
-                                    {"Baixando VENDAS000123.txt", "Erro em VENDAS000123.txt"}},
-                      FileFaultCase{"archive_refused",
-                                    {"--refuse-rename", "VENDAS000123.txt"},
-                                    {"Baixando VENDAS000123.txt", "Baixando VENDAS000123.txt",
-                                     "Erro em VENDAS000123.txt"}}),
-    [](const auto& info) { return std::string(info.param.what); });
+INSTANTIATE_TEST_SUITE_P(Faults, ReceiveFileFaultTest,
+                         ::testing::Values(FileFaultCase{
+                             "transfer_refused",
+                             {"--refuse-retr", "VENDAS000123.txt"},
+                             {"Baixando VENDAS000123.txt", "Erro em VENDAS000123.txt"}}),
+                         [](const auto& info) { return std::string(info.param.what); });
 
 // A server that goes away or stops sending in the middle of a transfer ends
 // that file within the idle time-out, leaves no partial file, and the next
@@ -453,25 +454,27 @@ TEST_F(ReceiveTest, RefusedListingActsOnNoEarlierName) {
     EXPECT_EQ(local("VENDAS000123.txt"), "first, not imported yet\r\n");
 }
 
-// A local name that cannot take the file (a folder is in the way) fails
-// before anything is fetched or archived: the server keeps the file.
-TEST_F(ReceiveTest, LocalNameTakenByAFolderLeavesTheServerCopy) {
+// A local name held by a folder is a taken name like any other: the file
+// arrives under the next free one, and the folder is left alone.
+TEST_F(ReceiveTest, LocalNameTakenByAFolderTakesAFreeName) {
     putRemote({"VENDAS000123.txt"});
     ASSERT_TRUE(QDir(workFolder()).mkdir("VENDAS000123.txt"));
     startServer();
 
-    EXPECT_EQ(command().run(QStringLiteral("000123")), 0);
-    EXPECT_TRUE(status_.contains("Erro em VENDAS000123.txt"));
-    EXPECT_EQ(remoteNames(), QStringList({"VENDAS000123.txt"}));
-    EXPECT_EQ(localNames(), QStringList());
+    EXPECT_EQ(command().run(QStringLiteral("000123")), 1);
+    EXPECT_EQ(remoteNames(), QStringList({"BKP_VENDAS000123.txt"}));
+    EXPECT_EQ(localNames(), QStringList({"VENDAS000123_2.txt"}));
+    EXPECT_TRUE(QFileInfo(workFolder() + "/VENDAS000123.txt").isDir());
 }
 
-// Names that are not plain file names are skipped even when they match.
-TEST_F(ReceiveTest, SkipsNamesThatAreNotPlainFileNames) {
+// Names that are not plain file names are not fetched even when they match
+// (each is said on its own line: KeepingTest).
+TEST_F(ReceiveTest, NamesThatAreNotPlainFileNamesAreNotFetched) {
     putRemote({"VENDAS000123:x.txt", "VENDAS000123\\x.txt", "VENDAS000123.txt"});
     startServer();
 
     EXPECT_EQ(command().run(QStringLiteral("000123")), 1);
+    EXPECT_EQ(command().failedCount(), 0);
     EXPECT_EQ(localNames(), QStringList({"VENDAS000123.txt"}));
     EXPECT_TRUE(QFile::exists(remoteDir() + "/VENDAS000123:x.txt"));
     EXPECT_TRUE(QFile::exists(remoteDir() + "/VENDAS000123\\x.txt"));
@@ -517,6 +520,23 @@ TEST_F(ReceiveTlsTest, ReceivesOverTlsWithTheServersCertificate) {
     EXPECT_EQ(command().run(QStringLiteral("000123")), 1);
     EXPECT_EQ(local("VENDAS000123.txt"), salesBytes("VENDAS000123.txt"));
     EXPECT_EQ(remoteNames(), QStringList({"BKP_VENDAS000123.txt"}));
+}
+
+// Over FTPS too, a taken local name and a taken archive name each get the
+// next free one: the earlier copies stay as they were.
+TEST_F(ReceiveTlsTest, NamesTakenTwiceGetFreeOnesOverTls) {
+    putRemote("VENDAS000123.txt", "second\r\n");
+    putRemote("BKP_VENDAS000123.txt", "first\r\n");
+    putLocal("VENDAS000123.txt", "first\r\n");
+    startTlsServer();
+    settings_.protocolo = ConnectionSettings::Protocolo::Ftps;
+    settings_.caFile = caFile();
+
+    EXPECT_EQ(command().run(QStringLiteral("000123")), 1);
+    EXPECT_EQ(local("VENDAS000123.txt"), "first\r\n");
+    EXPECT_EQ(local("VENDAS000123_2.txt"), "second\r\n");
+    EXPECT_EQ(remoteNames(), QStringList({"BKP_VENDAS000123.txt", "BKP_VENDAS000123_2.txt"}));
+    EXPECT_EQ(rp::test::readFile(remoteDir() + "/BKP_VENDAS000123.txt"), "first\r\n");
 }
 
 struct TlsRefusedCase {

@@ -5,9 +5,11 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <QDateTime>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <functional>
 
@@ -221,6 +223,44 @@ TEST_F(FtpClientTest, ServerThatNeverAnswersTimesOut) {
     EXPECT_LT(clock.elapsed(), 5000);
     EXPECT_FALSE(ftp_.isConnected());
     ::close(listener);
+}
+
+}  // namespace
+
+namespace {
+
+// What the server says of its files: MLSD gives every plain file with its
+// size and time in one listing (not folders); without MLSD, nothing, and a
+// file's own SIZE and MDTM give the same facts.
+TEST_F(FtpClientTest, TheServerTellsEachFilesSizeAndTime) {
+    write(remote("VENDAS000123.txt"), "12345");
+    write(remote("VENDAS000123 com espaço.txt"), "1234567");
+    ASSERT_TRUE(QDir(home_.path()).mkdir("pasta"));
+    // A time with seconds, so a time read to the minute only shows.
+    const QDateTime when(QDate(2026, 12, 16), QTime(10, 20, 37), Qt::UTC);
+    {
+        QFile f(remote("VENDAS000123.txt"));
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(f.setFileTime(when, QFileDevice::FileModificationTime));
+    }
+    const qint64 modified = when.toSecsSinceEpoch();
+    for (const bool mlsd : {true, false}) {
+        SCOPED_TRACE(mlsd ? "MLSD" : "SIZE and MDTM");
+        FtpServer server(home_.path(), mlsd ? QStringList() : QStringList{"--refuse-mlsd"});
+        ftp_.connect(server.settings());
+        ftp_.changeDirectory("/");
+        const auto listed = ftp_.listDetails();
+        ASSERT_EQ(listed.has_value(), mlsd);
+        if (mlsd) {
+            EXPECT_EQ(listed->keys(), QStringList({"VENDAS000123 com espaço.txt", "VENDAS000123.txt"}));
+            EXPECT_EQ(listed->value("VENDAS000123.txt"), (FtpClient::RemoteFile{5, modified}));
+            EXPECT_EQ(listed->value("VENDAS000123 com espaço.txt").size, 7);
+        }
+        EXPECT_EQ(ftp_.stat("VENDAS000123.txt"), (FtpClient::RemoteFile{5, modified}));
+        EXPECT_EQ(ftp_.stat("VENDAS000123 com espaço.txt").size, 7);
+        EXPECT_THROW(ftp_.stat("nao-existe.txt"), FtpError);
+        ftp_.disconnect();
+    }
 }
 
 }  // namespace

@@ -118,13 +118,14 @@ TEST_F(ReceiveSftpTest, PasswordOrKeyFetchesAndArchivesTheRepsFiles) {
     putRemote({"VENDAS000123_4.txt"});
     settings_ = server_->settings(kDir);
     settings_.senha = QStringLiteral("errada");
-    EXPECT_EQ(run(QStringLiteral("000123")), QStringLiteral("Não conectado ao servidor FTP"));
+    EXPECT_EQ(run(QStringLiteral("000123")), QStringLiteral("Não conectado ao servidor SFTP"));
     EXPECT_TRUE(QFileInfo::exists(remoteDir() + QStringLiteral("/VENDAS000123_4.txt")));
 }
 
 // The server's host key must be the one the known-hosts file holds for it:
-// a server missing from the file (or no file at all) and a server whose key
-// changed are refused before the login, with a sentence that says which.
+// a server missing from the file and a server whose key changed are refused
+// before the login, with a sentence that says which; a known-hosts file that
+// is not there is said as missing.
 TEST_F(ReceiveSftpTest, AnUnknownOrChangedHostKeyIsRefused) {
     putRemote({"VENDAS000123.txt"});
     startServer();
@@ -138,7 +139,7 @@ TEST_F(ReceiveSftpTest, AnUnknownOrChangedHostKeyIsRefused) {
     };
     const QString port = QString::number(server_->port());
     const Case cases[] = {
-        {"sem arquivo", QString(), "não está no arquivo de hosts conhecidos"},
+        {"sem arquivo", QString(), "(KNOWN_HOSTS) não existe"},
         {"outro servidor", QStringLiteral("[127.0.0.1]:1 ") + otherKey + u'\n',
          "não está no arquivo de hosts conhecidos"},
         {"chave trocada", QStringLiteral("[127.0.0.1]:") + port + u' ' + otherKey + u'\n',
@@ -149,7 +150,7 @@ TEST_F(ReceiveSftpTest, AnUnknownOrChangedHostKeyIsRefused) {
         const QString file = keys_.filePath(QStringLiteral("known_hosts_") + QString::fromLatin1(c.name));
         if (!c.knownHosts.isNull()) rp::test::writeFile(file, c.knownHosts.toUtf8());
         settings_.knownHosts = file;
-        EXPECT_EQ(run(QStringLiteral("000123")), QStringLiteral("Não conectado ao servidor FTP"));
+        EXPECT_EQ(run(QStringLiteral("000123")), QStringLiteral("Não conectado ao servidor SFTP"));
         ASSERT_GE(status_.size(), 3);
         EXPECT_TRUE(status_.at(2).contains(QString::fromUtf8(c.expected))) << status_.at(2).toStdString();
         EXPECT_TRUE(status_.at(2).contains(file)) << status_.at(2).toStdString();

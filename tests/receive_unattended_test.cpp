@@ -4,6 +4,7 @@
 // the reps who sent nothing.
 #include <gtest/gtest.h>
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -14,8 +15,10 @@
 
 #include "app/demodata.h"
 #include "data/journaltime.h"
+#include "support/files.h"
 #include "support/ftpserver.h"
 #include "support/program.h"
+#include "support/sftpserver.h"
 
 namespace {
 
@@ -77,12 +80,12 @@ TEST_F(UnattendedTest, ReceberTodosFetchesEveryRepAndSemEnvioListsWhoSentNothing
     startServer();
     const Outcome all = run({"receber", "--todos"});
     EXPECT_EQ(all.code, 0) << all.err.toStdString();
+    // Quiet: the files received and the total, each rep's before the next.
     EXPECT_EQ(all.out.split('\n', Qt::SkipEmptyParts),
-              QStringList({"Conectando ao Servidor", "Vendedor: 000007", "Baixando VENDAS000007_0001.txt",
-                           "Vendedor: 000045", "Baixando VENDAS000045_0001.txt", "Vendedor: 000123",
-                           "Baixando VENDAS000123_0001.txt", "Baixando VENDAS000123_0002.txt",
-                           "4 Arquivo(s) Recebido(s) com Sucesso!"}))
-        << all.out.toStdString();
+              QStringList({"VENDAS000007_0001.txt: recebido", "VENDAS000045_0001.txt: recebido",
+                           "VENDAS000123_0001.txt: recebido", "VENDAS000123_0002.txt: recebido",
+                           "4 Arquivo(s) Recebido(s) com Sucesso!"}));
+    EXPECT_EQ(all.err, QString());
     EXPECT_EQ(workNames(), QStringList({"VENDAS000007_0001.txt", "VENDAS000045_0001.txt",
                                         "VENDAS000123_0001.txt", "VENDAS000123_0002.txt"}));
     EXPECT_EQ(remoteNames(), QStringList({"BKP_VENDAS000007_0001.txt", "BKP_VENDAS000045_0001.txt",
@@ -91,6 +94,28 @@ TEST_F(UnattendedTest, ReceberTodosFetchesEveryRepAndSemEnvioListsWhoSentNothing
     EXPECT_TRUE(history.out.contains("VENDAS000045_0001.txt: 2044 bytes") ||
                 history.out.contains("VENDAS000045_0001.txt: "))
         << history.out.toStdString();
+
+    // The timer's next runs find nothing new: no output, exit 0, no record.
+    for (int i = 0; i < 2; ++i) {
+        const Outcome nothing = run({"receber", "--todos"});
+        EXPECT_EQ(nothing.code, 0);
+        EXPECT_EQ(nothing.out, QString());
+        EXPECT_EQ(nothing.err, QString());
+    }
+    EXPECT_EQ(run({"historico"}).out, history.out);
+
+    // --quiet for one rep: the file and the total; the name taken locally is said.
+    ASSERT_TRUE(QFile::copy(folder + "/trabalho/VENDAS000007_0001.txt", remote("VENDAS000007_0001.txt")));
+    QFile again(remote("VENDAS000007_0001.txt"));
+    ASSERT_TRUE(again.open(QIODevice::Append));
+    again.write("PED999999 sent again\r\n");
+    again.close();
+    const Outcome quiet = run({"--quiet", "receber", "7"});
+    EXPECT_EQ(quiet.code, 0) << quiet.err.toStdString();
+    EXPECT_EQ(quiet.out.split('\n', Qt::SkipEmptyParts),
+              QStringList({"VENDAS000007_0001.txt: recebido, gravado como VENDAS000007_0001_2.txt",
+                           "1 Arquivo(s) Recebido(s) com Sucesso!"}));
+    EXPECT_TRUE(remoteNames().contains("BKP_VENDAS000007_0001_2.txt"));
 
     // 000001 and 000210 never sent anything.
     Outcome missing = run({"historico", "--sem-envio", "2"});
@@ -165,7 +190,8 @@ TEST_F(UnattendedTest, TwoRunsAtOnceOneRefuses) {
 }
 
 // A server that is down: tried TENTATIVAS times with growing waits (2 s, then
-// 4 s), each try on standard output and in the journal, then exit 1.
+// 4 s), each try on standard error (the unattended run is quiet) and in the
+// journal, then exit 1.
 TEST_F(UnattendedTest, AServerThatIsDownIsTriedAgainThenTheRunFails) {
     startServer();
     server->stop();
@@ -177,12 +203,9 @@ TEST_F(UnattendedTest, AServerThatIsDownIsTriedAgainThenTheRunFails) {
     EXPECT_EQ(down.code, 1);
     EXPECT_GE(elapsed, 6000);
     EXPECT_LT(elapsed, 30000);
-    const QStringList out = down.out.split('\n', Qt::SkipEmptyParts);
-    ASSERT_EQ(out.size(), 4) << down.out.toStdString();
-    EXPECT_EQ(out.at(0), "Conectando ao Servidor");
-    // Each try's short sentence on standard output; libcurl's own words, with the address, in the journal.
-    for (int i = 1; i < 4; ++i)
-        EXPECT_EQ(out.at(i), "O servidor FTP recusou a conexão") << out.at(i).toStdString();
+    EXPECT_EQ(down.out, QString());
+    // Each try's short sentence with libcurl's own words on standard error, and in the journal.
+    EXPECT_EQ(down.err.count("Conexão: O servidor FTP recusou a conexão ("), 3) << down.err.toStdString();
     EXPECT_TRUE(down.err.contains("Não conectado ao servidor FTP")) << down.err.toStdString();
 
     const Outcome history = run({"historico"});
@@ -193,5 +216,159 @@ TEST_F(UnattendedTest, AServerThatIsDownIsTriedAgainThenTheRunFails) {
     EXPECT_TRUE(history.out.contains("127.0.0.1")) << history.out.toStdString();
     EXPECT_EQ(remoteNames().size(), 4);
 }
+
+// The same installation served over FTP or over SFTP, from the same folder.
+class UnattendedServersTest : public UnattendedTest, public ::testing::WithParamInterface<bool> {
+protected:
+    QTemporaryDir keys;
+    std::unique_ptr<rp::test::SftpServer> sftp;
+
+    void startAny(const QStringList& faults = {}) {
+        if (!GetParam()) {
+            startServer(faults);
+            return;
+        }
+        sftp.reset();
+        sftp = std::make_unique<rp::test::SftpServer>(rp::DemoData::ftpRoot(folder), keys.path(), faults);
+        ASSERT_EQ(run({"configurar", "PROTOCOLO", "sftp"}).code, 0);
+        ASSERT_EQ(run({"configurar", "PORTA", QString::number(sftp->port())}).code, 0);
+        ASSERT_EQ(run({"configurar", "KNOWN_HOSTS", sftp->knownHostsFile()}).code, 0);
+        ASSERT_EQ(run({"configurar", "USUARIO", rp::test::SftpServer::kUser}).code, 0);
+        ASSERT_EQ(run({"configurar", "SENHA"}, QByteArray(rp::test::SftpServer::kPassword) + "\n").code, 0);
+    }
+    void stopAny() {
+        if (server) server->stop();
+        if (sftp) sftp->stop();
+    }
+    // A count from one of the installation's databases.
+    int count(const QString& db, const QString& sql) const {
+        return rp::test::fileScalar(folder + "/dados/" + db + "/banco.sqlite", sql).toInt();
+    }
+};
+
+// The device sends VENDAS000123_0001.txt again, with new orders, before the
+// first one was imported: both files are kept here and archived on the
+// server, gerar stages both files' orders and atualizar posts each once;
+// the rep has sent files, for --sem-envio.
+TEST_P(UnattendedServersTest, ANameSentTwiceBeforeTheImportIsStagedAndPostedOnceEach) {
+    startAny();
+    ASSERT_EQ(run({"configurar", "ESPERA_ESTAVEL", "1"}).code, 0);
+    const QString name = "VENDAS000123_0001.txt";
+    const QByteArray first = rp::test::readFile(remote(name));
+    // The same file with every order renumbered (000501 -> 000601): new orders.
+    QByteArray second;
+    int orders = 0;
+    for (const QByteArray& line : first.split('\n')) {
+        if (line.isEmpty()) continue;
+        QByteArray l = line;
+        if (l.startsWith("PED") || l.startsWith("ITE") || l.startsWith("OBS")) l[6] = '6';
+        if (l.startsWith("PED")) ++orders;
+        second += l + '\n';
+    }
+    ASSERT_GT(orders, 0);
+    int secondFileOrders = 0;
+    for (const QByteArray& line : rp::test::readFile(remote("VENDAS000123_0002.txt")).split('\n'))
+        if (line.startsWith("PED")) ++secondFileOrders;
+
+    Outcome got = run({"receber", "123"});
+    ASSERT_EQ(got.code, 0) << got.err.toStdString();
+    rp::test::writeFile(remote(name), second);
+    got = run({"receber", "123"});
+    ASSERT_EQ(got.code, 0) << got.err.toStdString();
+    EXPECT_TRUE(got.out.contains(name + " gravado como VENDAS000123_0001_2.txt")) << got.out.toStdString();
+    EXPECT_EQ(workNames(),
+              QStringList({"VENDAS000123_0001.txt", "VENDAS000123_0001_2.txt", "VENDAS000123_0002.txt"}));
+    for (const char* archived : {"BKP_VENDAS000123_0001.txt", "BKP_VENDAS000123_0001_2.txt"})
+        EXPECT_TRUE(remoteNames().contains(archived)) << remoteNames().join(' ').toStdString();
+    EXPECT_EQ(rp::test::readFile(remote("BKP_VENDAS000123_0001_2.txt")), second);
+
+    const Outcome staged = run({"gerar", "123"});
+    ASSERT_EQ(staged.code, 0) << staged.err.toStdString();
+    const Outcome posted = run({"atualizar", "123"});
+    ASSERT_EQ(posted.code, 0) << posted.err.toStdString();
+    EXPECT_EQ(count("pedidos", "SELECT COUNT(*) FROM RP_PEDIDOS_ATUALIZADOS WHERE VENDEDOR = '000123'"),
+              2 * orders + secondFileOrders);
+    EXPECT_EQ(count("pedidos", "SELECT COUNT(*) FROM RP_PEDIDOS_ATUALIZADOS WHERE NUMERO LIKE '0006%'"),
+              orders);
+    EXPECT_EQ(count("pedidos",
+                    "SELECT COUNT(*) FROM (SELECT VENDEDOR, NUMERO, DATA, CLIENTE FROM "
+                    "RP_PEDIDOS_ATUALIZADOS GROUP BY 1, 2, 3, 4 HAVING COUNT(*) > 1)"),
+              0);
+
+    const Outcome missing = run({"historico", "--sem-envio", "1"});
+    EXPECT_EQ(missing.code, 3);
+    EXPECT_FALSE(missing.out.contains("000123")) << missing.out.toStdString();
+    EXPECT_TRUE(missing.out.contains("000001")) << missing.out.toStdString();
+}
+
+// The program is killed between keeping the local copy and the server's
+// rename (the server was slow to answer it, and went down with the rename
+// not done): the copy is in place under its name, no temporary is left
+// behind, and the next run recognises the content, only archives it and
+// counts nothing twice.
+TEST_P(UnattendedServersTest, ACrashBetweenTheLocalCopyAndTheArchiveLosesNothing) {
+    startAny({"--stall-rename", "10"});
+    ASSERT_EQ(run({"configurar", "ESPERA_ESTAVEL", "0"}).code, 0);
+    const QStringList names = {"VENDAS000123_0001.txt", "VENDAS000123_0002.txt"};
+    QProcess receive;
+    receive.start(RP_PROGRAM, args({"receber", "123"}));
+    ASSERT_TRUE(receive.waitForStarted(10000));
+    // The first file the server lists is in place, its rename under way.
+    QDeadlineTimer deadline(30000);
+    while (workNames().isEmpty() && !deadline.hasExpired()) QThread::msleep(20);
+    ASSERT_EQ(workNames().size(), 1) << workNames().join(' ').toStdString();
+    const QString name = workNames().first();
+    const QByteArray bytes = rp::test::readFile(remote(name));
+    receive.kill();
+    ASSERT_TRUE(receive.waitForFinished(10000));
+    stopAny();
+    EXPECT_EQ(workNames(), QStringList({name}));
+    EXPECT_EQ(rp::test::readFile(folder + "/trabalho/" + name), bytes);
+    EXPECT_TRUE(remoteNames().contains(name));
+
+    startAny();
+    const Outcome again = run({"receber", "123"});
+    ASSERT_EQ(again.code, 0) << again.err.toStdString();
+    EXPECT_EQ(workNames(), names);
+    for (const QString& n : names) {
+        EXPECT_TRUE(remoteNames().contains("BKP_" + n)) << n.toStdString();
+        EXPECT_FALSE(remoteNames().contains(n)) << n.toStdString();
+    }
+    EXPECT_TRUE(run({"historico"}).out.contains("; já recebido antes como " + name));
+}
+
+// A name this machine cannot store is said on its own line by the first
+// unattended run of the day and journalled once; the others arrive, the run
+// exits 0, and the timer's later runs that day stay silent about it.
+TEST_P(UnattendedServersTest, ANameThatCannotBeStoredIsSaidOnceADayAndFailsNoRun) {
+    startAny();
+    ASSERT_EQ(run({"configurar", "ESPERA_ESTAVEL", "0"}).code, 0);
+    const QString bad = "VENDAS000045:0002.txt";
+    ASSERT_TRUE(QFile::copy(remote("VENDAS000045_0001.txt"), remote(bad)));
+    const QString said = bad +
+                         ": nome de arquivo que não pode ser gravado nesta máquina (contém ':'); ficou no "
+                         "servidor. Peça ao escritório do vendedor que renomeie o arquivo no servidor com "
+                         "um nome de arquivo comum, como VENDAS000045_1.txt";
+
+    const Outcome first = run({"receber", "--todos"});
+    EXPECT_EQ(first.code, 0) << first.err.toStdString();
+    EXPECT_EQ(first.err.split('\n', Qt::SkipEmptyParts), QStringList({said}));
+    EXPECT_TRUE(first.out.contains("4 Arquivo(s) Recebido(s) com Sucesso!")) << first.out.toStdString();
+    for (int i = 0; i < 2; ++i) {
+        const Outcome later = run({"receber", "--todos"});
+        EXPECT_EQ(later.code, 0);
+        EXPECT_EQ(later.out + later.err, QString());
+    }
+    // One rep's run by hand keeps its status lines, this one among them, and
+    // exits 0; the journal still has it once.
+    const Outcome one = run({"receber", "45"});
+    EXPECT_EQ(one.code, 0) << one.err.toStdString();
+    EXPECT_TRUE(one.out.split('\n').contains(said)) << one.out.toStdString();
+    EXPECT_EQ(run({"historico"}).out.count(said), 1);
+    EXPECT_TRUE(QFile::exists(remote(bad)));
+}
+
+INSTANTIATE_TEST_SUITE_P(Servers, UnattendedServersTest, ::testing::Bool(),
+                         [](const auto& info) { return info.param ? "SFTP" : "FTP"; });
 
 }  // namespace

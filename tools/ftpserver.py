@@ -20,10 +20,19 @@ Faults, for tests (NAME is a plain file name in any directory; --refuse-retr and
     --refuse-retr NAME     RETR of NAME answers "550 Transfer refused."
     --refuse-rename NAME   RNTO after RNFR of NAME answers "550 Rename refused."
     --refuse-nlst          every NLST answers "550 Listing refused."
+    --refuse-mlsd          every MLSD answers "500 Command not understood.", as a
+                           server without it does
     --stall-after BYTES    every RETR sends BYTES bytes, then sends nothing more
                            while keeping both connections open
     --die-after BYTES      every RETR sends BYTES bytes, then the server process
                            kills itself (SIGKILL), as if the machine went away
+    --grow NAME            NAME is still being uploaded: from the start, one more
+                           line is appended to it every 0.1 s, 30 lines in all
+    --grow-while-read NAME a RETR of NAME sends the file as it was when the
+                           transfer began, while the file on the server gets longer
+    --lose-rename-reply NAME  RNTO after RNFR of NAME renames the file, then closes
+                           the control connection without a reply
+    --stall-rename SECONDS every RNTO waits SECONDS before it renames and replies
 
 Once it listens, it prints "READY <port>" on standard output (flushed) and
 serves until it is killed; SIGTERM and SIGINT stop it cleanly. Data
@@ -36,6 +45,8 @@ import logging
 import os
 import signal
 import sys
+import threading
+import time
 
 from pyftpdlib.authorizers import DummyAuthorizer
 from pyftpdlib.handlers import DTPHandler, FTPHandler
@@ -54,8 +65,13 @@ def parse_args(argv):
     p.add_argument("--refuse-retr", action="append", default=[], metavar="NAME")
     p.add_argument("--refuse-rename", action="append", default=[], metavar="NAME")
     p.add_argument("--refuse-nlst", action="store_true")
+    p.add_argument("--refuse-mlsd", action="store_true")
     p.add_argument("--stall-after", type=int, metavar="BYTES")
     p.add_argument("--die-after", type=int, metavar="BYTES")
+    p.add_argument("--grow", action="append", default=[], metavar="NAME")
+    p.add_argument("--grow-while-read", action="append", default=[], metavar="NAME")
+    p.add_argument("--lose-rename-reply", action="append", default=[], metavar="NAME")
+    p.add_argument("--stall-rename", type=float, metavar="SECONDS")
     p.add_argument("--verbose", action="store_true")
     args = p.parse_args(argv)
     if args.tls_required and not args.cert:
@@ -108,25 +124,68 @@ class FaultyCommands:
     refuse_retr = frozenset()
     refuse_rename = frozenset()
     refuse_nlst = False
+    refuse_mlsd = False
+    grow_while_read = frozenset()
+    lose_rename_reply = frozenset()
+    stall_rename = None
 
     def ftp_RETR(self, file):
         if os.path.basename(file) in self.refuse_retr:
             self.respond("550 Transfer refused.")
             return None
-        return super().ftp_RETR(file)
+        result = super().ftp_RETR(file)
+        if os.path.basename(file) in self.grow_while_read:
+            # The transfer reads the file it opened; the name gets a longer one.
+            grow_in_place(file)
+        return result
 
     def ftp_RNTO(self, path):
         if self._rnfr and os.path.basename(self._rnfr) in self.refuse_rename:
             self._rnfr = None
             self.respond("550 Rename refused.")
             return None
+        if self.stall_rename:
+            time.sleep(self.stall_rename)
+        if self._rnfr and os.path.basename(self._rnfr) in self.lose_rename_reply:
+            os.rename(self._rnfr, path)
+            self._rnfr = None
+            self.close()
+            return None
         return super().ftp_RNTO(path)
+
+    def ftp_MLSD(self, path):
+        if self.refuse_mlsd:
+            self.respond("500 Command \"MLSD\" not understood.")
+            return None
+        return super().ftp_MLSD(path)
 
     def ftp_NLST(self, path):
         if self.refuse_nlst:
             self.respond("550 Listing refused.")
             return None
         return super().ftp_NLST(path)
+
+
+def grow_in_place(path):
+    """Puts a longer copy of path in its place (the open file keeps its bytes)."""
+    with open(path, "rb") as f:
+        data = f.read()
+    with open(path + ".novo", "wb") as f:
+        f.write(data + b"ITE mais uma linha enviada depois\r\n" * 64)
+    os.replace(path + ".novo", path)
+
+
+def start_growing(root, names):
+    """Appends a line to each named file every 0.1 s, 30 times, as a slow upload would."""
+    def grow():
+        for i in range(30):
+            time.sleep(0.1)
+            for name in names:
+                for folder, _dirs, files in os.walk(root):
+                    if name in files:
+                        with open(os.path.join(folder, name), "ab") as f:
+                            f.write(b"ITE linha %04d ainda chegando\r\n" % i)
+    threading.Thread(target=grow, daemon=True).start()
 
 
 def tls_context(pem):
@@ -158,6 +217,10 @@ def build_handler(args):
         "refuse_retr": frozenset(args.refuse_retr),
         "refuse_rename": frozenset(args.refuse_rename),
         "refuse_nlst": args.refuse_nlst,
+        "refuse_mlsd": args.refuse_mlsd,
+        "grow_while_read": frozenset(args.grow_while_read),
+        "lose_rename_reply": frozenset(args.lose_rename_reply),
+        "stall_rename": args.stall_rename,
         "banner": "Receber Pedidos test server ready.",
         "authorizer": DummyAuthorizer(),
         # sendfile() would bypass the data channel's send(), where the faults live.
@@ -189,6 +252,8 @@ def main(argv):
         raise KeyboardInterrupt
 
     signal.signal(signal.SIGTERM, stop)
+    if args.grow:
+        start_growing(os.path.abspath(args.root), args.grow)
     print("READY %d" % port, flush=True)
     server.serve_forever(handle_exit=True)
     return 0

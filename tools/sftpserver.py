@@ -20,10 +20,18 @@ made and written there. The user sees DIR as "/" and nothing outside it.
 The password is given on the command line, where other local users can see it:
 this server is for tests and demonstrations on 127.0.0.1 only.
 
-Fault, for tests:
+Faults, for tests (NAME is a plain file name in any directory):
 
     --die-after BYTES      every file read sends at most BYTES bytes, then the server
                            process kills itself (SIGKILL), as if the machine went away
+    --grow NAME            NAME is still being uploaded: from the start, one more
+                           line is appended to it every 0.1 s, 30 lines in all
+    --grow-while-read NAME once NAME has been read to its end and closed, the file on
+                           the server gets longer, as if the upload had gone on
+    --lose-rename-reply NAME  a rename of NAME is done, then the connection is
+                           closed without a reply
+    --stall-rename SECONDS every rename waits SECONDS before it is done and answered
+    --refuse-rename NAME   a rename of NAME answers "Rename refused"
 
 Once it listens, it prints "READY <port>" on standard output (flushed) and
 serves until it is killed; SIGTERM and SIGINT stop it.
@@ -34,6 +42,8 @@ import asyncio
 import os
 import signal
 import sys
+import threading
+import time
 import warnings
 
 warnings.filterwarnings("ignore")  # the cryptography module's notes about old ciphers
@@ -53,10 +63,33 @@ def parse_args(argv):
     p.add_argument("--known-hosts")
     p.add_argument("--client-key")
     p.add_argument("--die-after", type=int, metavar="BYTES")
+    p.add_argument("--grow", action="append", default=[], metavar="NAME")
+    p.add_argument("--grow-while-read", action="append", default=[], metavar="NAME")
+    p.add_argument("--lose-rename-reply", action="append", default=[], metavar="NAME")
+    p.add_argument("--stall-rename", type=float, metavar="SECONDS")
+    p.add_argument("--refuse-rename", action="append", default=[], metavar="NAME")
     args = p.parse_args(argv)
     if not args.password and not args.authorized_key and not args.client_key:
         p.error("give --password, --authorized-key, --client-key or more than one")
     return args
+
+
+def _local(server, path):
+    local = server.map_path(path)
+    return local.decode() if isinstance(local, bytes) else local
+
+
+def start_growing(root, names):
+    """Appends a line to each named file every 0.1 s, 30 times, as a slow upload would."""
+    def grow():
+        for i in range(30):
+            time.sleep(0.1)
+            for name in names:
+                for folder, _dirs, files in os.walk(root):
+                    if name in files:
+                        with open(os.path.join(folder, name), "ab") as f:
+                            f.write(b"ITE linha %04d ainda chegando\r\n" % i)
+    threading.Thread(target=grow, daemon=True).start()
 
 
 def main(argv):
@@ -70,6 +103,7 @@ def main(argv):
         host_key.write_private_key(args.host_key)
 
     sent = [0]
+    growing = {}  # open files of --grow-while-read names, by id
 
     class Server(asyncssh.SSHServer):
         def begin_auth(self, username):
@@ -84,6 +118,36 @@ def main(argv):
     class Sftp(asyncssh.SFTPServer):
         def __init__(self, chan):
             super().__init__(chan, chroot=root)
+
+        def open(self, path, pflags, attrs):
+            f = super().open(path, pflags, attrs)
+            local = _local(self, path)
+            if os.path.basename(local) in args.grow_while_read and not pflags & asyncssh.FXF_WRITE:
+                growing[id(f)] = local
+            return f
+
+        def close(self, file_obj):
+            super().close(file_obj)
+            local = growing.pop(id(file_obj), None)
+            if local:
+                # Read to its end, and meanwhile the upload went on: the name
+                # now holds a longer file.
+                with open(local, "rb") as old:
+                    data = old.read()
+                with open(local + ".novo", "wb") as new:
+                    new.write(data + b"ITE mais uma linha enviada depois\r\n" * 64)
+                os.replace(local + ".novo", local)
+
+        async def rename(self, oldpath, newpath):
+            if args.stall_rename:
+                await asyncio.sleep(args.stall_rename)
+            if os.path.basename(_local(self, oldpath)) in args.refuse_rename:
+                raise asyncssh.SFTPPermissionDenied("Rename refused")
+            super().rename(oldpath, newpath)
+            if os.path.basename(_local(self, oldpath)) in args.lose_rename_reply:
+                # The connection goes away before the reply is sent.
+                self.connection.abort()
+                await asyncio.sleep(5)
 
         def read(self, file_obj, offset, size):
             data = super().read(file_obj, offset, size)
@@ -125,6 +189,8 @@ def main(argv):
             public = host_key.export_public_key("openssh").decode().split()
             with open(args.known_hosts, "w") as f:
                 f.write("[%s]:%d %s %s\n" % (args.host, port, public[0], public[1]))
+        if args.grow:
+            start_growing(root, args.grow)
         print("READY %d" % port, flush=True)
         return server
 

@@ -80,6 +80,8 @@ ConnectionSettings ScriptServer::baseSettings(const QString& directory) const {
     s.idleTimeoutSec = 10;
     s.tentativas = 1;
     s.firstRetryDelayMs = 100;
+    // The tests of the wait for a file to stop changing ask for it.
+    s.esperaEstavelSec = 0;
     return s;
 }
 
