@@ -595,6 +595,7 @@ void Cursor::post() {
         d.bufferValid = false;
     }
     emit moved();
+    if (hooks_.stored) hooks_.stored(rowid, insert);
 }
 
 void Cursor::cancel() {
@@ -613,7 +614,8 @@ void Cursor::remove() {
     d.ensureFresh();
     if (d.pos < 0) return;
     Statement& q = d.cached(d.sql->deleteRow());
-    q.bind(0, d.rows[d.pos].rowid);
+    const qint64 removed = d.rows[d.pos].rowid;
+    q.bind(0, removed);
     d.step(q);
     q.reset();
     d.ahead.remove(d.rows[d.pos].rowid);
@@ -624,6 +626,7 @@ void Cursor::remove() {
     d.cacheRowid = -1;
     emit rowsChanged();
     d.afterMove();
+    if (hooks_.removed) hooks_.removed(removed);
 }
 
 bool Cursor::locate(const QString& field, const QString& value) {
@@ -802,6 +805,16 @@ void Cursor::setNull(const QString& field) {
 void Cursor::setValue(const QString& field, const QVariant& value) {
     const int i = d_->index(field);
     d_->setLogical(i, fieldcodec::fromValue(decl_.fields[i], value));
+}
+
+void Cursor::setRowHooks(RowHooks hooks) {
+    hooks_ = std::move(hooks);
+}
+
+qint64 Cursor::rowId() const {
+    const Impl& d = *d_;
+    if (d.state == State::Insert || d.pos < 0 || d.pos >= d.rows.size()) return -1;
+    return d.rows[d.pos].rowid;
 }
 
 QVariant Cursor::valueAt(int index, const QString& field) const {

@@ -4,6 +4,7 @@
 #include <QString>
 #include <QVariant>
 #include <QVector>
+#include <functional>
 #include <memory>
 
 #include "tabledecl.h"
@@ -101,6 +102,19 @@ public:
     void setNull(const QString& field);
     void setValue(const QString& field, const QVariant& value);  // of the field's kind
 
+    // The row identity of the current stored row; -1 on an empty view or a row being appended.
+    qint64 rowId() const;
+
+    // Called once post() has stored a pending row (inserted: a new one; the
+    // cursor stands on it) and once remove() has deleted one: what the
+    // program keeps beside a table follows its rows. May throw; the row
+    // stays stored or deleted.
+    struct RowHooks {
+        std::function<void(qint64 rowid, bool inserted)> stored;
+        std::function<void(qint64 rowid)> removed;
+    };
+    void setRowHooks(RowHooks hooks);
+
     // Rows by position without moving the cursor (grids, reports).
     QVariant valueAt(int index, const QString& field) const;
     QString textAt(int index, const QString& field) const;
@@ -115,6 +129,7 @@ private:
     const TableDecl& decl_;
     DatabaseRegistry& databases_;
     Cursor* master_ = nullptr;
+    RowHooks hooks_;
     std::unique_ptr<Impl> d_;
 };
 

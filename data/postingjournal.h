@@ -3,6 +3,7 @@
 #include <QDateTime>
 #include <QHash>
 #include <QString>
+#include <QVector>
 #include <optional>
 
 namespace rp {
@@ -32,6 +33,9 @@ public:
 
     // Every order of one rep already posted, by key.
     QHash<QString, Entry> postedOf(const QString& vendedor);
+    // Which of these keys (all of one rep) the journal holds, by keyText: one
+    // statement per `batch` keys, whatever their number.
+    QHash<QString, Entry> postedAmong(const QVector<Key>& keys, int batch = 500);
     // The run number the next posting takes (one more than the greatest).
     int nextRun();
     void record(const Key& key, const QString& codigo, const QDateTime& when, int execucao);

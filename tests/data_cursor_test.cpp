@@ -10,6 +10,7 @@
 #include "data/databases.h"
 #include "data/declarations.h"
 #include "data/errors.h"
+#include "data/owntables.h"
 #include "data/regional.h"
 #include "data/schema.h"
 #include "data/tabelas.h"
@@ -52,8 +53,10 @@ QStringList walk(Cursor& c, const QString& field) {
 QString stagingDatabase(test::TestInstall& inst) {
     if (!inst.postgres()) return QStringLiteral("RECEBER");
     Connection& server = inst.databases().connection(inst.serverUri());
-    if (server.storedTableName(QStringLiteral("Pedidos")).isEmpty())
+    if (server.storedTableName(QStringLiteral("Pedidos")).isEmpty()) {
         schema::createPostgres(server, decl::tablesOfDatabase(QStringLiteral("RECEBER")));
+        owntables::create(server, QStringLiteral("RECEBER"));  // what follows the staged rows
+    }
     return inst.serverUri();
 }
 

@@ -36,8 +36,11 @@ protected:
     QString work(const QString& name = {}) const { return QDir(inst.workFolder()).filePath(name); }
     void file(const QString& name, const QStringList& lines) { test::writeSalesFile(work(name), lines); }
 
+    // Each run replaces what the one before staged, as an operator who
+    // discards it would (the refusal has tests of its own).
     bool run(const QString& code = QStringLiteral("000123")) {
         ImportRun r(t(), inst.workFolder(), [this](const QString& s) { statuses << s; });
+        r.setDiscard(true);
         return r.run(code);
     }
     // The error text of a run that must fail.

@@ -14,6 +14,7 @@
 #include "data/errors.h"
 #include "data/installation.h"
 #include "data/regional.h"
+#include "data/repcode.h"
 #include "data/stagedset.h"
 #include "data/statement.h"
 #include "review/postingrun.h"
@@ -145,6 +146,7 @@ public:
     // The fixtures go in through SQL: the cursors are opened (or re-read) afterwards.
     rp::PostingRun::Result post(const QString& representante = QStringLiteral("000001")) {
         rp::Tabelas& t = inst.tabelas();
+        inst.markStaged(rp::repcode::normalize(representante));
         for (rp::Cursor* c : {&t.Pedidos, &t.Itens, &t.Produtos, &t.PedidosSist, &t.ItensSist}) c->refresh();
         return rp::PostingRun(t).run(representante);
     }
@@ -228,9 +230,11 @@ TEST_P(PostingTest, CodesFollowTheLastStoredCodeInStagingOrder) {
     EXPECT_EQ(itemsOf("000044")[0]["COD_PRODUTO"], "P1");
     EXPECT_EQ(items().size(), 4);
 
-    // The staged rows stay as they were; the orders cursor ends at its end.
+    // The staged rows stay as they were, and so does the orders cursor: the
+    // grid shows the order the operator left it on.
     EXPECT_EQ(staging(), stagedBefore);
-    EXPECT_TRUE(inst.tabelas().Pedidos.eof());
+    EXPECT_FALSE(inst.tabelas().Pedidos.eof());
+    EXPECT_EQ(inst.tabelas().Pedidos.recNo(), 0);
     // The cursor shows what was stored.
     EXPECT_EQ(inst.tabelas().PedidosSist.recordCount(), 5);
 }
@@ -389,6 +393,7 @@ TEST_P(PostingTest, VendedorIsTheBoxReadAsANumber) {
     const QStringList boxes{"12345", "012345", " 12345"};
     for (const QString& box : boxes) {
         stageOrder(box);
+        inst.exec("RECEBER", "DELETE FROM RP_LOTE");  // each import records the code as typed
         post(box);
     }
     const QList<Row> all = orders();
@@ -515,9 +520,12 @@ TEST_P(PostingTest, CommandLine) {
     EXPECT_EQ(rp::cli::atualizar(empty, {""}), 1);
     EXPECT_EQ(empty.errText.trimmed(), "Vendedor Não Informado!");
     CliContext bad(t);
+    inst.markStaged("00012A");  // staged by "gerar 12A": not a number to post under
     EXPECT_EQ(rp::cli::atualizar(bad, {"12A"}), 1);
     EXPECT_EQ(bad.errText.trimmed(), "'00012A' is not a valid integer value");
     EXPECT_EQ(orders().size(), 1);
+    inst.exec("RECEBER", "DELETE FROM RP_LOTE");
+    inst.markStaged("000012");
 
     CliContext ok(t);
     EXPECT_EQ(rp::cli::atualizar(ok, {"12"}), 0);
@@ -568,16 +576,17 @@ TEST_P(PostingTest, PostingTwicePostsOnceAndListsTheSkippedOrders) {
     EXPECT_EQ(orders().size(), 3);
     EXPECT_EQ(items().size(), 2);
 
-    // Another client makes it another order: only that one goes.
-    inst.exec("RECEBER", "UPDATE \"Pedidos\" SET \"CLIENTE\" = '000999' WHERE \"NUMERO\" = '000502'");
+    // Another client makes it another order: the device sent it so, and only that one goes.
+    stageOrder("000502", {{"DATA", QVariant()}, {"CLIENTE", "000999"}}, 1);
+    stageItem("000502", "P", {}, 1);
     const rp::PostingRun::Result third = post("000123");
     EXPECT_EQ(third.orders, 1);
     EXPECT_EQ(third.firstCode, "000044");
     EXPECT_EQ(third.execucao, 2);
-    EXPECT_EQ(third.skipped.size(), 1);
+    EXPECT_EQ(third.skipped.size(), 2);
     // The same rep under another rep's code is another rep: nothing is skipped for 000124.
     inst.exec("RECEBER", "DELETE FROM RP_LOTE");
-    EXPECT_EQ(post("000124").orders, 2);
+    EXPECT_EQ(post("000124").orders, 3);
 }
 
 TEST_P(PostingTest, AFailedPostingKeepsNoJournalRowAndTheJournalSurvivesARestart) {
@@ -669,6 +678,24 @@ TEST_P(PostingTest, VerificarFindsEachProblemKind) {
              t.stageItem("000900", "XX");
          },
          {Tipo::ProdutoDesconhecido, Tipo::NenhumItem}},
+        // The device's arithmetic: 3 × 10,00 = 30,00, less 5 % = 28,50, not the 19,00 stored.
+        {"item total off",
+         [&](PostingBase& t) {
+             t.stageOrder("000900", {{"VLTOTAL", 38.0}});
+             t.stageItem("000900", "P");
+             t.stageItem("000900", "P", {{"QUANTIDADE", 3.0}});
+         },
+         {Tipo::TotalItemDiferente}},
+        // Each step rounds to cents: 3 × 3,335 = 10,005 → 10,01; 10 % of it 1,001 → 1,00.
+        {"item total rounded as the device does",
+         [&](PostingBase& t) {
+             t.stageOrder("000900", {{"VLTOTAL", 28.01}});
+             t.stageItem("000900", "P");
+             t.stageItem(
+                 "000900", "P",
+                 {{"QUANTIDADE", 3.0}, {"VL_UNITARIO", 3.335}, {"PERC_DESC", 10.0}, {"VL_TOTAL", 9.01}});
+         },
+         {}},
         {"unknown form",
          [&](PostingBase& t) {
              clean(t, {{"FORMAPAGO", "000077"}});
@@ -696,6 +723,7 @@ TEST_P(PostingTest, VerificarFindsEachProblemKind) {
         t.insert("RETAGUARDA", "Acadclie", {{"CODIGO", "000123"}});
         t.insert("RETAGUARDA", "Acadfpgt", {{"CODIGO", "000002"}});
         c.stage(t);
+        t.inst.markStaged("000123");
         rp::Tabelas& tabelas = t.inst.tabelas();
         for (rp::Cursor* cur : {&tabelas.Pedidos, &tabelas.Itens}) cur->refresh();
         const QVector<rp::Problema> found = rp::VerificacaoPedidos(tabelas).run("000123");
