@@ -39,15 +39,20 @@ const QList<CommandEntry>& entries() {
              QStringLiteral("os arquivos de todos os vendedores que estão no servidor, numa só\n"
                             "conexão (para o cron ou um timer do systemd)"))}},
         {QStringLiteral("gerar"),
-         QStringLiteral("gerar VENDEDOR [--arquivo CAMINHO]"),
+         QStringLiteral("gerar VENDEDOR [--arquivo CAMINHO] [--descartar]"),
          QStringLiteral("\"Gerar Vendas\" sem a janela: importa os arquivos de vendas do vendedor da pasta\n"
                         "de trabalho para os pedidos recebidos, grava os clientes na retaguarda e nas\n"
                         "empresas que os recebem, guarda os arquivos em importados/ e lista os pedidos\n"
-                        "recebidos. Tudo ou nada: um erro não deixa nada pela metade."),
+                        "recebidos. Tudo ou nada: um erro não deixa nada pela metade.\n"
+                        "Recusa (código de saída 1) esvaziar pedidos recebidos que ainda não foram\n"
+                        "atualizados, de qualquer vendedor, a não ser com --descartar."),
          {QCommandLineOption(QStringLiteral("arquivo"),
                              QStringLiteral("importa só este arquivo de vendas do vendedor (por exemplo,\n"
                                             "um que voltou de importados/)"),
-                             QStringLiteral("CAMINHO"))}},
+                             QStringLiteral("CAMINHO")),
+          QCommandLineOption(QStringLiteral("descartar"),
+                             QStringLiteral("descarta os pedidos recebidos ainda não atualizados (ficam\n"
+                                            "anotados no histórico)"))}},
         {QStringLiteral("verificar"),
          QStringLiteral("verificar VENDEDOR"),
          QStringLiteral("Lista os problemas dos pedidos recebidos: itens de produtos desconhecidos,\n"
@@ -55,11 +60,13 @@ const QList<CommandEntry>& entries() {
                         "e pedidos já atualizados. Sai com 3 quando lista algum, 0 quando não há nada."),
          {}},
         {QStringLiteral("atualizar"),
-         QStringLiteral("atualizar VENDEDOR"),
+         QStringLiteral("atualizar VENDEDOR [--somente-sem-problemas]"),
          QStringLiteral("\"Atualizar\": grava os pedidos recebidos do vendedor, com seus itens, na\n"
                         "retaguarda, com novos códigos em sequência e numa só transação. Mostra antes os\n"
                         "problemas encontrados; os pedidos já atualizados antes são ignorados e listados."),
-         {}},
+         {QCommandLineOption(QStringLiteral("somente-sem-problemas"),
+                             QStringLiteral("grava só os pedidos sem problemas; os outros continuam nos\n"
+                                            "pedidos recebidos para serem corrigidos"))}},
         {QStringLiteral("historico"),
          QStringLiteral("historico [VENDEDOR] [--desde DATA] | historico --sem-envio DIAS"),
          QStringLiteral("As execuções de Receber, Gerar Vendas e Atualizar gravadas no histórico, das\n"
@@ -228,11 +235,15 @@ QString CommandLine::help() {
         "pedidos\n"
         "  receber-pedidos [--config ARQUIVO] gerar VENDEDOR --arquivo CAMINHO\n"
         "        importa um único arquivo de vendas do vendedor (por exemplo, de volta de importados/)\n"
+        "  receber-pedidos [--config ARQUIVO] gerar VENDEDOR --descartar\n"
+        "        importa mesmo que haja pedidos recebidos ainda não atualizados (eles são descartados)\n"
         "  receber-pedidos [--config ARQUIVO] verificar VENDEDOR   lista os problemas dos pedidos "
         "importados\n"
         "  receber-pedidos [--config ARQUIVO] atualizar VENDEDOR   grava os pedidos importados na "
         "retaguarda\n"
         "        (os pedidos já atualizados antes são ignorados e listados)\n"
+        "  receber-pedidos [--config ARQUIVO] atualizar VENDEDOR --somente-sem-problemas\n"
+        "        grava só os pedidos sem problemas; os outros aguardam correção\n"
         "  receber-pedidos [--config ARQUIVO] historico [VENDEDOR] [--desde DATA]\n"
         "        as execuções de Receber, Gerar Vendas e Atualizar gravadas no histórico\n"
         "  receber-pedidos [--config ARQUIVO] historico --sem-envio DIAS\n"

@@ -302,9 +302,9 @@ TEST_F(ReviewWindowTest, ButtonsHaveDistinctAltShortcuts) {
     EXPECT_EQ(letters.size(), 4);
     EXPECT_FALSE(grid("DBGrid1")->accessibleName().isEmpty());
 
-    // Posting from the keyboard alone: Alt+A, the confirmation, the completion box.
+    // Posting from the keyboard alone: Alt+A, the confirmation (all of them), the completion box.
     SeenBox confirmation, done;
-    answerNextBox(&confirmation, QMessageBox::Yes, [&done] { answerNextBox(&done); });
+    answerNextBox(&confirmation, QMessageBox::YesToAll, [&done] { answerNextBox(&done); });
     QTest::keyClick(grid("DBGrid1"), Qt::Key_A, Qt::AltModifier);
     for (int i = 0; i < 300 && !done.seen; ++i) QTest::qWait(10);
     ASSERT_TRUE(done.seen);
@@ -398,7 +398,7 @@ TEST_F(ReviewWindowTest, CancelarWritesNothing) {
 TEST_F(ReviewWindowTest, AtualizarPostsWhatTheGridsShowThenCloses) {
     edit(grid("DBGrid1"), 1, 3, "Editado antes de atualizar");  // still pending when the button is pressed
     SeenBox confirmation, box;
-    answerNextBox(&confirmation, QMessageBox::Yes, [&box] { answerNextBox(&box); });
+    answerNextBox(&confirmation, QMessageBox::YesToAll, [&box] { answerNextBox(&box); });
     QTest::mouseClick(button("SpeedButton1"), Qt::LeftButton);
     ASSERT_TRUE(confirmation.seen);  // the fixture's products are not in the back office
     ASSERT_TRUE(box.seen);
@@ -575,7 +575,8 @@ TEST(ReviewWindowProgress, AtualizarShowsThePostingsProgressInAWindowOfItsOwn) {
             progressGoneAtTheEnd = window.findChildren<ProgressDialog*>().isEmpty();
             box->button(QMessageBox::Ok)->click();
         } else {
-            box->button(QMessageBox::Yes)->click();  // the generated products are not in the back office
+            box->button(QMessageBox::YesToAll)
+                ->click();  // the generated products are not in the back office: all
         }
     });
     watch.start(0);
