@@ -12,6 +12,7 @@
 #include "data/tabelas.h"
 #include "fixtures/import/salesfixture.h"
 #include "import/importrun.h"
+#include "review/postingrun.h"
 #include "support/testinstall.h"
 
 using namespace rp;
@@ -551,3 +552,78 @@ INSTANTIATE_TEST_SUITE_P(Backends, ImportRunTest, ::testing::Values(Backend::Sql
                          [](const auto& info) { return std::string(test::backendName(info.param)); });
 
 }  // namespace
+
+namespace {
+
+// Staged orders are the operator's: an import that would empty a staging
+// holding orders not yet posted stops, whoever's they are, unless told to
+// discard them; what it discards goes into its journal lines.
+class UnpostedStagingTest : public ImportRunTest {
+protected:
+    std::unique_ptr<ImportRun> importer() {
+        return std::make_unique<ImportRun>(t(), inst.workFolder(),
+                                           [this](const QString& s) { statuses << s; });
+    }
+    QString refusal(const QString& code) {
+        try {
+            importer()->run(code);
+        } catch (const UnpostedOrdersError& e) {
+            return e.text();
+        }
+        ADD_FAILURE() << "the run was not refused";
+        return {};
+    }
+    PostingRun::Result post(const QString& code) {
+        for (Cursor* c : {&t().Pedidos, &t().Itens, &t().PedidosSist}) c->refresh();
+        return PostingRun(t()).run(code);
+    }
+};
+
+}  // namespace
+
+INSTANTIATE_TEST_SUITE_P(Backends, UnpostedStagingTest, ::testing::Values(Backend::Sqlite, Backend::Postgres),
+                         [](const auto& info) { return std::string(test::backendName(info.param)); });
+
+TEST_P(UnpostedStagingTest, AnotherRepsImportStopsThenDiscardsWhenTold) {
+    file("VENDAS000123.txt", {ped("000501"), ped("000502"), ped("000503"), ped("000504"), ped("000505")});
+    ASSERT_TRUE(importer()->run("000123"));
+    file("VENDAS000007.txt", {ped("000701")});
+
+    EXPECT_EQ(refusal("000007"), "Há 5 pedidos do vendedor 000123 ainda não atualizados.");
+    // Nothing changed: the same orders staged, the file still waiting.
+    EXPECT_EQ(stagedNumbers(), QStringList({"000501", "000502", "000503", "000504", "000505"}));
+    EXPECT_EQ(filesIn(work()), QStringList({"VENDAS000007.txt"}));
+    // The same rep's new files are no reason either.
+    file("VENDAS000123b.txt", {ped("000506")});
+    EXPECT_EQ(refusal("000123"), "Há 5 pedidos do vendedor 000123 ainda não atualizados.");
+    QFile::remove(work("VENDAS000123b.txt"));
+
+    // Two of them posted: three still wait, and only they are named.
+    inst.exec("RECEBER", "DELETE FROM Pedidos WHERE NUMERO IN ('000503', '000504', '000505')");
+    inst.exec("RECEBER", "DELETE FROM RP_PEDIDOS_ORIGEM WHERE NUMERO IN ('000503', '000504', '000505')");
+    ASSERT_EQ(post("000123").orders, 2);
+    file("VENDAS000123c.txt", {ped("000501"), ped("000502"), ped("000503"), ped("000504")});
+    ASSERT_TRUE(importer()->run("000123"));  // 000501 and 000502 are posted: nothing to lose
+    EXPECT_EQ(refusal("000007"), "Há 2 pedidos do vendedor 000123 ainda não atualizados.");
+
+    const auto run = importer();
+    run->setDiscard(true);
+    ASSERT_TRUE(run->run("000007"));
+    EXPECT_EQ(stagedNumbers(), QStringList({"000701"}));
+    ASSERT_FALSE(run->journalLines().isEmpty());
+    EXPECT_EQ(run->journalLines().first(),
+              "Descartados 2 pedidos do vendedor 000123 ainda não atualizados: 000503, 000504");
+}
+
+TEST_P(UnpostedStagingTest, AStagingWhoseOrdersAreAllPostedIsReplacedWithoutAQuestion) {
+    file("VENDAS000123.txt", {ped("000501"), ped("000502")});
+    ASSERT_TRUE(importer()->run("000123"));
+    ASSERT_EQ(post("000123").orders, 2);
+    // Edited after posting: still the same, posted orders.
+    inst.exec("RECEBER", "UPDATE Pedidos SET NUMERO = '000999', CLIENTE = 'C00077'");
+    file("VENDAS000007.txt", {ped("000701")});
+    const auto run = importer();
+    ASSERT_TRUE(run->run("000007"));
+    EXPECT_EQ(stagedNumbers(), QStringList({"000701"}));
+    EXPECT_FALSE(run->journalLines().first().startsWith("Descartados"));
+}

@@ -844,3 +844,190 @@ TEST_F(PostingServerTest, TheGreatestCodeIsReadAfterTheLock) {
 }
 
 }  // namespace
+
+namespace {
+
+// An order is who it was when it arrived: an edit in the grids (the cursors
+// they write through) never makes a posted order a new one, and is said not
+// to be posted.
+TEST_P(PostingTest, APostedOrderEditedStaysPostedAndTheEditIsSaidNotToGo) {
+    struct Case {
+        const char* name;
+        std::function<void(rp::Tabelas&)> edit;
+    };
+    const QVector<Case> cases{
+        {"client",
+         [](rp::Tabelas& t) {
+             t.Pedidos.edit();
+             t.Pedidos.setText("CLIENTE", "000999");
+             t.Pedidos.post();
+         }},
+        {"date",
+         [](rp::Tabelas& t) {
+             t.Pedidos.edit();
+             t.Pedidos.setValue("DATA", QDate(2026, 3, 16));
+             t.Pedidos.post();
+         }},
+        {"number",
+         [](rp::Tabelas& t) {
+             t.Pedidos.edit();
+             t.Pedidos.setText("NUMERO", "000777");
+             t.Pedidos.post();
+         }},
+        {"quantity",
+         [](rp::Tabelas& t) {
+             t.Itens.first();
+             t.Itens.edit();
+             t.Itens.setNumber("QUANTIDADE", 11);
+             t.Itens.post();
+         }},
+    };
+    struct Fresh : PostingBase {
+        using PostingBase::PostingBase;
+        void TestBody() override {}
+    };
+    for (const Case& c : cases) {
+        Fresh t(GetParam());
+        t.addStoredOrder("000041");
+        t.addProduct("P");
+        t.stageOrder("000501");
+        t.stageItem("000501", "P");
+        ASSERT_EQ(t.post("123").firstCode, "000042") << c.name;
+
+        rp::Tabelas& tabelas = t.inst.tabelas();
+        tabelas.Pedidos.refresh();
+        tabelas.Pedidos.first();
+        c.edit(tabelas);
+
+        rp::test::LocaleGuard locale(QLocale(QLocale::Portuguese, QLocale::Brazil));
+        const QString said = "já atualizado como 000042 em " + QDate::currentDate().toString("dd/MM/yyyy") +
+                             "; as alterações não serão atualizadas";
+        const QVector<rp::Problema> found = rp::VerificacaoPedidos(tabelas).run("000123");
+        ASSERT_EQ(found.size(), 1) << c.name;
+        EXPECT_EQ(found[0].tipo, rp::Problema::Tipo::JaAtualizado) << c.name;
+        EXPECT_TRUE(found[0].texto.endsWith(said)) << c.name << ": " << found[0].texto.toStdString();
+
+        const rp::PostingRun::Result again = t.post("123");
+        EXPECT_EQ(again.orders, 0) << c.name;
+        ASSERT_EQ(again.skipped.size(), 1) << c.name;
+        EXPECT_TRUE(again.skipped[0].endsWith(said)) << c.name << ": " << again.skipped[0].toStdString();
+        EXPECT_EQ(t.orders().size(), 2) << c.name;
+    }
+}
+
+// An order typed into the grid gets its identity when first stored; deleting
+// a staged order deletes its identity, so a row identity handed out again is
+// never taken for the deleted order.
+TEST_P(PostingTest, AnOrderTypedInTheGridIsItsOwnOrder) {
+    addProduct("P");
+    stageOrder("000501");
+    stageItem("000501", "P");
+    ASSERT_EQ(post("123").orders, 1);
+
+    rp::Tabelas& t = inst.tabelas();
+    t.Pedidos.refresh();
+    t.Pedidos.last();
+    t.Pedidos.remove();  // the last row: SQLite hands its rowid out again
+    EXPECT_EQ(inst.scalar("RECEBER", "SELECT COUNT(*) FROM RP_PEDIDOS_ORIGEM").toInt(), 0);
+    t.Pedidos.append();
+    t.Pedidos.setText("NUMERO", "000501");
+    t.Pedidos.setText("CLIENTE", "000124");
+    t.Pedidos.setValue("DATA", QDate(2026, 3, 15));
+    t.Pedidos.post();
+    EXPECT_EQ(inst.scalar("RECEBER", "SELECT CLIENTE FROM RP_PEDIDOS_ORIGEM").toString(), "000124");
+
+    const rp::PostingRun::Result typed = post("123");
+    EXPECT_EQ(typed.orders, 1);
+    EXPECT_TRUE(typed.skipped.isEmpty());
+}
+
+// Post only what is clean, keep the rest staged; corrected, the rest goes
+// later. Every order is posted once, in the order codes' sequence.
+TEST_P(PostingTest, OnlyTheCleanOrdersThenTheCorrectedRest) {
+    addStoredOrder("000041");
+    addProduct("P");
+    insert("RETAGUARDA", "Acadclie", {{"CODIGO", "000123"}});
+    insert("RETAGUARDA", "Acadfpgt", {{"CODIGO", "000002"}});
+    for (const char* n : {"000501", "000502", "000503", "000504"}) {
+        stageOrder(n, {{"VLTOTAL", 19.0}});
+        stageItem(n, "P");
+    }
+    inst.exec("RECEBER", "UPDATE \"Pedidos\" SET \"CLIENTE\" = '000777' WHERE \"NUMERO\" = '000502'");
+    inst.exec("RECEBER", "UPDATE \"Itens\" SET \"QUANTIDADE\" = 3 WHERE \"NUMERO\" = '000504'");
+    inst.markStaged("000123");
+    rp::Tabelas& t = inst.tabelas();
+
+    CliContext first(t);
+    for (rp::Cursor* c : {&t.Pedidos, &t.Itens, &t.PedidosSist}) c->refresh();
+    ASSERT_EQ(rp::cli::atualizar(first, {"123", "--somente-sem-problemas"}), 0)
+        << first.errText.toStdString();
+    EXPECT_TRUE(
+        first.outText.contains("2 pedidos atualizados: 000042 a 000043\n"
+                               "2 pedidos com problemas aguardam correção: 000502, 000504\n"))
+        << first.outText.toStdString();
+    EXPECT_EQ(orderByCode("000042")["OBS"], "Entregar cedo");
+    EXPECT_EQ(inst.scalar("RECEBER", "SELECT COUNT(*) FROM Pedidos").toInt(), 4);  // all still staged
+    {
+        const QList<Row> journal = rows(
+            "PEDIDOS", "SELECT NUMERO, CODIGO FROM RP_PEDIDOS_ATUALIZADOS ORDER BY ID", {"NUMERO", "CODIGO"});
+        ASSERT_EQ(journal.size(), 2);
+        EXPECT_EQ(journal[0]["NUMERO"], "000501");
+        EXPECT_EQ(journal[1]["NUMERO"], "000503");
+    }
+
+    // Corrected: the client now known, the item's total matching 3 × 10,00 less 5 %.
+    insert("RETAGUARDA", "Acadclie", {{"CODIGO", "000777"}});
+    inst.exec("RECEBER", "UPDATE \"Itens\" SET \"VL_TOTAL\" = 28.5 WHERE \"NUMERO\" = '000504'");
+    inst.exec("RECEBER", "UPDATE \"Pedidos\" SET \"VLTOTAL\" = 28.5 WHERE \"NUMERO\" = '000504'");
+    CliContext rest(t);
+    for (rp::Cursor* c : {&t.Pedidos, &t.Itens, &t.PedidosSist}) c->refresh();
+    ASSERT_EQ(rp::cli::atualizar(rest, {"123", "--somente-sem-problemas"}), 0) << rest.errText.toStdString();
+    EXPECT_TRUE(rest.outText.contains("2 pedidos atualizados: 000044 a 000045\n"))
+        << rest.outText.toStdString();
+    EXPECT_FALSE(rest.outText.contains("aguarda")) << rest.outText.toStdString();
+
+    const QList<Row> journal = rows(
+        "PEDIDOS", "SELECT NUMERO, CODIGO FROM RP_PEDIDOS_ATUALIZADOS ORDER BY CODIGO", {"NUMERO", "CODIGO"});
+    QStringList posted;
+    for (const Row& r : journal) posted << r["NUMERO"].toString() + "=" + r["CODIGO"].toString();
+    EXPECT_EQ(posted, QStringList({"000501=000042", "000503=000043", "000502=000044", "000504=000045"}));
+    EXPECT_EQ(orders().size(), 5);
+    // The run journal's lines say what waits.
+    rp::PostingRun::Result waiting;
+    waiting.held = {"000502"};
+    EXPECT_EQ(waiting.journalLines(), QStringList({"1 pedido com problemas aguarda correção: 000502"}));
+}
+
+// Without an owner, or with orders that have no identity (filled by an
+// earlier version), nothing is posted or checked, and the message says how to fix it.
+TEST_P(PostingTest, AStagingWithoutOwnerOrIdentitiesIsRefused) {
+    const QVector<std::pair<const char*, const char*>> cases{
+        {"no owner", "DELETE FROM RP_LOTE"},
+        {"no identities", "DELETE FROM RP_PEDIDOS_ORIGEM"},
+    };
+    struct Fresh : PostingBase {
+        using PostingBase::PostingBase;
+        void TestBody() override {}
+    };
+    for (const auto& [name, sql] : cases) {
+        Fresh t(GetParam());
+        t.addProduct("P");
+        t.stageOrder("000501");
+        t.stageItem("000501", "P");
+        t.inst.markStaged("000123");
+        t.inst.exec("RECEBER", sql);
+        rp::Tabelas& tabelas = t.inst.tabelas();
+        for (rp::Cursor* c : {&tabelas.Pedidos, &tabelas.Itens}) c->refresh();
+        for (auto* command : {&rp::cli::atualizar, &rp::cli::verificar}) {
+            CliContext ctx(tabelas);
+            EXPECT_EQ(command(ctx, {"123"}), 1) << name;
+            EXPECT_TRUE(
+                ctx.errText.contains("importe de novo os arquivos do vendedor, que estão na pasta "
+                                     "importados/"))
+                << name << ": " << ctx.errText.toStdString();
+        }
+        EXPECT_TRUE(t.orders().isEmpty()) << name;
+    }
+}
+
+}  // namespace
