@@ -844,3 +844,60 @@ TEST_F(DemoWindowTest, GerarVendasAsksBeforeDroppingOrdersNotYetPosted) {
 }
 
 }  // namespace
+
+namespace {
+
+// On the demo's orders: a total typed by hand that is not the item's own
+// arithmetic makes "Atualizar" ask its three ways; "Cancelar" posts nothing.
+TEST_F(DemoWindowTest, AnItemTotalTypedByHandMakesAtualizarAskThreeWays) {
+    const QDir remote(rp::DemoData::remoteDirectory(dir_.path()));
+    for (const QString& name : remote.entryList({QStringLiteral("VENDAS000123*")}, QDir::Files))
+        ASSERT_TRUE(QFile::copy(remote.filePath(name), QDir(work()).filePath(name)));
+    QString question;
+    QStringList answers;
+    bool cancelled = false;
+    QTimer watch;
+    watch.setInterval(20);
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        QWidget* w = QApplication::activeModalWidget();
+        if (w == &app_->resultadoImportacao() && question.isEmpty()) {
+            auto* itens = w->findChild<QTableView*>(QStringLiteral("DBGrid2"));
+            // The first item of 000501: 10 × 24,90 = 249,00, typed as 240,00.
+            itens->model()->setData(itens->model()->index(0, 4), QStringLiteral("240,00"));
+            QTest::keyClick(w, Qt::Key_A, Qt::AltModifier);
+        } else if (auto* box = qobject_cast<QMessageBox*>(w)) {
+            question = box->text() + QLatin1Char('\n') + box->informativeText();
+            for (QAbstractButton* b : box->buttons())
+                if (box->buttonRole(b) != QMessageBox::ActionRole) answers << b->text();
+            if (qEnvironmentVariableIsSet("RP_SCREENSHOT_DIR"))
+                box->grab().save(QDir(qEnvironmentVariable("RP_SCREENSHOT_DIR"))
+                                     .filePath(QStringLiteral("demo_atualizar_pergunta.png")));
+            box->button(QMessageBox::No)->click();
+            cancelled = true;
+        } else if (w == &app_->resultadoImportacao() && cancelled) {
+            watch.stop();
+            w->close();
+        }
+    });
+    watch.start();
+    form().Representante->setText(QStringLiteral("123"));
+    form().BitBtn3Click();
+    watch.stop();
+    EXPECT_TRUE(errors_.isEmpty()) << errors_.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(question.startsWith(QStringLiteral("1 dos 5 pedidos têm problemas.")))
+        << question.toStdString();
+    EXPECT_TRUE(
+        question.contains(QStringLiteral("Pedido 000501: item 1 (produto 1001) com total 240,00; quantidade "
+                                         "× preço menos o desconto dá 249,00")))
+        << question.toStdString();
+    answers.sort();
+    EXPECT_EQ(answers, QStringList({QStringLiteral("Cancelar"), QStringLiteral("Só os sem problemas"),
+                                    QStringLiteral("Todos")}));
+    rp::Tabelas& t = app_->tabelas();
+    QSqlQuery q(t.PedidosSist.connection().database());
+    ASSERT_TRUE(q.exec(QStringLiteral("SELECT COUNT(*) FROM RP_PEDIDOS_ATUALIZADOS")));
+    ASSERT_TRUE(q.next());
+    EXPECT_EQ(q.value(0).toInt(), 0);
+}
+
+}  // namespace
