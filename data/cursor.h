@@ -102,6 +102,14 @@ public:
     void setNull(const QString& field);
     void setValue(const QString& field, const QVariant& value);  // of the field's kind
 
+    // Rows appended from now on stay where they were entered (after the
+    // others, in the order entered) instead of moving to their place in the
+    // cursor order, through edits and re-reads, until releaseAppended() (or
+    // close, or emptyTable). For a grid, whose new row must not jump away.
+    void setKeepAppendedInPlace(bool keep);
+    // Puts the rows kept so back in the cursor order (the current row stays current).
+    void releaseAppended();
+
     // The row identity of the current stored row; -1 on an empty view or a row being appended.
     qint64 rowId() const;
 

@@ -410,6 +410,11 @@ void TFResultadoImportacao::setReports(TRelSintetico* sintetico, TRelAnalitico* 
 
 void TFResultadoImportacao::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
+    // An order appended in the grid stays where it was entered while the
+    // window is open (the operator's next keys are meant for it); each
+    // showing starts from the staging's own order.
+    d_->t.Pedidos.releaseAppended();
+    d_->t.Pedidos.setKeepAppendedInPlace(true);
     d_->resync();
     try {
         d_->markProblems();

@@ -259,7 +259,8 @@ TEST_F(ReviewWindowTest, RowsAreAppendedAndInsertedFromTheKeyboard) {
     EXPECT_EQ(pedidos->model()->rowCount(), 2);
     EXPECT_EQ(count("SELECT COUNT(*) FROM Pedidos"), 2);
 
-    // Insert, a value typed, the row left: stored, in its place by the cursor's order.
+    // Insert, a value typed, the row left: stored, and it stays where it was
+    // entered (the last row) until the window is shown again.
     click(pedidos, 0, 3);
     QTest::keyClick(pedidos, Qt::Key_Insert);
     ASSERT_EQ(pedidos->model()->rowCount(), 3);
@@ -271,6 +272,16 @@ TEST_F(ReviewWindowTest, RowsAreAppendedAndInsertedFromTheKeyboard) {
     EXPECT_EQ(count("SELECT COUNT(*) FROM Pedidos WHERE NUMERO = '000777'"), 1);
     EXPECT_EQ(pedidos->model()->rowCount(), 3);
     EXPECT_EQ(inst.tabelas().Pedidos.text("NUMERO"), cell("DBGrid1", pedidos->currentIndex().row(), 0));
+    EXPECT_EQ(cell("DBGrid1", 2, 0), "000777");
+    edit(pedidos, 2, 3, "Cliente digitado");  // an edit keeps it there too
+    click(pedidos, 1, 3);
+    EXPECT_EQ(cell("DBGrid1", 2, 0), "000777");
+    EXPECT_EQ(cell("DBGrid1", 2, 3).trimmed(), "Cliente digitado");
+    EXPECT_EQ(inst.tabelas().Pedidos.text("NUMERO"), "000002");
+    // Shown again, the window lists it in the staging's order (no SEQ: first).
+    window->hide();
+    window->show();
+    EXPECT_EQ(cell("DBGrid1", 0, 0), "000777");
 
     // An item added under order 000002 belongs to it.
     int row2 = -1;
