@@ -6,10 +6,12 @@
 #include "data/databases.h"
 #include "data/declarations.h"
 #include "data/errors.h"
+#include "data/fieldcodec.h"
 #include "data/owntables.h"
 #include "data/sqltext.h"
 #include "data/stagedset.h"
 #include "data/statement.h"
+#include "data/tablesql.h"
 
 namespace rp::stagedorigin {
 
@@ -23,7 +25,7 @@ QString stagedOrdersTable(Connection& staging) {
 }
 
 QString stagedRowId(Connection& staging) {
-    return quoteIdentifier(staging.rowIdColumn(staging.storedTableName(decl::Pedidos().tableName())));
+    return staging.rowIdColumn(staging.storedTableName(decl::Pedidos().tableName()));
 }
 
 }  // namespace
@@ -46,6 +48,28 @@ void record(Connection& staging, qint64 pedido, const QString& numero, const QVa
     s.bindText(2, dayText(data));
     s.bindText(3, cliente);
     s.execute();
+}
+
+void recordAsStored(Connection& staging, qint64 pedido) {
+    const TableDecl& decl = decl::Pedidos();
+    const QString table = staging.storedTableName(decl.tableName());
+    const TableSql sql(decl, table);
+    const int numero = decl.fieldIndex(QStringLiteral("NUMERO"));
+    const int data = decl.fieldIndex(QStringLiteral("DATA"));
+    const int cliente = decl.fieldIndex(QStringLiteral("CLIENTE"));
+    Statement& read = staging.cached(QStringLiteral("SELECT %1, %2, %3 FROM %4 WHERE %5 = ?")
+                                         .arg(sql.column(numero), sql.column(data), sql.column(cliente),
+                                              sql.table(), staging.rowIdColumn(table)));
+    read.reset();
+    read.bindInt64(0, pedido);
+    QVariantList values;
+    read.forEachRow([&](const Statement& row) {
+        values = {fieldcodec::fromStored(decl.fields[numero].kind, row.column(0)),
+                  fieldcodec::fromStored(decl.fields[data].kind, row.column(1)),
+                  fieldcodec::fromStored(decl.fields[cliente].kind, row.column(2))};
+    });
+    if (values.isEmpty()) return;
+    record(staging, pedido, values[0].toString(), values[1], values[2].toString());
 }
 
 void forget(Connection& staging, qint64 pedido) {

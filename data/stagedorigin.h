@@ -25,6 +25,9 @@ QString dayText(const QVariant& data);
 // Stores (or replaces) the identity of the staged row `pedido`.
 void record(Connection& staging, qint64 pedido, const QString& numero, const QVariant& data,
             const QString& cliente);
+// The same from the staged row's values as they are stored now (an order
+// typed into the grid, when first stored).
+void recordAsStored(Connection& staging, qint64 pedido);
 void forget(Connection& staging, qint64 pedido);
 void markEdited(Connection& staging, qint64 pedido);
 void clear(Connection& staging);

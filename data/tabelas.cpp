@@ -38,14 +38,10 @@ Tabelas::Tabelas(DatabaseRegistry& databases)
     // A staged order keeps the identity it had when first stored, whatever
     // is edited later; an edit of it or of its items is noted beside it.
     Pedidos.setRowHooks({[this](qint64 rowid, bool inserted) {
-                             Connection& staging = Pedidos.connection();
                              if (inserted)
-                                 stagedorigin::record(staging, rowid,
-                                                      Pedidos.value(QStringLiteral("NUMERO")).toString(),
-                                                      Pedidos.value(QStringLiteral("DATA")),
-                                                      Pedidos.value(QStringLiteral("CLIENTE")).toString());
+                                 stagedorigin::recordAsStored(Pedidos.connection(), rowid);
                              else
-                                 stagedorigin::markEdited(staging, rowid);
+                                 stagedorigin::markEdited(Pedidos.connection(), rowid);
                          },
                          [this](qint64 rowid) { stagedorigin::forget(Pedidos.connection(), rowid); }});
     const auto itemChanged = [this] {
