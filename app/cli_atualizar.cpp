@@ -30,7 +30,9 @@ QString postedText(const PostingRun::Result& result) {
 // The problems the check finds are listed first; orders already posted are
 // skipped and listed.
 int atualizar(Context& ctx, const QStringList& args) {
-    const RepArgument rep = repArgument(ctx, args, CommandLine::usage(QStringLiteral("atualizar")));
+    QStringList positional = args;
+    const bool onlyClean = positional.removeAll(QStringLiteral("--somente-sem-problemas")) > 0;
+    const RepArgument rep = repArgument(ctx, positional, CommandLine::usage(QStringLiteral("atualizar")));
     if (!rep.ok()) return rep.exitCode;
     const QString& representante = rep.code;
     return reportErrors(ctx, [&] {
@@ -55,6 +57,7 @@ int atualizar(Context& ctx, const QStringList& args) {
             PostingRun run(tabelas);
             run.setProgress([&progress](const Progress& p) { progress.show(p); });
             run.setCheck(&check);
+            run.setOnlyClean(onlyClean);
             try {
                 PostingRun::Result r = run.run(representante);
                 journal.record().detalhes = r.journalLines();
@@ -70,10 +73,14 @@ int atualizar(Context& ctx, const QStringList& args) {
         printProblems();
         for (const QString& line : result.skipped) ctx.out() << line << '\n';
         ctx.out() << QStringLiteral("Atualização Concluida!") << Qt::endl;
-        if (result.orders == 0 && result.skipped.isEmpty())
+        if (result.orders == 0 && result.skipped.isEmpty() && result.held.isEmpty())
             ctx.out() << QStringLiteral("Nenhum pedido recebido para atualizar.") << Qt::endl;
         else
             ctx.out() << postedText(result) << Qt::endl;
+        // Held back: still staged, for correction and a later "atualizar".
+        if (!result.held.isEmpty())
+            ctx.out() << result.heldText() << QStringLiteral(": ") << result.held.join(QStringLiteral(", "))
+                      << Qt::endl;
         return kOk;
     });
 }

@@ -32,7 +32,12 @@ int gerar(Context& ctx, const QStringList& args) {
     QStringList positional;
     QString arquivo;
     bool haveArquivo = false;
+    bool descartar = false;
     for (int i = 0; i < args.size(); ++i) {
+        if (args.at(i) == QLatin1String("--descartar")) {
+            descartar = true;
+            continue;
+        }
         if (args.at(i) == QLatin1String("--arquivo")) {
             if (i + 1 >= args.size() || haveArquivo) {
                 ctx.err() << kUsageText << Qt::endl;
@@ -65,16 +70,28 @@ int gerar(Context& ctx, const QStringList& args) {
         ImportRun run(t, ctx.settings().pasta(),
                       [&](const QString& text) { progress.print(ctx.out(), text); });
         run.setProgress([&progress](const Progress& p) { progress.show(p); });
+        run.setDiscard(descartar);
         RunRecorder journal(ctx.journalDatabases(), QStringLiteral("gerar"), code, [&](const QString& text) {
             progress.clear();
             ctx.err() << text << Qt::endl;
         });
         const bool staged = journal([&] {
             bool found = true;
-            if (haveArquivo)
-                run.runFile(code, arquivo);
-            else
-                found = run.run(code);
+            try {
+                if (haveArquivo)
+                    run.runFile(code, arquivo);
+                else
+                    found = run.run(code);
+            } catch (const UnpostedOrdersError& e) {
+                // What to do about them, on the lines after the refusal.
+                Error refused(
+                    e.message() + QLatin1Char('\n') +
+                    (e.owner().isEmpty()
+                         ? QStringLiteral("Atualize-os ou descarte-os (gerar %1 --descartar).").arg(code)
+                         : QStringLiteral("Atualize-os (atualizar %1) ou descarte-os (gerar %2 --descartar).")
+                               .arg(e.owner(), code)));
+                throw refused;
+            }
             journal.record().detalhes =
                 found ? run.journalLines()
                       : QStringList{QStringLiteral("Arquivos do Vendedor Não Encontrados")};

@@ -12,6 +12,7 @@
 #include "data/runjournal.h"
 #include "data/schema.h"
 #include "data/sqltext.h"
+#include "data/stagedorigin.h"
 #include "data/statement.h"
 #include "data/tablesql.h"
 #include "receive/receivecommand.h"
@@ -174,6 +175,11 @@ int migrar(Context& ctx, const QStringList& args) {
         ctx.out() << (created.isEmpty() ? QStringLiteral("Nada a fazer: as tabelas do programa já existem.")
                                         : QStringLiteral("Migração concluída."))
                   << Qt::endl;
+        // Orders staged before the program kept who sent them, and as what,
+        // cannot be posted: say so now rather than at the next "atualizar".
+        const QString staged =
+            stagedorigin::notPostableReason(databases->connection(QStringLiteral("RECEBER")));
+        if (!staged.isEmpty()) ctx.out() << staged << Qt::endl;
         return kOk;
     });
 }

@@ -49,16 +49,21 @@ const QList<CommandEntry>& entries() {
                                             "servidor, numa só conexão (para o cron ou um timer\n"
                                             "do systemd)"))}},
         {QStringLiteral("gerar"),
-         {{QStringLiteral("gerar VENDEDOR [--arquivo CAMINHO]"),
+         {{QStringLiteral("gerar VENDEDOR [--arquivo CAMINHO] [--descartar]"),
            QStringLiteral("importa os arquivos e lista os pedidos")}},
          QStringLiteral("\"Gerar Vendas\" sem a janela: importa os arquivos de vendas do vendedor da pasta\n"
                         "de trabalho para os pedidos recebidos, grava os clientes na retaguarda e nas\n"
                         "empresas que os recebem, guarda os arquivos em importados/ e lista os pedidos\n"
-                        "recebidos. Tudo ou nada: um erro não deixa nada pela metade."),
+                        "recebidos. Tudo ou nada: um erro não deixa nada pela metade.\n"
+                        "Recusa (código de saída 1) esvaziar pedidos recebidos que ainda não foram\n"
+                        "atualizados, de qualquer vendedor, a não ser com --descartar."),
          {QCommandLineOption(QStringLiteral("arquivo"),
                              QStringLiteral("importa só este arquivo de vendas do vendedor (por\n"
                                             "exemplo, um que voltou de importados/)"),
-                             QStringLiteral("CAMINHO"))}},
+                             QStringLiteral("CAMINHO")),
+          QCommandLineOption(QStringLiteral("descartar"),
+                             QStringLiteral("descarta os pedidos recebidos ainda não atualizados\n"
+                                            "(ficam anotados no histórico)"))}},
         {QStringLiteral("verificar"),
          {{QStringLiteral("verificar VENDEDOR"), QStringLiteral("lista os problemas dos pedidos recebidos")}},
          QStringLiteral("Lista os problemas dos pedidos recebidos: itens de produtos desconhecidos,\n"
@@ -66,11 +71,15 @@ const QList<CommandEntry>& entries() {
                         "e pedidos já atualizados. Sai com 3 quando lista algum, 0 quando não há nada."),
          {}},
         {QStringLiteral("atualizar"),
-         {{QStringLiteral("atualizar VENDEDOR"), QStringLiteral("grava os pedidos recebidos na retaguarda")}},
+         {{QStringLiteral("atualizar VENDEDOR [--somente-sem-problemas]"),
+           QStringLiteral("grava os pedidos recebidos na retaguarda")}},
          QStringLiteral("\"Atualizar\": grava os pedidos recebidos do vendedor, com seus itens, na\n"
                         "retaguarda, com novos códigos em sequência e numa só transação. Mostra antes os\n"
                         "problemas encontrados; os pedidos já atualizados antes são ignorados e listados."),
-         {}},
+         {QCommandLineOption(QStringLiteral("somente-sem-problemas"),
+                             QStringLiteral("grava só os pedidos sem problemas; os outros\n"
+                                            "continuam nos pedidos recebidos para serem\n"
+                                            "corrigidos"))}},
         {QStringLiteral("historico"),
          {{QStringLiteral("historico [VENDEDOR] [--desde DATA]"),
            QStringLiteral("as execuções gravadas no histórico")},

@@ -343,13 +343,34 @@ void TForm1::BitBtn3Click() {
         const QString code = Representante->text();
         RunRecorder journal(&tabelas_.databases(), QStringLiteral("gerar"), code,
                             [this](const QString& text) { journalWarning(text); });
-        const bool staged = journal([&] {
-            const bool found = run.run(code);
-            journal.record().detalhes =
-                found ? run.journalLines()
-                      : QStringList{QStringLiteral("Arquivos do Vendedor Não Encontrados")};
-            return found;
-        });
+        bool staged = false;
+        try {
+            staged = journal([&] {
+                bool found = false;
+                try {
+                    found = run.run(code);
+                } catch (const UnpostedOrdersError& e) {
+                    // Whose orders would go, and how many, before anything
+                    // is dropped: the safe answer is the default.
+                    hideProgress();
+                    if (!ask(this, e.message() + QStringLiteral("\n\nDescartá-los e importar os arquivos do "
+                                                                "vendedor %1?")
+                                                     .arg(code)))
+                        throw;
+                    run.setDiscard(true);
+                    found = run.run(code);
+                }
+                journal.record().detalhes =
+                    found ? run.journalLines()
+                          : QStringList{QStringLiteral("Arquivos do Vendedor Não Encontrados")};
+                return found;
+            });
+        } catch (const UnpostedOrdersError& e) {
+            // Kept, as the operator chose: said on the status line, not as an error.
+            hideProgress();
+            setStatusText(e.message());
+            return;
+        }
         hideProgress();
         if (staged) {
             tabelas_.Pedidos.first();

@@ -20,6 +20,7 @@
 #include "data/errors.h"
 #include "data/installation.h"
 #include "data/regional.h"
+#include "data/stagedset.h"
 #include "data/tabelas.h"
 #include "data/transaction.h"
 #include "review/postingrun.h"
@@ -82,6 +83,12 @@ void fill(rp::DatabaseRegistry& databases, int orders, int itemsPerOrder) {
                         11.5 + k, "01", "1", 7.0});
         }
     }
+    // As an import leaves them: whose orders, and each one's identity.
+    QSqlQuery origin = prepared(receber,
+                                "INSERT INTO RP_PEDIDOS_ORIGEM (PEDIDO, NUMERO, DATA, CLIENTE) "
+                                "SELECT rowid, NUMERO, DATA, CLIENTE FROM Pedidos");
+    exec(origin);
+    rp::stagedset::setOwner(receber, kVendedor);
     tx.commit();
 }
 

@@ -88,8 +88,12 @@ struct Cursor::Impl {
     Connection* conn = nullptr;
     State state = State::Inactive;
 
-    // visible rows in cursor order
+    // visible rows in cursor order; the last `tail` of them are rows appended
+    // while keepAppended was on, kept where they were entered (pinned order)
     QVector<Entry> rows;
+    bool keepAppended = false;
+    QVector<qint64> pinned;
+    int tail = 0;
     int pos = -1;
     bool eof = true;
     bool stale = false;  // a detail whose master moved: re-read on next use
@@ -189,6 +193,7 @@ struct Cursor::Impl {
 
     void load() {
         rows.clear();
+        tail = 0;
         stale = false;
         TableSql::Where where;
         QVariantList params;
@@ -198,6 +203,19 @@ struct Cursor::Impl {
         while (step(q)) rows.push_back(entryFrom(q));
         q.reset();
         ahead.clear();
+        // The rows appended here stay at the end, in the order they were entered.
+        if (!pinned.isEmpty()) {
+            QVector<Entry> kept;
+            for (qint64 rowid : std::as_const(pinned))
+                for (int i = 0; i < rows.size(); ++i)
+                    if (rows[i].rowid == rowid) {
+                        kept.append(rows[i]);
+                        rows.remove(i);
+                        break;
+                    }
+            rows += kept;
+            tail = int(kept.size());
+        }
     }
 
     void ensureFresh() {
@@ -210,9 +228,12 @@ struct Cursor::Impl {
     }
 
     int find(const Entry& e) const {
-        auto it = std::lower_bound(rows.begin(), rows.end(), e,
+        const auto sortedEnd = rows.end() - tail;
+        auto it = std::lower_bound(rows.begin(), sortedEnd, e,
                                    [](const Entry& a, const Entry& b) { return compareEntries(a, b) < 0; });
-        if (it != rows.end() && it->rowid == e.rowid) return int(it - rows.begin());
+        if (it != sortedEnd && it->rowid == e.rowid) return int(it - rows.begin());
+        for (int i = int(rows.size()) - tail; i < rows.size(); ++i)
+            if (rows[i].rowid == e.rowid) return i;
         return -1;
     }
 
@@ -336,6 +357,8 @@ struct Cursor::Impl {
     // read again when next used.
     void forgetRows(bool readAgain) {
         rows.clear();
+        tail = 0;
+        if (!readAgain) pinned.clear();
         ahead.clear();
         stale = readAgain;
         pos = -1;
@@ -403,6 +426,8 @@ void Cursor::close() {
     d.conn = nullptr;
     d.state = State::Inactive;
     d.rows.clear();
+    d.tail = 0;
+    d.pinned.clear();
     d.pos = -1;
     d.eof = true;
     d.bufferValid = false;
@@ -572,7 +597,9 @@ void Cursor::post() {
     d.ahead.remove(rowid);
 
     const bool wasListed = !insert && d.pos >= 0 && d.rows[d.pos].rowid == rowid;
+    const bool wasPinned = wasListed && d.pos >= d.rows.size() - d.tail;
     if (wasListed) d.rows.remove(d.pos);
+    if (wasPinned) --d.tail;
     d.state = State::Browse;
     d.anyModified = false;
     d.modified.fill(false);
@@ -581,10 +608,22 @@ void Cursor::post() {
     d.cacheRowid = -1;
     if (d.visible(d.buffer)) {
         const Entry e = d.entryOf(rowid, d.buffer);
-        auto it = std::lower_bound(d.rows.begin(), d.rows.end(), e,
-                                   [](const Entry& a, const Entry& b) { return compareEntries(a, b) < 0; });
-        d.pos = int(it - d.rows.begin());
-        d.rows.insert(it, e);
+        if (wasPinned || (insert && d.keepAppended)) {
+            // Where it was entered: at the end, or where it already stood among those.
+            if (insert) {
+                d.pinned.append(rowid);
+                d.pos = int(d.rows.size());
+            }
+            d.rows.insert(d.pos, e);
+            ++d.tail;
+        } else {
+            const auto sortedEnd = d.rows.end() - d.tail;
+            auto it = std::lower_bound(d.rows.begin(), sortedEnd, e, [](const Entry& a, const Entry& b) {
+                return compareEntries(a, b) < 0;
+            });
+            d.pos = int(it - d.rows.begin());
+            d.rows.insert(it, e);
+        }
         d.eof = false;
         emit rowsChanged();
     } else {
@@ -595,6 +634,7 @@ void Cursor::post() {
         d.bufferValid = false;
     }
     emit moved();
+    if (hooks_.stored) hooks_.stored(rowid, insert);
 }
 
 void Cursor::cancel() {
@@ -613,7 +653,12 @@ void Cursor::remove() {
     d.ensureFresh();
     if (d.pos < 0) return;
     Statement& q = d.cached(d.sql->deleteRow());
-    q.bind(0, d.rows[d.pos].rowid);
+    const qint64 removed = d.rows[d.pos].rowid;
+    if (d.pos >= d.rows.size() - d.tail) {
+        --d.tail;
+        d.pinned.removeAll(removed);
+    }
+    q.bind(0, removed);
     d.step(q);
     q.reset();
     d.ahead.remove(d.rows[d.pos].rowid);
@@ -624,6 +669,7 @@ void Cursor::remove() {
     d.cacheRowid = -1;
     emit rowsChanged();
     d.afterMove();
+    if (hooks_.removed) hooks_.removed(removed);
 }
 
 bool Cursor::locate(const QString& field, const QString& value) {
@@ -802,6 +848,26 @@ void Cursor::setNull(const QString& field) {
 void Cursor::setValue(const QString& field, const QVariant& value) {
     const int i = d_->index(field);
     d_->setLogical(i, fieldcodec::fromValue(decl_.fields[i], value));
+}
+
+void Cursor::setKeepAppendedInPlace(bool keep) {
+    d_->keepAppended = keep;
+}
+
+void Cursor::releaseAppended() {
+    if (d_->pinned.isEmpty()) return;
+    d_->pinned.clear();
+    refresh();
+}
+
+void Cursor::setRowHooks(RowHooks hooks) {
+    hooks_ = std::move(hooks);
+}
+
+qint64 Cursor::rowId() const {
+    const Impl& d = *d_;
+    if (d.state == State::Insert || d.pos < 0 || d.pos >= d.rows.size()) return -1;
+    return d.rows[d.pos].rowid;
 }
 
 QVariant Cursor::valueAt(int index, const QString& field) const {

@@ -4,6 +4,7 @@
 #include <QString>
 #include <QVariant>
 #include <QVector>
+#include <functional>
 #include <memory>
 
 #include "tabledecl.h"
@@ -101,6 +102,27 @@ public:
     void setNull(const QString& field);
     void setValue(const QString& field, const QVariant& value);  // of the field's kind
 
+    // Rows appended from now on stay where they were entered (after the
+    // others, in the order entered) instead of moving to their place in the
+    // cursor order, through edits and re-reads, until releaseAppended() (or
+    // close, or emptyTable). For a grid, whose new row must not jump away.
+    void setKeepAppendedInPlace(bool keep);
+    // Puts the rows kept so back in the cursor order (the current row stays current).
+    void releaseAppended();
+
+    // The row identity of the current stored row; -1 on an empty view or a row being appended.
+    qint64 rowId() const;
+
+    // Called once post() has stored a pending row (inserted: a new one; the
+    // cursor stands on it) and once remove() has deleted one: what the
+    // program keeps beside a table follows its rows. May throw; the row
+    // stays stored or deleted.
+    struct RowHooks {
+        std::function<void(qint64 rowid, bool inserted)> stored;
+        std::function<void(qint64 rowid)> removed;
+    };
+    void setRowHooks(RowHooks hooks);
+
     // Rows by position without moving the cursor (grids, reports).
     QVariant valueAt(int index, const QString& field) const;
     QString textAt(int index, const QString& field) const;
@@ -115,6 +137,7 @@ private:
     const TableDecl& decl_;
     DatabaseRegistry& databases_;
     Cursor* master_ = nullptr;
+    RowHooks hooks_;
     std::unique_ptr<Impl> d_;
 };
 

@@ -12,7 +12,7 @@ namespace rp::owntables {
 QStringList ofAlias(const QString& alias) {
     const QString a = alias.toUpper();
     if (a == QLatin1String("PEDIDOS")) return {kPostingJournal, kRunJournal};
-    if (a == QLatin1String("RECEBER")) return {kStagedSet};
+    if (a == QLatin1String("RECEBER")) return {kStagedSet, kStagedOrigin};
     return {};
 }
 
@@ -49,10 +49,13 @@ QStringList createSql(const QString& alias, bool postgres) {
             QStringLiteral("CREATE INDEX IF NOT EXISTS RP_HISTORICO_INICIO ON RP_HISTORICO (INICIO)"),
         };
     if (a == QLatin1String("RECEBER"))
-        return {
-            QStringLiteral("CREATE TABLE IF NOT EXISTS RP_LOTE ("
-                           "VENDEDOR TEXT NOT NULL, IMPORTADO_EM TEXT NOT NULL, "
-                           "USUARIO TEXT NOT NULL, MAQUINA TEXT NOT NULL, LOTE TEXT NOT NULL)")};
+        return {QStringLiteral("CREATE TABLE IF NOT EXISTS RP_LOTE ("
+                               "VENDEDOR TEXT NOT NULL, IMPORTADO_EM TEXT NOT NULL, "
+                               "USUARIO TEXT NOT NULL, MAQUINA TEXT NOT NULL, LOTE TEXT NOT NULL)"),
+                // PEDIDO is the staged order's rowid; DATA as the journal keeps it.
+                QStringLiteral("CREATE TABLE IF NOT EXISTS RP_PEDIDOS_ORIGEM ("
+                               "PEDIDO INTEGER PRIMARY KEY, NUMERO TEXT NOT NULL, DATA TEXT NOT NULL, "
+                               "CLIENTE TEXT NOT NULL, EDITADO INTEGER NOT NULL DEFAULT 0)")};
     return {};
 }
 

@@ -12,6 +12,7 @@ class Connection;
 //                                    order became which back-office code)
 //   PEDIDOS  RP_HISTORICO            one row per Receber / Gerar Vendas / Atualizar run
 //   RECEBER  RP_LOTE                 whose orders the staging tables hold
+//   RECEBER  RP_PEDIDOS_ORIGEM       each staged order's identity as the device sent it
 // `iniciar` creates them and `migrar` adds them to an older installation;
 // opening never does. The declared tables are never touched here.
 namespace owntables {
@@ -19,6 +20,7 @@ namespace owntables {
 inline const QString kPostingJournal = QStringLiteral("RP_PEDIDOS_ATUALIZADOS");
 inline const QString kRunJournal = QStringLiteral("RP_HISTORICO");
 inline const QString kStagedSet = QStringLiteral("RP_LOTE");
+inline const QString kStagedOrigin = QStringLiteral("RP_PEDIDOS_ORIGEM");
 
 // The program's own tables of an alias (RECEBER, PEDIDOS); empty for the others.
 QStringList ofAlias(const QString& alias);

@@ -1,6 +1,8 @@
 #include "data/postingjournal.h"
 
 #include <QRegularExpression>
+#include <QStringList>
+#include <algorithm>
 
 #include "data/databases.h"
 #include "data/journaltime.h"
@@ -29,6 +31,36 @@ QHash<QString, PostingJournal::Entry> PostingJournal::postedOf(const QString& ve
                       Entry{row.column(3).toString(), journaltime::fromStored(row.column(4).toString()),
                             int(row.columnInt64(5))});
     });
+    return posted;
+}
+
+QHash<QString, PostingJournal::Entry> PostingJournal::postedAmong(const QVector<Key>& keys, int batch) {
+    QHash<QString, Entry> posted;
+    if (keys.isEmpty()) return posted;
+    batch = std::max(1, batch);
+    // One statement text for every batch: a shorter last batch repeats its
+    // last number, which finds nothing more.
+    QStringList marks;
+    for (int i = 0; i < batch; ++i) marks << QStringLiteral("?");
+    Statement& s = connection_.cached(
+        QStringLiteral(
+            "SELECT NUMERO, DATA, CLIENTE, CODIGO, ATUALIZADO_EM, EXECUCAO FROM RP_PEDIDOS_ATUALIZADOS "
+            "WHERE VENDEDOR = ? AND NUMERO IN (%1)")
+            .arg(marks.join(QStringLiteral(", "))));
+    for (qsizetype from = 0; from < keys.size(); from += batch) {
+        const QString& vendedor = keys[from].vendedor;
+        s.reset();
+        s.bindText(0, vendedor);
+        for (int i = 0; i < batch; ++i)
+            s.bindText(1 + i, keys[std::min<qsizetype>(from + i, keys.size() - 1)].numero);
+        s.forEachRow([&](const Statement& row) {
+            const Key key{vendedor, row.column(0).toString(), row.column(1).toString(),
+                          row.column(2).toString()};
+            posted.insert(keyText(key),
+                          Entry{row.column(3).toString(), journaltime::fromStored(row.column(4).toString()),
+                                int(row.columnInt64(5))});
+        });
+    }
     return posted;
 }
 

@@ -4,6 +4,7 @@
 #include <QHash>
 #include <QString>
 #include <functional>
+#include <QVector>
 #include <optional>
 
 namespace rp {
@@ -33,6 +34,9 @@ public:
 
     // Every order of one rep already posted, by key.
     QHash<QString, Entry> postedOf(const QString& vendedor);
+    // Which of these keys (all of one rep) the journal holds, by keyText: one
+    // statement per `batch` keys, whatever their number.
+    QHash<QString, Entry> postedAmong(const QVector<Key>& keys, int batch = 500);
     // The run number the next posting takes (one more than the greatest).
     int nextRun();
     void record(const Key& key, const QString& codigo, const QDateTime& when, int execucao);

@@ -3,6 +3,7 @@
 #include "data/declarations.h"
 #include "data/errors.h"
 #include "data/owntables.h"
+#include "data/stagedorigin.h"
 
 namespace rp {
 
@@ -34,6 +35,21 @@ Tabelas::Tabelas(DatabaseRegistry& databases)
                 QStringLiteral("Tabela mestre %1 de %2 não declarada").arg(masterName, detail->name()));
         detail->setMaster(master);
     }
+    // A staged order keeps the identity it had when first stored, whatever
+    // is edited later; an edit of it or of its items is noted beside it.
+    Pedidos.setRowHooks({[this](qint64 rowid, bool inserted) {
+                             if (inserted)
+                                 stagedorigin::recordAsStored(Pedidos.connection(), rowid);
+                             else
+                                 stagedorigin::markEdited(Pedidos.connection(), rowid);
+                         },
+                         [this](qint64 rowid) { stagedorigin::forget(Pedidos.connection(), rowid); }});
+    const auto itemChanged = [this] {
+        if (Pedidos.active() && Pedidos.rowId() >= 0)
+            stagedorigin::markEdited(Pedidos.connection(), Pedidos.rowId());
+    };
+    Itens.setRowHooks(
+        {[itemChanged](qint64, bool) { itemChanged(); }, [itemChanged](qint64) { itemChanged(); }});
 }
 
 std::array<Cursor*, 14> Tabelas::cursors() {

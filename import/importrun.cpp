@@ -15,9 +15,12 @@
 #include "data/fieldcodec.h"
 #include "data/keyedlookup.h"
 #include "data/logcategories.h"
+#include "data/repcode.h"
+#include "data/stagedorigin.h"
 #include "data/stagedset.h"
 #include "data/statement.h"
 #include "data/tabelas.h"
+#include "data/tablesql.h"
 #include "data/tablewriter.h"
 #include "data/transaction.h"
 #include "import/clientpass.h"
@@ -185,8 +188,12 @@ void ImportRun::stage(const QVector<Source>& sources, const QString& code) {
         // the previous run's orders for review, and every file in place.
         Transaction transaction(tabelas_.Pedidos.connection(), Transaction::Mode::Immediate);
         try {
+            // Under the staging's write lock: no posting can change what is
+            // posted between this look and the emptying.
+            guardUnposted();
             tabelas_.Itens.emptyTable();
             tabelas_.Pedidos.emptyTable();
+            stagedorigin::clear(tabelas_.Pedidos.connection());
             importSources(sources, code);
             // Whose orders these are, so that they are never posted or
             // printed under another rep's code.
@@ -200,6 +207,44 @@ void ImportRun::stage(const QVector<Source>& sources, const QString& code) {
     }
     archive(sources);
     if (marked) QFile::remove(markerPath());
+}
+
+void ImportRun::guardUnposted() {
+    discarded_.clear();
+    Connection& staging = tabelas_.Pedidos.connection();
+    const TableDecl& decl = tabelas_.Pedidos.decl();
+    const TableSql sql(decl, staging.storedTableName(decl.tableName()));
+    const QString owner = stagedset::owner(staging);
+    // What the journal knows as posted; an unknown or non-numeric owner
+    // could never have posted, and every order of it counts as waiting.
+    QHash<qint64, stagedorigin::Posted> posted;
+    if (!owner.isEmpty()) {
+        std::optional<QString> vendedor;
+        try {
+            vendedor = repcode::asNumberText(owner);
+        } catch (const ConversionError&) {
+        }
+        if (vendedor) posted = stagedorigin::posted(staging, tabelas_.PedidosSist.connection(), *vendedor);
+    }
+    QStringList waiting;
+    Statement& q = staging.cached(
+        QStringLiteral("SELECT %1, %2 FROM %3%4")
+            .arg(sql.rowId(), sql.column(decl.fieldIndex(kNumero)), sql.table(), sql.orderBy()));
+    q.reset();
+    q.forEachRow([&](const Statement& row) {
+        if (!posted.contains(row.columnInt64(0))) waiting << row.column(1).toString();
+    });
+    if (waiting.isEmpty()) return;
+    const int n = int(waiting.size());
+    const QString whose = owner.isEmpty() ? QString() : QStringLiteral(" do vendedor %1").arg(owner);
+    if (!discard_)
+        throw UnpostedOrdersError(
+            n == 1 ? QStringLiteral("Há 1 pedido%1 ainda não atualizado.").arg(whose)
+                   : QStringLiteral("Há %1 pedidos%2 ainda não atualizados.").arg(n).arg(whose),
+            owner, n);
+    discarded_ << QStringLiteral("Descartados %1 pedidos%2 ainda não atualizados: %3")
+                      .arg(n)
+                      .arg(whose, waiting.join(QStringLiteral(", ")));
 }
 
 QString ImportRun::markerPath() const {
@@ -247,7 +292,7 @@ void ImportRun::finishInterruptedRun() {
 }
 
 QStringList ImportRun::journalLines() const {
-    QStringList lines;
+    QStringList lines = discarded_;
     for (const FileReport& f : reports_) {
         lines
             << QStringLiteral(
@@ -476,6 +521,9 @@ void ImportRun::orderPass(const QString& name, int seq) {
     const int seqField = pedidos.field(kSeq);
     const int nomeForma = pedidos.field(QStringLiteral("NOMEFORMA"));
     const int cidade = pedidos.field(QStringLiteral("CIDADE"));
+    const int dataField = pedidos.field(QStringLiteral("DATA"));
+    const int clienteField = pedidos.field(QStringLiteral("CLIENTE"));
+    Connection& staging = tabelas_.Pedidos.connection();
     QVector<int> columns;
     for (const LayoutField& f : RecordLayout::pedido()) columns << pedidos.field(f.column);
     // A client's city as the back office has it now: the client pass of the
@@ -547,7 +595,12 @@ void ImportRun::orderPass(const QString& name, int seq) {
                                    scratch_->markApplied(stored);
                                }
                            }
+                           // The order's identity as the device sent it, before the
+                           // insert clears the row.
+                           const QVariant data = pedidos.value(dataField);
+                           const QString cliente = pedidos.value(clienteField).toString();
                            const qint64 rowid = pedidos.insert();
+                           stagedorigin::record(staging, rowid, stored, data, cliente);
                            if (first) scratch_->addStaged(stored, rowid);
                            ++reports_.last().orders;
                        });

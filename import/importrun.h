@@ -8,6 +8,7 @@
 #include <memory>
 #include <optional>
 
+#include "data/errors.h"
 #include "data/status.h"
 
 namespace rp {
@@ -17,6 +18,20 @@ class TableWriter;
 class SalesFileReader;
 class StagingScratch;
 class KeyedLookup;
+
+// The staging holds orders that are not posted yet, and the run was not told
+// to discard them: nothing was changed.
+class UnpostedOrdersError : public Error {
+public:
+    UnpostedOrdersError(QString message, QString owner, int count)
+        : Error(std::move(message)), owner_(std::move(owner)), count_(count) {}
+    const QString& owner() const { return owner_; }  // empty when unknown
+    int count() const { return count_; }
+
+private:
+    QString owner_;
+    int count_;
+};
 
 // "Gerar Vendas" without its window: selects the rep's sales files in the
 // work folder, empties the staging tables and imports every file (GeraTXT).
@@ -33,6 +48,12 @@ public:
     // Told how far the run has got: the bytes of each file read, then its
     // orders, items and client records stored; a few hundred calls a file at most.
     void setProgress(ProgressFn progress) { progress_ = std::move(progress); }
+
+    // A staging that holds orders the posting journal does not know as posted
+    // (whatever their rep) is emptied only when told so; otherwise run() and
+    // runFile() throw UnpostedOrdersError before changing anything. What was
+    // discarded goes into journalLines().
+    void setDiscard(bool discard) { discard_ = discard; }
 
     // For an already normalised code. Returns false, after the status message
     // "Arquivos do Vendedor Não Encontrados", when no file matches; true once
@@ -91,6 +112,8 @@ private:
     };
     QVector<Source> inWorkFolder(const QStringList& names) const;
     void stage(const QVector<Source>& sources, const QString& code);
+    // Refuses (or, told to discard, notes) the staged orders not yet posted.
+    void guardUnposted();
     void importSources(const QVector<Source>& sources, const QString& code);
     void importFile(const Source& source, int seq, const QString& code);
     void loadLines(const QString& path);
@@ -121,6 +144,8 @@ private:
 
     Tabelas& tabelas_;
     QString workFolder_;
+    bool discard_ = false;
+    QStringList discarded_;  // journal lines of the orders discarded by the last run
     StatusFn status_;
     ProgressFn progress_;
     void report(const QString& step, qint64 done, qint64 total) const;

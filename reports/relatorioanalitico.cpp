@@ -67,8 +67,8 @@ ReportDocument TRelAnalitico::layout(const QString& representante, const QDateTi
 
     BandEngine engine;
     engine.setPageHeader(std::move(header));
-    engine.setDetail(tabelas().Pedidos, std::move(detail));
-    engine.setSubDetail(tabelas().Itens, std::move(item), std::move(footer));
+    engine.setDetail(Pedidos(), std::move(detail));
+    engine.setSubDetail(Itens(), std::move(item), std::move(footer));
     // After the last order: how many orders and items, and their total under the orders' totals.
     engine.setSummary(QStringLiteral("VLTOTAL"), [font](const ReportTotals& totals) {
         const ReportFont bold{font.family, font.pointSize, true};

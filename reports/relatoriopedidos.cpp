@@ -1,6 +1,7 @@
 #include "reports/relatoriopedidos.h"
 
 #include <QDir>
+#include <utility>
 
 #include "data/cursor.h"
 #include "data/declarations.h"
@@ -16,9 +17,29 @@ namespace rp {
 struct RelatorioPedidos::Impl {
     Tabelas& tabelas;
     Cursor vendedores;
+    Cursor pedidos;
+    Cursor itens;
     QString pdfFolder;
 
-    explicit Impl(Tabelas& t) : tabelas(t), vendedores(decl::VendedoresRelatorio(), t.databases()) {}
+    explicit Impl(Tabelas& t)
+        : tabelas(t),
+          vendedores(decl::VendedoresRelatorio(), t.databases()),
+          pedidos(t.Pedidos.decl(), t.databases()),
+          itens(t.Itens.decl(), t.databases()) {
+        itens.setMaster(&pedidos);
+    }
+    // Where the window's cursors read (a test may point them elsewhere).
+    void openStaged() {
+        for (auto [own, shown] :
+             {std::pair<Cursor*, Cursor*>{&pedidos, &tabelas.Pedidos}, {&itens, &tabelas.Itens}}) {
+            if (own->active() && own->databaseName() != shown->databaseName()) own->close();
+            if (!own->active()) {
+                own->setDatabaseName(shown->databaseName());
+                own->open();
+            }
+            own->reloadLater();
+        }
+    }
 };
 
 RelatorioPedidos::RelatorioPedidos(Tabelas& tabelas) : d_(std::make_unique<Impl>(tabelas)) {
@@ -33,6 +54,16 @@ Cursor& RelatorioPedidos::Vendedores() {
 
 Tabelas& RelatorioPedidos::tabelas() {
     return d_->tabelas;
+}
+
+Cursor& RelatorioPedidos::Pedidos() {
+    d_->openStaged();
+    return d_->pedidos;
+}
+
+Cursor& RelatorioPedidos::Itens() {
+    d_->openStaged();
+    return d_->itens;
 }
 
 void RelatorioPedidos::addHeads(Band& band, double top, const ReportFont& font,

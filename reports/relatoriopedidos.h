@@ -45,6 +45,12 @@ protected:
     explicit RelatorioPedidos(Tabelas& tabelas);  // opens Vendedores (throws DatabaseError)
 
     Tabelas& tabelas();
+    // The staged orders and their items, read through the report's own
+    // cursors (as the window's stand, since edits are stored first), so that
+    // a report never moves the order or item the window shows; re-read at
+    // each call.
+    Cursor& Pedidos();
+    Cursor& Itens();
 
     // A column head: the item's name, its left edge in mm and its caption.
     struct Head {

@@ -41,7 +41,7 @@ ReportDocument TRelSintetico::layout(const QString& representante, const QDateTi
 
     BandEngine engine;
     engine.setPageHeader(std::move(header));
-    engine.setDetail(tabelas().Pedidos, std::move(detail));
+    engine.setDetail(Pedidos(), std::move(detail));
     // After the last order: how many orders, and their total under the orders' totals.
     engine.setSummary(QStringLiteral("VLTOTAL"), [line](const ReportTotals& totals) {
         const ReportFont bold{line.family, line.pointSize, true};

@@ -14,6 +14,7 @@
 #include "data/repcode.h"
 #include "data/schema.h"
 #include "data/sqltext.h"
+#include "data/stagedorigin.h"
 #include "data/stagedset.h"
 #include "data/statement.h"
 #include "data/tabelas.h"
@@ -62,7 +63,14 @@ PostingRun::~PostingRun() = default;
 QStringList PostingRun::Result::journalLines() const {
     QStringList lines;
     if (execucao > 0) lines << PostingJournal::runLine(execucao, orders, firstCode, lastCode);
-    return lines + skipped;
+    lines += skipped;
+    if (!held.isEmpty()) lines << heldText() + QStringLiteral(": ") + held.join(QStringLiteral(", "));
+    return lines;
+}
+
+QString PostingRun::Result::heldText() const {
+    return held.size() == 1 ? QStringLiteral("1 pedido com problemas aguarda correção")
+                            : QStringLiteral("%1 pedidos com problemas aguardam correção").arg(held.size());
 }
 
 PostingRun::Result PostingRun::run(const QString& representante) {
@@ -110,6 +118,7 @@ PostingRun::Result PostingRun::post(const QString& representante) {
         QStringLiteral("CODIGO"), QStringList{QStringLiteral("PESO_LIQUI"), QStringLiteral("PESO_BRUTO")});
     try {
         stagedset::requireOwner(pedidos.connection(), repcode::normalize(representante));
+        stagedorigin::requirePostable(pedidos.connection());
         const qint64 greatest = greatestStoredCode();
         TableWriter sist(orders, pedidosSist.decl(), pedidosSist.databaseName());
         TableWriter sistItens(tabelas_.ItensSist.connection(), tabelas_.ItensSist.decl(),
@@ -130,13 +139,17 @@ PostingRun::Result PostingRun::post(const QString& representante) {
                 if (!itemFields.contains(field)) itemFields << field;
         }
         StagedOrders staged(tabelas_, orderFields, itemFields);
+        staged.readOrigin();
         const Fields f(staged, sist, sistItens);
         const int count = stagedCount();
         if (check_) check_->begin(representante);
         if (count > 0) {
             const QString vendedor = repcode::asNumberText(representante);
             PostingJournal journal(orders);
-            QHash<QString, PostingJournal::Entry> posted = journal.postedOf(vendedor);
+            // Read under the write lock: what another machine posted is seen.
+            const QHash<qint64, stagedorigin::Posted> stagedPosted =
+                stagedorigin::posted(pedidos.connection(), orders, vendedor);
+            QHash<QString, PostingJournal::Entry> postedNow;  // by this run
             const int execucao = journal.nextRun();
             const QDateTime now = QDateTime::currentDateTime();
             // Stored as UTC: converted once here rather than for every order.
@@ -147,13 +160,26 @@ PostingRun::Result PostingRun::post(const QString& representante) {
             const auto postOne = [&](int index, const StagedOrders::Row& pedido,
                                      const QVector<StagedOrders::Row>& itens) {
                 if (progress_ && index % 50 == 0) progress_(Progress{step, index, count});
-                if (check_) check_->check(index, pedido, itens);
+                const bool problems = check_ && check_->check(index, pedido, itens);
                 const QString numero = pedido.value(f.numero).toString();
-                const PostingJournal::Key key =
-                    postingKey(vendedor, numero, pedido.value(f.data), pedido.value(f.cliente).toString());
+                // The order as the device sent it, not as the grid may have
+                // changed it: that is what the journal knows it by.
+                const StagedOrders::Row::Origin& origin = pedido.origin();
+                const PostingJournal::Key key{vendedor, origin.numero, origin.data, origin.cliente};
+                if (const auto done = stagedPosted.constFind(pedido.rowId()); done != stagedPosted.cend()) {
+                    const bool edited = done->edited || numero != origin.numero ||
+                                        stagedorigin::dayText(pedido.value(f.data)) != origin.data ||
+                                        pedido.value(f.cliente).toString() != origin.cliente;
+                    result.skipped << alreadyPostedText(numero, done->entry, edited);
+                    return;
+                }
                 const QString keyText = PostingJournal::keyText(key);
-                if (const auto done = posted.constFind(keyText); done != posted.cend()) {
+                if (const auto done = postedNow.constFind(keyText); done != postedNow.cend()) {
                     result.skipped << alreadyPostedText(numero, done.value());
+                    return;
+                }
+                if (problems && onlyClean_) {
+                    result.held << numero;
                     return;
                 }
                 // A seventh digit would not fit CODIGO and PEDIDO: refuse the whole run
@@ -166,7 +192,7 @@ PostingRun::Result PostingRun::post(const QString& representante) {
                 const QString code = codeText(next);
                 postOrder(f, sist, sistItens, pedido, itens, code, vendedor);
                 journal.record(key, code, nowUtc, execucao);
-                posted.insert(keyText, PostingJournal::Entry{code, now, execucao});
+                postedNow.insert(keyText, PostingJournal::Entry{code, now, execucao});
                 if (result.orders == 0) result.firstCode = code;
                 result.lastCode = code;
                 ++result.orders;
@@ -187,11 +213,9 @@ PostingRun::Result PostingRun::post(const QString& representante) {
         transaction.rollback();
         throw;
     }
-    // The staged orders' cursor ends past its last order, as a walk through
-    // it leaves it; the order cursors, written past, read their tables again when next used.
+    // The staged orders' cursor stays on the order the operator left it on;
+    // the order cursors, written past, read their tables again when next used.
     pedidos.refresh();
-    pedidos.last();
-    pedidos.next();
     pedidosSist.reloadLater();
     tabelas_.ItensSist.reloadLater();
     return result;

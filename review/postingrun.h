@@ -30,6 +30,9 @@ public:
     // (begin() is called under the run's locks, before anything is posted):
     // the check and the posting then read the staged set once, and see the same.
     void setCheck(VerificacaoPedidos* check) { check_ = check; }
+    // With a check: orders with a problem (other than being posted already)
+    // are held back, left staged for correction and a later run.
+    void setOnlyClean(bool onlyClean) { onlyClean_ = onlyClean; }
 
     // What a run did. Which order got which code is not held here: it is
     // in the posting journal, under the run number, as soon as it is made.
@@ -39,12 +42,15 @@ public:
         QString lastCode;
         QStringList
             skipped;       // "Pedido 000503 já atualizado como 000044 em 16/12/2026", one per skipped order
+        QStringList held;  // the numbers of the orders held back for their problems, staging order
         int execucao = 0;  // the run number in the posting journal; 0 when nothing was posted
 
         // The run journal's lines: the run number with its range of codes
         // (each posted order with its code is read back from the posting
         // journal, see PostingJournal::runLine), each skipped order.
         QStringList journalLines() const;
+        // "2 pedidos com problemas aguardam correção"
+        QString heldText() const;
     };
     // representante: the text of the code box. Throws rp::Error; on any error nothing is posted.
     //
@@ -92,6 +98,7 @@ private:
     Tabelas& tabelas_;
     ProgressFn progress_;
     VerificacaoPedidos* check_ = nullptr;
+    bool onlyClean_ = false;
     // Each product is looked up once per run, a batch of orders' products in
     // a few statements: a run posts thousands of items of a few hundred products.
     std::unique_ptr<KeyedLookup> products_;

@@ -9,13 +9,17 @@
 #include <QScrollBar>
 #include <QToolButton>
 #include <memory>
+#include <utility>
 
+#include "data/cursor.h"
 #include "data/errors.h"
+#include "data/regional.h"
 #include "data/runjournal.h"
 #include "data/tabelas.h"
 #include "reports/relatorioanalitico.h"
 #include "reports/relatoriosintetico.h"
 #include "review/datagrid.h"
+#include "review/itemtotal.h"
 #include "review/postingrun.h"
 #include "review/verificacao.h"
 #include "ui/messagebox.h"
@@ -154,11 +158,86 @@ struct TFResultadoImportacao::Impl {
 
     Impl(Tabelas& tabelas, std::function<QString()> rep) : t(tabelas), representante(std::move(rep)) {}
 
+    bool recomputing = false;
+    QString pendingRecompute;  // the item field changed, until recomputed
+    void runPendingRecompute() {
+        const QString field = std::exchange(pendingRecompute, QString());
+        if (!field.isEmpty()) recomputeItem(field);
+    }
+    // A quantity or a price changed in the items grid: the item's gross,
+    // discount and total are worked out again as the device does (with the
+    // discount rate staged), the item is stored, and the order's total
+    // becomes the sum of its items. Only what the operator changes is
+    // recomputed; a total typed afterwards stands, and the check judges it.
+    void recomputeItem(const QString& field) {
+        if (recomputing) return;
+        if (field != QLatin1String("QUANTIDADE") && field != QLatin1String("VL_UNITARIO")) return;
+        Cursor& itens = t.Itens;
+        Cursor& pedidos = t.Pedidos;
+        // A row still being typed is stored with the rest of its values;
+        // its order's total follows once it is (the next change of it).
+        if (itens.state() != Cursor::State::Edit) {
+            if (itens.state() == Cursor::State::Insert) {
+                const itemtotal::Values v = itemtotal::compute(itens.number(QStringLiteral("QUANTIDADE")),
+                                                               itens.number(QStringLiteral("VL_UNITARIO")),
+                                                               itens.number(QStringLiteral("PERC_DESC")));
+                itens.setNumber(QStringLiteral("VL_BRUTO"), v.bruto);
+                itens.setNumber(QStringLiteral("VL_DESC"), v.desconto);
+                itens.setNumber(QStringLiteral("VL_TOTAL"), v.total);
+            }
+            return;
+        }
+        recomputing = true;
+        const QString error = errorOf([&] {
+            const itemtotal::Values v = itemtotal::compute(itens.number(QStringLiteral("QUANTIDADE")),
+                                                           itens.number(QStringLiteral("VL_UNITARIO")),
+                                                           itens.number(QStringLiteral("PERC_DESC")));
+            itens.setNumber(QStringLiteral("VL_BRUTO"), v.bruto);
+            itens.setNumber(QStringLiteral("VL_DESC"), v.desconto);
+            itens.setNumber(QStringLiteral("VL_TOTAL"), v.total);
+            const QString produto = itens.text(QStringLiteral("PRODUTO")).trimmed();
+            itens.post();
+            const int item = itens.recNo();
+            double sum = 0;
+            for (int i = 0; i < itens.recordCount(); ++i)
+                sum += itens.valueAt(i, QStringLiteral("VL_TOTAL")).toDouble();
+            sum = itemtotal::cents(sum);
+            pedidos.edit();
+            pedidos.setNumber(QStringLiteral("VLTOTAL"), sum);
+            pedidos.post();
+            // Storing the order moves its items' cursor back to the first: the operator's item stays.
+            if (item >= 0 && item < itens.recordCount()) itens.moveTo(item);
+            setItemsHeading(
+                QStringLiteral("Itens do Pedido — item %1 recalculado: %2; total do pedido %3: %4")
+                    .arg(produto, Regional::formatFloat(v.total, QStringLiteral("###,###,##0.00")),
+                         pedidos.text(QStringLiteral("NUMERO")),
+                         Regional::formatFloat(sum, QStringLiteral("###,###,##0.00"))));
+            recheck = true;
+        });
+        recomputing = false;
+        DBGrid1->syncFromCursor();
+        DBGrid2->syncFromCursor();
+        if (!error.isEmpty()) itemsHeadingError(error);
+    }
+    QLabel* itemsHeading() const {
+        return Panel2 ? Panel2->findChild<QLabel*>(QStringLiteral("Label2")) : nullptr;
+    }
+    void setItemsHeading(const QString& text) {
+        if (QLabel* label = itemsHeading()) {
+            label->setText(text);
+            label->setToolTip(text == QLatin1String("Itens do Pedido") ? QString() : text);
+        }
+    }
+    void itemsHeadingError(const QString& error) {
+        setItemsHeading(QStringLiteral("Itens do Pedido — %1").arg(error));
+    }
+
     // What the operator typed goes into the cursors, and an edited row is
     // stored, before a command reads the staging tables.
     void storeEdits() {
         DBGrid1->commitEdit();
         DBGrid2->commitEdit();
+        runPendingRecompute();
         DBGrid2->storeRow();
         DBGrid1->storeRow();
     }
@@ -243,6 +322,18 @@ TFResultadoImportacao::TFResultadoImportacao(Tabelas& tabelas, std::function<QSt
     }
     // Choosing another order shows its items at once.
     connect(d_->DBGrid1, &DataGrid::rowChanged, d_->DBGrid2, &DataGrid::syncFromCursor);
+    connect(d_->DBGrid1, &DataGrid::rowChanged, this,
+            [this] { d_->setItemsHeading(QStringLiteral("Itens do Pedido")); });
+    connect(d_->DBGrid2->cursorModel(), &QAbstractItemModel::dataChanged, this,
+            [this](const QModelIndex& topLeft, const QModelIndex&, const QList<int>& roles) {
+                const QVector<GridColumn>& columns = d_->DBGrid2->cursorModel()->columns();
+                if (!roles.isEmpty() || topLeft.column() < 0 || topLeft.column() >= columns.size()) return;
+                // After the edit has been taken in: the row is stored and the
+                // grids re-read, which must not happen inside the view's own commit.
+                d_->pendingRecompute = columns[topLeft.column()].field;
+                QMetaObject::invokeMethod(
+                    this, [this] { d_->runPendingRecompute(); }, Qt::QueuedConnection);
+            });
 
     d_->DBGrid1->setAccessibleName(QStringLiteral("Pedidos Recebidos"));
     d_->DBGrid2->setAccessibleName(QStringLiteral("Itens do Pedido"));
@@ -319,6 +410,11 @@ void TFResultadoImportacao::setReports(TRelSintetico* sintetico, TRelAnalitico* 
 
 void TFResultadoImportacao::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
+    // An order appended in the grid stays where it was entered while the
+    // window is open (the operator's next keys are meant for it); each
+    // showing starts from the staging's own order.
+    d_->t.Pedidos.releaseAppended();
+    d_->t.Pedidos.setKeepAppendedInPlace(true);
     d_->resync();
     try {
         d_->markProblems();
@@ -340,33 +436,48 @@ void TFResultadoImportacao::SpeedButton1Click() {
     bool confirmed = true;
     const QString error = errorOf([&] {
         d_->storeEdits();
-        // Every problem at once, before anything is posted; with none, the
-        // posting goes ahead at once.
+        // Every problem at once, before anything is posted. Orders posted
+        // already are skipped whatever the answer, so they ask nothing; with
+        // no other problem, the posting goes ahead at once.
         const QVector<Problema> found = d_->markProblems();
-        if (!found.isEmpty()) {
+        QVector<Problema> holding;
+        for (const Problema& p : found)
+            if (p.tipo != Problema::Tipo::JaAtualizado) holding << p;
+        bool onlyClean = false;
+        if (!holding.isEmpty()) {
             QStringList lines;
             for (const Problema& p : found) lines << p.texto;
-            const int count = VerificacaoPedidos::pedidosComProblema(found);
+            const int count = VerificacaoPedidos::pedidosComProblema(holding);
             const QString text =
                 QStringLiteral(
-                    "%1 dos %2 pedidos têm problemas. Os pedidos já atualizados serão ignorados; "
-                    "os demais serão atualizados como estão.\n\nAtualizar assim mesmo?")
+                    "%1 dos %2 pedidos têm problemas. Os pedidos já atualizados serão ignorados.\n\n"
+                    "Atualizar só os pedidos sem problemas (os demais ficam nos pedidos recebidos para "
+                    "correção), todos como estão, ou cancelar?")
                     .arg(count)
                     .arg(d_->t.Pedidos.recordCount());
-            confirmed = confirmList(this, text, lines);
+            const PostingAnswer answer = askPosting(this, text, lines);
+            confirmed = answer != PostingAnswer::Cancel;
             if (!confirmed) return;
+            onlyClean = answer == PostingAnswer::OnlyClean;
         }
         const QString representante = d_->representante();
         RunRecorder journal(&d_->t.databases(), QStringLiteral("atualizar"), representante);
         // A posting cannot be stopped halfway: its progress has a window of
         // its own with no cancel button, gone before the completion box or
-        // the error. The grids keep what they showed meanwhile, since the
-        // run walks the very cursors they read.
+        // the error. The run reads the staged set through its own statement,
+        // so the grids stay on the order and item the operator left them on.
         ProgressDialog progress(this, QStringLiteral("Atualizando os pedidos"), ProgressUnit::Count);
         const FrozenGrids frozen(d_->DBGrid1, d_->DBGrid2);
         result = journal([&] {
             PostingRun run(d_->t);
             run.setProgress([&progress](const Progress& p) { progress.report(p); });
+            // Which orders are clean is decided again under the posting's
+            // locks, over the same reading of the staged set it posts.
+            VerificacaoPedidos check(d_->t);
+            if (onlyClean) {
+                run.setCheck(&check);
+                run.setOnlyClean(true);
+            }
             PostingRun::Result r = run.run(representante);
             journal.record().detalhes = r.journalLines();
             return r;
@@ -392,7 +503,23 @@ void TFResultadoImportacao::SpeedButton1Click() {
     else if (result.skipped.size() > 1)
         text +=
             QStringLiteral("\n%1 pedidos já atualizados antes foram ignorados.").arg(result.skipped.size());
+    if (!result.held.isEmpty()) {
+        // The first few by number; the window marks them all, and the run journal lists them.
+        constexpr int kNamed = 10;
+        QString named = result.held.mid(0, kNamed).join(QStringLiteral(", "));
+        if (result.held.size() > kNamed) named += QStringLiteral(", …");
+        text += QStringLiteral("\n%1: %2.").arg(result.heldText(), named);
+    }
     showMessage(this, text);
+    if (!result.held.isEmpty()) {
+        // Orders wait for correction: the window stays, marked anew (what was
+        // posted now shows as posted; the rest keep their problems).
+        try {
+            d_->markProblems();
+        } catch (const Error&) {
+        }
+        return;
+    }
     accept();
 }
 

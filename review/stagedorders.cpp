@@ -66,7 +66,18 @@ void StagedOrders::forEach(const std::function<void(int, const Row&, const QVect
     item.decl_ = &itemDecl;
     item.values_ = QVector<QVariant>(itemDecl.fields.size());
     QVector<Row> rows;
+    const int originColumns = withOrigin_ ? 5 : 0;
     auto readOrder = [&](const Statement& s, int first) {
+        order.rowid_ = s.columnInt64(0);
+        if (withOrigin_) {
+            Row::Origin& o = order.origin_;
+            o.known = !s.column(first).isNull();
+            o.numero = s.column(first + 1).toString();
+            o.data = s.column(first + 2).toString();
+            o.cliente = s.column(first + 3).toString();
+            o.edited = s.columnInt64(first + 4) != 0;
+            first += originColumns;
+        }
         for (int c = 0; c < orderColumns_.size(); ++c) {
             const int f = orderColumns_[c];
             order.values_[f] = fieldcodec::fromStored(orderDecl.fields[f].kind, s.column(first + c));
@@ -95,6 +106,9 @@ void StagedOrders::forEach(const std::function<void(int, const Row&, const QVect
         link << QStringLiteral("i.%1 IS p.%2")
                     .arg(itemSql.column(itemSql.linkFields()[l]), orderSql.column(link_[l]));
     QStringList columns = {QStringLiteral("p.rowid"), QStringLiteral("i.rowid")};
+    if (withOrigin_)
+        columns << QStringLiteral("o.PEDIDO") << QStringLiteral("o.NUMERO") << QStringLiteral("o.DATA")
+                << QStringLiteral("o.CLIENTE") << QStringLiteral("o.EDITADO");
     for (int f : orderColumns_) columns << QStringLiteral("p.") + orderSql.column(f);
     for (int f : itemColumns_) columns << QStringLiteral("i.") + itemSql.column(f);
     auto qualified = [](const QString& orderBy, const QString& alias) {
@@ -110,10 +124,12 @@ void StagedOrders::forEach(const std::function<void(int, const Row&, const QVect
     if (&orderConnection != &itemConnection)
         throw DatabaseError(QStringLiteral("Pedidos e itens recebidos em bancos de dados diferentes"));
     Statement& q = orderConnection.cached(
-        QStringLiteral("SELECT %1 FROM %2 AS p LEFT JOIN %3 AS i ON %4 ORDER BY %5, %6")
+        QStringLiteral("SELECT %1 FROM %2 AS p %7LEFT JOIN %3 AS i ON %4 ORDER BY %5, %6")
             .arg(columns.join(QStringLiteral(", ")), orderSql.table(), itemSql.table(),
                  link.join(QStringLiteral(" AND ")), qualified(orderSql.orderBy(), QStringLiteral("p")),
-                 qualified(itemSql.orderBy(), QStringLiteral("i"))));
+                 qualified(itemSql.orderBy(), QStringLiteral("i")),
+                 withOrigin_ ? QStringLiteral("LEFT JOIN RP_PEDIDOS_ORIGEM AS o ON o.PEDIDO = p.rowid ")
+                             : QString()));
     int index = 0;
     qint64 current = 0;
     bool any = false;
@@ -128,7 +144,7 @@ void StagedOrders::forEach(const std::function<void(int, const Row&, const QVect
             readOrder(s, 2);
         }
         if (s.column(1).isNull()) return;  // an order without items
-        readItem(s, 2 + int(orderColumns_.size()));
+        readItem(s, 2 + originColumns + int(orderColumns_.size()));
     });
     if (any) fn(index++, order, rows);
 }

@@ -28,12 +28,27 @@ public:
         QString text(int field) const;   // as Cursor::text
         double number(int field) const;  // as Cursor::number
         bool isNull(int field) const { return values_[field].isNull(); }
+        qint64 rowId() const { return rowid_; }
+
+        // The order as the device sent it (with readOrigin()); known is
+        // false for an order stored without it.
+        struct Origin {
+            bool known = false;
+            QString numero, data, cliente;  // data as YYYY-MM-DD, '' for none
+            bool edited = false;
+        };
+        const Origin& origin() const { return origin_; }
 
     private:
         friend class StagedOrders;
         const TableDecl* decl_ = nullptr;
+        qint64 rowid_ = -1;
+        Origin origin_;
         QVector<QVariant> values_;  // logical values, declared order; only the fields read
     };
+
+    // Each order also gives its origin (Row::origin).
+    void readOrigin() { withOrigin_ = true; }
 
     // A field's position, for Row; throws DatabaseError when it is not declared.
     int orderField(const QString& name) const;
@@ -58,6 +73,7 @@ private:
     Tabelas& t_;
     QVector<int> orderColumns_, itemColumns_;  // declared positions read
     QVector<int> link_;                        // the order's fields the items are linked by
+    bool withOrigin_ = false;
 };
 
 }  // namespace rp

@@ -12,10 +12,13 @@
 #include "data/regional.h"
 #include "data/repcode.h"
 #include "data/sqltext.h"
+#include "data/stagedorigin.h"
+#include "data/stagedset.h"
 #include "data/statement.h"
 #include "data/tabelas.h"
 #include "data/transaction.h"
 #include "review/problemlist.h"
+#include "review/itemtotal.h"
 #include "review/stagedorders.h"
 
 namespace rp {
@@ -27,18 +30,29 @@ constexpr int kKnownClients = 10000;
 
 PostingJournal::Key postingKey(const QString& vendedor, const QString& numero, const QVariant& data,
                                const QString& cliente) {
-    QString day;
-    if (!data.isNull()) {
-        const QDate d = data.toDate();
-        day = d.isValid() ? d.toString(Qt::ISODate) : data.toString();
-    }
-    return {vendedor, numero, day, cliente};
+    return {vendedor, numero, stagedorigin::dayText(data), cliente};
 }
 
-QString alreadyPostedText(const QString& numero, const PostingJournal::Entry& entry) {
-    return QStringLiteral("Pedido %1 já atualizado como %2 em %3")
-        .arg(numero, entry.codigo, Regional::dateToText(entry.atualizadoEm.date()));
+QString alreadyPostedText(const QString& numero, const PostingJournal::Entry& entry, bool edited) {
+    QString text = QStringLiteral("Pedido %1 já atualizado como %2 em %3")
+                       .arg(numero, entry.codigo, Regional::dateToText(entry.atualizadoEm.date()));
+    if (edited) text += QStringLiteral("; as alterações não serão atualizadas");
+    return text;
 }
+
+namespace {
+
+// Whether the operator changed a posted order since it arrived: an edit in
+// the grids is noted beside it; its identity fields are also compared, for
+// a change made outside the grids.
+bool edited(const stagedorigin::Posted& posted, const StagedOrders::Row& pedido, int fNumero, int fData,
+            int fCliente) {
+    return posted.edited || pedido.value(fNumero).toString() != posted.key.numero ||
+           stagedorigin::dayText(pedido.value(fData)) != posted.key.data ||
+           pedido.value(fCliente).toString() != posted.key.cliente;
+}
+
+}  // namespace
 
 struct VerificacaoPedidos::State {
     State(Tabelas& t)
@@ -53,15 +67,20 @@ struct VerificacaoPedidos::State {
           fForma(t.Pedidos.decl().fieldIndex(QStringLiteral("FORMAPAGO"))),
           fTotal(t.Pedidos.decl().fieldIndex(QStringLiteral("VLTOTAL"))),
           fProduto(t.Itens.decl().fieldIndex(QStringLiteral("PRODUTO"))),
-          fItemTotal(t.Itens.decl().fieldIndex(QStringLiteral("VL_TOTAL"))) {}
+          fItemTotal(t.Itens.decl().fieldIndex(QStringLiteral("VL_TOTAL"))),
+          fQuantidade(t.Itens.decl().fieldIndex(QStringLiteral("QUANTIDADE"))),
+          fUnitario(t.Itens.decl().fieldIndex(QStringLiteral("VL_UNITARIO"))),
+          fPercDesc(t.Itens.decl().fieldIndex(QStringLiteral("PERC_DESC"))) {}
 
     // The products and payment forms are few and asked about again and
     // again: known for the whole check. The clients can be as many as the
     // orders: what is known of them is dropped past a few thousand.
     KeyedLookup produtos, formas, clientes;
-    const int fNumero, fData, fCliente, fForma, fTotal, fProduto, fItemTotal;
+    const int fNumero, fData, fCliente, fForma, fTotal, fProduto, fItemTotal, fQuantidade, fUnitario,
+        fPercDesc;
     std::optional<QString> vendedor;  // the code as posted, when it is a number
-    QHash<QString, PostingJournal::Entry> posted;
+    // The staged orders the journal holds, by staged row (as the device sent them).
+    QHash<qint64, stagedorigin::Posted> posted;
     ProblemList problemas;
 
     static bool knows(KeyedLookup& lookup, const QString& code) {
@@ -82,7 +101,9 @@ const QStringList& VerificacaoPedidos::orderFields() {
 }
 
 const QStringList& VerificacaoPedidos::itemFields() {
-    static const QStringList fields = {QStringLiteral("PRODUTO"), QStringLiteral("VL_TOTAL")};
+    static const QStringList fields = {QStringLiteral("PRODUTO"), QStringLiteral("VL_TOTAL"),
+                                       QStringLiteral("QUANTIDADE"), QStringLiteral("VL_UNITARIO"),
+                                       QStringLiteral("PERC_DESC")};
     return fields;
 }
 
@@ -102,8 +123,11 @@ void VerificacaoPedidos::verify(const QString& representante) {
     const ReadSnapshot snapshot({&t_.Pedidos.connection(), &t_.Itens.connection(), &t_.Produtos.connection(),
                                  &t_.Formas.connection(), &t_.Clientes.connection(),
                                  &t_.PedidosSist.connection()});
+    stagedset::requireOwner(t_.Pedidos.connection(), repcode::normalize(representante));
+    stagedorigin::requirePostable(t_.Pedidos.connection());
     // The staged orders in the grid's order, each with the items its link shows.
     StagedOrders staged(t_, orderFields(), itemFields());
+    staged.readOrigin();
     begin(representante);
     staged.forEachBatch(kBatch, [this](const StagedOrders::Batch& batch) {
         prepare(batch);
@@ -138,29 +162,30 @@ void VerificacaoPedidos::begin(const QString& representante) {
         s_->vendedor = repcode::asNumberText(representante);
     } catch (const ConversionError&) {
     }
-    if (s_->vendedor) s_->posted = PostingJournal(t_.PedidosSist.connection()).postedOf(*s_->vendedor);
+    if (s_->vendedor)
+        s_->posted =
+            stagedorigin::posted(t_.Pedidos.connection(), t_.PedidosSist.connection(), *s_->vendedor);
 }
 
 QVector<Problema> VerificacaoPedidos::problemas() const {
     return s_ ? s_->problemas.all() : QVector<Problema>();
 }
 
-void VerificacaoPedidos::check(int row, const StagedOrders::Row& pedido,
+bool VerificacaoPedidos::check(int row, const StagedOrders::Row& pedido,
                                const QVector<StagedOrders::Row>& own) {
     State& c = *s_;
+    const qsizetype before = c.problemas.size();
     const QString numero = pedido.value(c.fNumero).toString();
     auto add = [&](Problema::Tipo tipo, const QString& texto) {
         c.problemas.add({row, numero, tipo, texto});
     };
 
-    if (c.vendedor) {
-        const PostingJournal::Key key =
-            postingKey(*c.vendedor, numero, pedido.value(c.fData), pedido.value(c.fCliente).toString());
-        const auto it = c.posted.constFind(PostingJournal::keyText(key));
-        if (it != c.posted.cend()) {
-            add(Problema::Tipo::JaAtualizado, alreadyPostedText(numero, it.value()));
-            return;  // it will not be posted: nothing else about it matters
-        }
+    // Judged by the order as the device sent it: an edit in the grid does
+    // not make a posted order a new one.
+    if (const auto it = c.posted.constFind(pedido.rowId()); it != c.posted.cend()) {
+        add(Problema::Tipo::JaAtualizado,
+            alreadyPostedText(numero, it->entry, edited(*it, pedido, c.fNumero, c.fData, c.fCliente)));
+        return false;  // it will not be posted: nothing else about it matters
     }
 
     double sum = 0;
@@ -168,6 +193,18 @@ void VerificacaoPedidos::check(int row, const StagedOrders::Row& pedido,
     for (int i = 0; i < own.size(); ++i) {
         const QString produto = own[i].value(c.fProduto).toString();
         sum += own[i].value(c.fItemTotal).toDouble();
+        const double itemTotal = own[i].value(c.fItemTotal).toDouble();
+        const itemtotal::Values expected =
+            itemtotal::compute(own[i].value(c.fQuantidade).toDouble(), own[i].value(c.fUnitario).toDouble(),
+                               own[i].value(c.fPercDesc).toDouble());
+        if (itemtotal::differ(itemTotal, expected.total))
+            add(Problema::Tipo::TotalItemDiferente,
+                QStringLiteral("Pedido %1: item %2 (produto %3) com total %4; quantidade × preço menos o "
+                               "desconto dá %5")
+                    .arg(numero)
+                    .arg(i + 1)
+                    .arg(produto.trimmed(), Regional::formatFloat(itemTotal, QStringLiteral("###,##0.00")),
+                         Regional::formatFloat(expected.total, QStringLiteral("###,##0.00"))));
         if (State::knows(c.produtos, produto))
             ++known;
         else
@@ -196,11 +233,12 @@ void VerificacaoPedidos::check(int row, const StagedOrders::Row& pedido,
 
     const double total = pedido.value(c.fTotal).toDouble();
     // Sums of cents carry binary noise: a cent and a hair is still a cent.
-    if (std::fabs(total - sum) > 0.01 + 1e-9)
+    if (itemtotal::differ(total, sum))
         add(Problema::Tipo::TotalDiferente,
             QStringLiteral("Pedido %1: total %2 difere da soma dos itens %3")
                 .arg(numero, Regional::formatFloat(total, QStringLiteral("###,##0.00")),
                      Regional::formatFloat(sum, QStringLiteral("###,##0.00"))));
+    return c.problemas.size() > before;
 }
 
 }  // namespace rp

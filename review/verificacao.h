@@ -21,6 +21,7 @@ struct Problema {
         FormaDesconhecida,    // payment form not in the back office
         ClienteDesconhecido,  // client not in the back-office client table
         TotalDiferente,       // VLTOTAL and the sum of its items differ by more than a cent
+        TotalItemDiferente,   // an item's VL_TOTAL is not its quantity × price less its discount
         JaAtualizado,         // in the posting journal: it will be skipped
     };
     int pedido = -1;  // the order's row among the staged orders, in cursor order
@@ -37,7 +38,9 @@ public:
     explicit VerificacaoPedidos(Tabelas& tabelas);
     ~VerificacaoPedidos();
 
-    // representante: the code as the box holds it. Throws rp::Error.
+    // representante: the code as the box holds it. Throws rp::Error, also
+    // when the staging cannot be checked (no owner, orders without their
+    // identity: see stagedorigin::notPostableReason).
     QVector<Problema> run(const QString& representante);
     // The same check, its problems left in lista() rather than returned
     // (a large staged set can have as many problems as orders).
@@ -51,7 +54,9 @@ public:
     // list's order, with at least the fields below read.
     void begin(const QString& representante);
     void prepare(const StagedOrders::Batch& batch);
-    void check(int row, const StagedOrders::Row& pedido, const QVector<StagedOrders::Row>& itens);
+    // check() also wants the orders' origin (StagedOrders::readOrigin). True
+    // when the order has a problem other than being posted already.
+    bool check(int row, const StagedOrders::Row& pedido, const QVector<StagedOrders::Row>& itens);
     // What was found, in the orders' order: read back from the list.
     QVector<Problema> problemas() const;
     // Empty before begin().
@@ -75,7 +80,8 @@ private:
 PostingJournal::Key postingKey(const QString& vendedor, const QString& numero, const QVariant& data,
                                const QString& cliente);
 
-// "Pedido 000503 já atualizado como 000044 em 16/12/2026"
-QString alreadyPostedText(const QString& numero, const PostingJournal::Entry& entry);
+// "Pedido 000503 já atualizado como 000044 em 16/12/2026"; with edited,
+// "…; as alterações não serão atualizadas".
+QString alreadyPostedText(const QString& numero, const PostingJournal::Entry& entry, bool edited = false);
 
 }  // namespace rp

@@ -326,6 +326,78 @@ TEST_P(JournalTest, AnOlderInstallationNeedsMigrarAndMigrarTouchesNoDeclaredTabl
     EXPECT_NE(run({"verificar", "123"}).code, 1);
 }
 
+// The demo's sales files, put into the work folder as "receber" would.
+void fetchDemoFiles(const QString& folder) {
+    const QString remote = rp::DemoData::remoteDirectory(folder);
+    for (const QString& name : QDir(remote).entryList({"VENDAS*"}, QDir::Files))
+        QFile::copy(QDir(remote).filePath(name), folder + "/trabalho/" + name);
+}
+
+// gerar over another rep's orders not yet posted: refused, nothing lost;
+// with --descartar done, and the discarded numbers are in the history.
+TEST_P(JournalTest, GerarRefusesToDropUnpostedOrdersUnlessTold) {
+    fetchDemoFiles(folder);
+    ASSERT_EQ(run({"gerar", "123"}).code, 0);
+
+    const Outcome refused = run({"gerar", "7"});
+    EXPECT_EQ(refused.code, 1);
+    EXPECT_TRUE(refused.err.startsWith("Há 5 pedidos do vendedor 000123 ainda não atualizados.\n"))
+        << refused.err.toStdString();
+    EXPECT_TRUE(refused.err.contains("gerar 000007 --descartar")) << refused.err.toStdString();
+    EXPECT_TRUE(QFile::exists(folder + "/trabalho/VENDAS000007_0001.txt"));
+    const Outcome stillThere = run({"verificar", "123"});
+    EXPECT_TRUE(stillThere.out.contains("5 pedidos recebidos")) << stillThere.out.toStdString();
+
+    const Outcome discarded = run({"gerar", "7", "--descartar"});
+    ASSERT_EQ(discarded.code, 0) << discarded.err.toStdString();
+    EXPECT_TRUE(discarded.out.contains("2 pedidos recebidos")) << discarded.out.toStdString();
+    const Outcome history = run({"historico", "7"});
+    EXPECT_TRUE(
+        history.out.contains("Descartados 5 pedidos do vendedor 000123 ainda não atualizados: "
+                             "000501, 000502, 000503, 000504, 000505"))
+        << history.out.toStdString();
+    EXPECT_TRUE(history.out.contains("Há 5 pedidos do vendedor 000123 ainda não atualizados."))
+        << history.out.toStdString();
+
+    // Once posted, the staging is replaced without a word.
+    ASSERT_EQ(run({"atualizar", "7"}).code, 0);
+    const QString kept = folder + "/trabalho/importados/VENDAS000123_0001.txt";
+    EXPECT_EQ(run({"gerar", "123", "--arquivo", kept}).code, 0);
+}
+
+// A staging filled before the program kept each order's identity (or its
+// owner) is neither posted nor checked, and says how to get out of it.
+TEST_P(JournalTest, AStagingWithoutIdentitiesIsRefusedAndMigrarSaysSo) {
+    fetchDemoFiles(folder);
+    ASSERT_EQ(run({"gerar", "123"}).code, 0);
+    {
+        rp::DatabaseRegistry files(rp::installation::defaultLocations(), folder);
+        files.connection("RECEBER").exec("DROP TABLE RP_PEDIDOS_ORIGEM");
+    }
+    const Outcome migrated = run({"migrar"});
+    ASSERT_EQ(migrated.code, 0) << migrated.err.toStdString();
+    EXPECT_TRUE(migrated.out.contains("Tabela criada: RECEBER: RP_PEDIDOS_ORIGEM"))
+        << migrated.out.toStdString();
+    EXPECT_TRUE(migrated.out.contains("5 dos 5 pedidos recebidos não têm a identificação"))
+        << migrated.out.toStdString();
+    for (const char* command : {"atualizar", "verificar"}) {
+        const Outcome refused = run({command, "123"});
+        EXPECT_EQ(refused.code, 1) << command;
+        EXPECT_TRUE(refused.err.contains("gerar VENDEDOR --arquivo importados/ARQUIVO"))
+            << refused.err.toStdString();
+    }
+    EXPECT_EQ(count(R"(SELECT COUNT(*) FROM "Acadpedd" WHERE "CODIGO" >= '000042')"), 0);
+    // The reports still print it.
+    EXPECT_EQ(run({"relatorio", "sintetico", "123", "--pdf", dir.filePath("s.pdf")}).code, 0);
+
+    // Imported again from importados/, the orders are postable.
+    const QString kept = folder + "/trabalho/importados/";
+    ASSERT_EQ(run({"gerar", "123", "--arquivo", kept + "VENDAS000123_0001.txt", "--descartar"}).code, 0);
+    const Outcome posted = run({"atualizar", "123"});
+    EXPECT_EQ(posted.code, 0) << posted.err.toStdString();
+    EXPECT_GT(count(R"(SELECT COUNT(*) FROM "Acadpedd" WHERE "CODIGO" >= '000042')"), 0);
+}
+
 INSTANTIATE_TEST_SUITE_P(Backends, JournalTest, ::testing::Values(Backend::Sqlite, Backend::Postgres),
                          [](const auto& info) { return std::string(rp::test::backendName(info.param)); });
 

@@ -10,6 +10,7 @@
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QProgressBar>
+#include <QPushButton>
 #include <QSignalSpy>
 #include <QSqlQuery>
 #include <QTableView>
@@ -802,6 +803,136 @@ TEST_F(WindowTest, ARefusedConnectionIsOneSentenceOnTheStatusLine) {
     ASSERT_EQ(errors_.size(), 1);  // the directory change, for want of a connection
     if (qEnvironmentVariableIsSet("RP_SCREENSHOT_DIR"))
         form().grab().save(QDir(qEnvironmentVariable("RP_SCREENSHOT_DIR")).filePath("conexao_recusada.png"));
+}
+
+}  // namespace
+
+namespace {
+
+// "Gerar Vendas" over orders not yet posted asks first, "Não" the default:
+// "Não" keeps them (and the new files) as they were; "Sim" discards them,
+// and the run journal names them.
+TEST_F(DemoWindowTest, GerarVendasAsksBeforeDroppingOrdersNotYetPosted) {
+    const QDir remote(rp::DemoData::remoteDirectory(dir_.path()));
+    for (const QString& name : remote.entryList({QStringLiteral("VENDAS*")}, QDir::Files))
+        ASSERT_TRUE(QFile::copy(remote.filePath(name), QDir(work()).filePath(name)));
+    {
+        NextModal review([](QWidget*) {});
+        form().Representante->setText(QStringLiteral("123"));
+        form().BitBtn3Click();
+        ASSERT_EQ(review.seen(), 1);
+    }
+    rp::Tabelas& t = app_->tabelas();
+
+    QString question, defaultAnswer;
+    bool reviewShown = false;
+    // Answers the question with `button` and closes the received-orders window, while "Gerar Vendas" runs.
+    auto gerar = [&](QMessageBox::StandardButton button) {
+        question.clear();
+        reviewShown = false;
+        QTimer watch;
+        watch.setInterval(10);
+        QObject::connect(&watch, &QTimer::timeout, [&] {
+            QWidget* w = QApplication::activeModalWidget();
+            if (!w) return;
+            if (auto* box = qobject_cast<QMessageBox*>(w)) {
+                question = box->text();
+                defaultAnswer = box->defaultButton() ? box->defaultButton()->text() : QString();
+                box->button(button)->click();
+            } else if (w == &app_->resultadoImportacao()) {
+                reviewShown = true;
+                w->close();
+            }
+        });
+        watch.start();
+        form().Representante->setText(QStringLiteral("7"));
+        form().BitBtn3Click();
+    };
+
+    gerar(QMessageBox::No);
+    EXPECT_TRUE(question.startsWith(QStringLiteral("Há 5 pedidos do vendedor 000123 ainda não atualizados.")))
+        << question.toStdString();
+    EXPECT_EQ(defaultAnswer, QStringLiteral("Não"));
+    EXPECT_FALSE(reviewShown);
+    EXPECT_TRUE(errors_.isEmpty()) << errors_.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(form().Status->text(),
+              QStringLiteral("Há 5 pedidos do vendedor 000123 ainda não atualizados."));
+    t.Pedidos.refresh();
+    EXPECT_EQ(t.Pedidos.recordCount(), 5);
+    EXPECT_TRUE(QFile::exists(QDir(work()).filePath(QStringLiteral("VENDAS000007_0001.txt"))));
+
+    gerar(QMessageBox::Yes);
+    EXPECT_FALSE(question.isEmpty());
+    EXPECT_TRUE(reviewShown);
+    EXPECT_TRUE(errors_.isEmpty()) << errors_.join(QLatin1Char('\n')).toStdString();
+    t.Pedidos.refresh();
+    EXPECT_EQ(t.Pedidos.recordCount(), 2);
+    QSqlQuery q(t.PedidosSist.connection().database());
+    ASSERT_TRUE(
+        q.exec(QStringLiteral("SELECT DETALHES FROM RP_HISTORICO WHERE COMANDO = 'gerar' "
+                              "AND VENDEDOR = '000007' AND RESULTADO = 'concluído'")));
+    ASSERT_TRUE(q.next());
+    EXPECT_TRUE(
+        q.value(0).toString().contains(QStringLiteral("Descartados 5 pedidos do vendedor 000123 ainda não "
+                                                      "atualizados: 000501, 000502, 000503, 000504, 000505")))
+        << q.value(0).toString().toStdString();
+}
+
+}  // namespace
+
+namespace {
+
+// On the demo's orders: a total typed by hand that is not the item's own
+// arithmetic makes "Atualizar" ask its three ways; "Cancelar" posts nothing.
+TEST_F(DemoWindowTest, AnItemTotalTypedByHandMakesAtualizarAskThreeWays) {
+    const QDir remote(rp::DemoData::remoteDirectory(dir_.path()));
+    for (const QString& name : remote.entryList({QStringLiteral("VENDAS000123*")}, QDir::Files))
+        ASSERT_TRUE(QFile::copy(remote.filePath(name), QDir(work()).filePath(name)));
+    QString question;
+    QStringList answers;
+    bool cancelled = false;
+    QTimer watch;
+    watch.setInterval(20);
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        QWidget* w = QApplication::activeModalWidget();
+        if (w == &app_->resultadoImportacao() && question.isEmpty()) {
+            auto* itens = w->findChild<QTableView*>(QStringLiteral("DBGrid2"));
+            // The first item of 000501: 10 × 24,90 = 249,00, typed as 240,00.
+            itens->model()->setData(itens->model()->index(0, 4), QStringLiteral("240,00"));
+            QTest::keyClick(w, Qt::Key_A, Qt::AltModifier);
+        } else if (auto* box = qobject_cast<QMessageBox*>(w)) {
+            question = box->text() + QLatin1Char('\n') + box->informativeText();
+            for (QAbstractButton* b : box->buttons())
+                if (box->buttonRole(b) != QMessageBox::ActionRole) answers << b->text();
+            if (qEnvironmentVariableIsSet("RP_SCREENSHOT_DIR"))
+                box->grab().save(QDir(qEnvironmentVariable("RP_SCREENSHOT_DIR"))
+                                     .filePath(QStringLiteral("demo_atualizar_pergunta.png")));
+            box->button(QMessageBox::No)->click();
+            cancelled = true;
+        } else if (w == &app_->resultadoImportacao() && cancelled) {
+            watch.stop();
+            w->close();
+        }
+    });
+    watch.start();
+    form().Representante->setText(QStringLiteral("123"));
+    form().BitBtn3Click();
+    watch.stop();
+    EXPECT_TRUE(errors_.isEmpty()) << errors_.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(question.startsWith(QStringLiteral("1 dos 5 pedidos têm problemas.")))
+        << question.toStdString();
+    EXPECT_TRUE(
+        question.contains(QStringLiteral("Pedido 000501: item 1 (produto 1001) com total 240,00; quantidade "
+                                         "× preço menos o desconto dá 249,00")))
+        << question.toStdString();
+    answers.sort();
+    EXPECT_EQ(answers, QStringList({QStringLiteral("Cancelar"), QStringLiteral("Só os sem problemas"),
+                                    QStringLiteral("Todos")}));
+    rp::Tabelas& t = app_->tabelas();
+    QSqlQuery q(t.PedidosSist.connection().database());
+    ASSERT_TRUE(q.exec(QStringLiteral("SELECT COUNT(*) FROM RP_PEDIDOS_ATUALIZADOS")));
+    ASSERT_TRUE(q.next());
+    EXPECT_EQ(q.value(0).toInt(), 0);
 }
 
 }  // namespace

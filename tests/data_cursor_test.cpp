@@ -10,6 +10,7 @@
 #include "data/databases.h"
 #include "data/declarations.h"
 #include "data/errors.h"
+#include "data/owntables.h"
 #include "data/regional.h"
 #include "data/schema.h"
 #include "data/tabelas.h"
@@ -52,8 +53,10 @@ QStringList walk(Cursor& c, const QString& field) {
 QString stagingDatabase(test::TestInstall& inst) {
     if (!inst.postgres()) return QStringLiteral("RECEBER");
     Connection& server = inst.databases().connection(inst.serverUri());
-    if (server.storedTableName(QStringLiteral("Pedidos")).isEmpty())
+    if (server.storedTableName(QStringLiteral("Pedidos")).isEmpty()) {
         schema::createPostgres(server, decl::tablesOfDatabase(QStringLiteral("RECEBER")));
+        owntables::create(server, QStringLiteral("RECEBER"));  // what follows the staged rows
+    }
     return inst.serverUri();
 }
 
@@ -658,3 +661,35 @@ TEST(CursorOnPostgres, LocationsTheRegistryRefuses) {
     company.setDatabaseName(inst.serverUri());
     EXPECT_NO_THROW(company.open());
 }
+
+namespace {
+
+// A grid's new row stays where it was entered: after the others, through a
+// re-read and a locate, until released back into the cursor order.
+TEST_P(CursorTest, AppendedRowsCanStayWhereTheyWereEntered) {
+    Cursor& p = staged(inst).Pedidos;
+    stageOrder(p, "B5", 0, "5");
+    stageOrder(p, "B9", 0, "9");
+    p.setKeepAppendedInPlace(true);
+    stageOrder(p, "A1", 0, "1");
+    stageOrder(p, "A0", 0, "0");
+    EXPECT_EQ(p.text("NUMERO"), "A0");
+    EXPECT_EQ(p.recNo(), 3);
+    p.refresh();
+    EXPECT_EQ(walk(p, "NUMERO"), QStringList({"B5", "B9", "A1", "A0"}));
+    ASSERT_TRUE(p.locate("NUMERO", "A1"));
+    EXPECT_EQ(p.recNo(), 2);
+    p.edit();
+    p.setText("ORDEM", "7");
+    p.post();
+    EXPECT_EQ(p.recNo(), 2);
+    stageOrder(p, "B1", 0, "1");  // still kept: the last entered is last
+    ASSERT_TRUE(p.locate("NUMERO", "A0"));
+    p.remove();
+    EXPECT_EQ(walk(p, "NUMERO"), QStringList({"B5", "B9", "A1", "B1"}));
+
+    p.releaseAppended();
+    EXPECT_EQ(walk(p, "NUMERO"), QStringList({"B1", "B5", "A1", "B9"}));
+}
+
+}  // namespace

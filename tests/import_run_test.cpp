@@ -17,6 +17,7 @@
 #include "import/importrun.h"
 #include "support/files.h"
 #include "support/smalldisk.h"
+#include "review/postingrun.h"
 #include "support/testinstall.h"
 
 using namespace rp;
@@ -41,8 +42,11 @@ protected:
     QString work(const QString& name = {}) const { return QDir(inst.workFolder()).filePath(name); }
     void file(const QString& name, const QStringList& lines) { test::writeSalesFile(work(name), lines); }
 
+    // Each run replaces what the one before staged, as an operator who
+    // discards it would (the refusal has tests of its own).
     bool run(const QString& code = QStringLiteral("000123")) {
         ImportRun r(t(), inst.workFolder(), [this](const QString& s) { statuses << s; });
+        r.setDiscard(true);
         return r.run(code);
     }
     // The error text of a run that must fail.
@@ -711,6 +715,7 @@ TEST_P(ImportRunTest, ALastLineWithoutLineBreakIsAWarning) {
         f.write(bytes);
         f.close();
         ImportRun r(t(), inst.workFolder(), [this](const QString& s) { statuses << s; });
+        r.setDiscard(true);
         ASSERT_TRUE(r.run("000123"));
         const QString warning = QStringLiteral(
             "Aviso: a última linha de VENDAS000123.txt (linha 2) não termina com quebra de linha: o arquivo "
@@ -766,6 +771,7 @@ protected:
     // The run with its failure injected; its error text.
     QString failingRun(Tabelas& tabelas, ProgressFn progress = {}) {
         ImportRun r(tabelas, inst.workFolder(), {});
+        r.setDiscard(true);
         r.setProgress(std::move(progress));
         try {
             r.run("000123");
@@ -786,7 +792,9 @@ protected:
     }
     // The failure gone, the same files go in and are put away.
     void expectTheNextRunTakesThem(Tabelas& tabelas) {
-        ASSERT_TRUE(ImportRun(tabelas, inst.workFolder(), {}).run("000123"));
+        ImportRun again(tabelas, inst.workFolder(), {});
+        again.setDiscard(true);  // the earlier run's order, never posted
+        ASSERT_TRUE(again.run("000123"));
         EXPECT_EQ(filesIn(work()), QStringList());
         EXPECT_EQ(filesIn(work("importados")),
                   QStringList({"VENDAS000123.txt", "VENDAS000123a.txt", "VENDAS000123b.txt"}));
@@ -927,6 +935,7 @@ TEST(ImportRunServerTest, TheLookUpsRoundTripsGrowWithBatchesNotWithOrders) {
         test::writeSalesFile(QDir(inst.workFolder()).filePath("VENDAS000123.txt"), lines);
         const qint64 before = link->roundTrips();
         ImportRun r(t, inst.workFolder(), {});
+        r.setDiscard(true);
         EXPECT_TRUE(r.run("000123"));
         return link->roundTrips() - before;
     };
@@ -950,3 +959,78 @@ INSTANTIATE_TEST_SUITE_P(Backends, ImportRunTest, ::testing::Values(Backend::Sql
                          [](const auto& info) { return std::string(test::backendName(info.param)); });
 
 }  // namespace
+
+namespace {
+
+// Staged orders are the operator's: an import that would empty a staging
+// holding orders not yet posted stops, whoever's they are, unless told to
+// discard them; what it discards goes into its journal lines.
+class UnpostedStagingTest : public ImportRunTest {
+protected:
+    std::unique_ptr<ImportRun> importer() {
+        return std::make_unique<ImportRun>(t(), inst.workFolder(),
+                                           [this](const QString& s) { statuses << s; });
+    }
+    QString refusal(const QString& code) {
+        try {
+            importer()->run(code);
+        } catch (const UnpostedOrdersError& e) {
+            return e.text();
+        }
+        ADD_FAILURE() << "the run was not refused";
+        return {};
+    }
+    PostingRun::Result post(const QString& code) {
+        for (Cursor* c : {&t().Pedidos, &t().Itens, &t().PedidosSist}) c->refresh();
+        return PostingRun(t()).run(code);
+    }
+};
+
+}  // namespace
+
+INSTANTIATE_TEST_SUITE_P(Backends, UnpostedStagingTest, ::testing::Values(Backend::Sqlite, Backend::Postgres),
+                         [](const auto& info) { return std::string(test::backendName(info.param)); });
+
+TEST_P(UnpostedStagingTest, AnotherRepsImportStopsThenDiscardsWhenTold) {
+    file("VENDAS000123.txt", {ped("000501"), ped("000502"), ped("000503"), ped("000504"), ped("000505")});
+    ASSERT_TRUE(importer()->run("000123"));
+    file("VENDAS000007.txt", {ped("000701")});
+
+    EXPECT_EQ(refusal("000007"), "Há 5 pedidos do vendedor 000123 ainda não atualizados.");
+    // Nothing changed: the same orders staged, the file still waiting.
+    EXPECT_EQ(stagedNumbers(), QStringList({"000501", "000502", "000503", "000504", "000505"}));
+    EXPECT_EQ(filesIn(work()), QStringList({"VENDAS000007.txt"}));
+    // The same rep's new files are no reason either.
+    file("VENDAS000123b.txt", {ped("000506")});
+    EXPECT_EQ(refusal("000123"), "Há 5 pedidos do vendedor 000123 ainda não atualizados.");
+    QFile::remove(work("VENDAS000123b.txt"));
+
+    // Two of them posted: three still wait, and only they are named.
+    inst.exec("RECEBER", "DELETE FROM Pedidos WHERE NUMERO IN ('000503', '000504', '000505')");
+    inst.exec("RECEBER", "DELETE FROM RP_PEDIDOS_ORIGEM WHERE NUMERO IN ('000503', '000504', '000505')");
+    ASSERT_EQ(post("000123").orders, 2);
+    file("VENDAS000123c.txt", {ped("000501"), ped("000502"), ped("000503"), ped("000504")});
+    ASSERT_TRUE(importer()->run("000123"));  // 000501 and 000502 are posted: nothing to lose
+    EXPECT_EQ(refusal("000007"), "Há 2 pedidos do vendedor 000123 ainda não atualizados.");
+
+    const auto run = importer();
+    run->setDiscard(true);
+    ASSERT_TRUE(run->run("000007"));
+    EXPECT_EQ(stagedNumbers(), QStringList({"000701"}));
+    ASSERT_FALSE(run->journalLines().isEmpty());
+    EXPECT_EQ(run->journalLines().first(),
+              "Descartados 2 pedidos do vendedor 000123 ainda não atualizados: 000503, 000504");
+}
+
+TEST_P(UnpostedStagingTest, AStagingWhoseOrdersAreAllPostedIsReplacedWithoutAQuestion) {
+    file("VENDAS000123.txt", {ped("000501"), ped("000502")});
+    ASSERT_TRUE(importer()->run("000123"));
+    ASSERT_EQ(post("000123").orders, 2);
+    // Edited after posting: still the same, posted orders.
+    inst.exec("RECEBER", "UPDATE Pedidos SET NUMERO = '000999', CLIENTE = 'C00077'");
+    file("VENDAS000007.txt", {ped("000701")});
+    const auto run = importer();
+    ASSERT_TRUE(run->run("000007"));
+    EXPECT_EQ(stagedNumbers(), QStringList({"000701"}));
+    EXPECT_FALSE(run->journalLines().first().startsWith("Descartados"));
+}

@@ -167,6 +167,11 @@ protected:
                           "VALUES (?, 0, 'P', ?, 1)",
                           {numero, QStringLiteral("%1#%2").arg(tag).arg(k)});
         }
+        // Each order's identity as the device sent it, as an import keeps it.
+        inst.exec(receber, "DELETE FROM RP_PEDIDOS_ORIGEM");
+        inst.exec(receber,
+                  "INSERT INTO RP_PEDIDOS_ORIGEM (PEDIDO, NUMERO, DATA, CLIENTE) "
+                  "SELECT rowid, NUMERO, DATA, CLIENTE FROM Pedidos");
         inst.exec(receber, "COMMIT");
         rp::stagedset::setOwner(inst.databases().connection(receber), rep);
         return tags;

@@ -17,6 +17,7 @@
 #include "data/keyedlookup.h"
 #include "data/pglink.h"
 #include "data/regional.h"
+#include "data/repcode.h"
 #include "data/stagedset.h"
 #include "data/statement.h"
 #include "fixtures/import/salesfixture.h"  // also the readable failures of the Qt values compared below
@@ -143,6 +144,7 @@ public:
     // The fixtures go in through SQL: the cursors are opened (or re-read) afterwards.
     rp::PostingRun::Result post(const QString& representante = QStringLiteral("000001")) {
         rp::Tabelas& t = inst.tabelas();
+        inst.markStaged(rp::repcode::normalize(representante));
         for (rp::Cursor* c : {&t.Pedidos, &t.Itens, &t.Produtos, &t.PedidosSist, &t.ItensSist}) c->refresh();
         return rp::PostingRun(t).run(representante);
     }
@@ -226,9 +228,11 @@ TEST_P(PostingTest, CodesFollowTheLastStoredCodeInStagingOrder) {
     EXPECT_EQ(itemsOf("000044")[0]["COD_PRODUTO"], "P1");
     EXPECT_EQ(items().size(), 4);
 
-    // The staged rows stay as they were; the orders cursor ends at its end.
+    // The staged rows stay as they were, and so does the orders cursor: the
+    // grid shows the order the operator left it on.
     EXPECT_EQ(staging(), stagedBefore);
-    EXPECT_TRUE(inst.tabelas().Pedidos.eof());
+    EXPECT_FALSE(inst.tabelas().Pedidos.eof());
+    EXPECT_EQ(inst.tabelas().Pedidos.recNo(), 0);
     // The cursor shows what was stored.
     EXPECT_EQ(inst.tabelas().PedidosSist.recordCount(), 5);
 }
@@ -387,6 +391,7 @@ TEST_P(PostingTest, VendedorIsTheBoxReadAsANumber) {
     const QStringList boxes{"12345", "012345", " 12345"};
     for (const QString& box : boxes) {
         stageOrder(box);
+        inst.exec("RECEBER", "DELETE FROM RP_LOTE");  // each import records the code as typed
         post(box);
     }
     const QList<Row> all = orders();
@@ -513,9 +518,12 @@ TEST_P(PostingTest, CommandLine) {
     EXPECT_EQ(rp::cli::atualizar(empty, {""}), 2);
     EXPECT_TRUE(empty.errText.startsWith("Vendedor Não Informado!\nUso: ")) << empty.errText.toStdString();
     CliContext bad(t);
+    inst.markStaged("00012A");  // staged by "gerar 12A": not a number to post under
     EXPECT_EQ(rp::cli::atualizar(bad, {"12A"}), 1);
     EXPECT_EQ(bad.errText.trimmed(), "'00012A' is not a valid integer value");
     EXPECT_EQ(orders().size(), 1);
+    inst.exec("RECEBER", "DELETE FROM RP_LOTE");
+    inst.markStaged("000012");
 
     CliContext ok(t);
     EXPECT_EQ(rp::cli::atualizar(ok, {"12"}), 0);
@@ -566,16 +574,17 @@ TEST_P(PostingTest, PostingTwicePostsOnceAndListsTheSkippedOrders) {
     EXPECT_EQ(orders().size(), 3);
     EXPECT_EQ(items().size(), 2);
 
-    // Another client makes it another order: only that one goes.
-    inst.exec("RECEBER", "UPDATE \"Pedidos\" SET \"CLIENTE\" = '000999' WHERE \"NUMERO\" = '000502'");
+    // Another client makes it another order: the device sent it so, and only that one goes.
+    stageOrder("000502", {{"DATA", QVariant()}, {"CLIENTE", "000999"}}, 1);
+    stageItem("000502", "P", {}, 1);
     const rp::PostingRun::Result third = post("000123");
     EXPECT_EQ(third.orders, 1);
     EXPECT_EQ(third.firstCode, "000044");
     EXPECT_EQ(third.execucao, 2);
-    EXPECT_EQ(third.skipped.size(), 1);
+    EXPECT_EQ(third.skipped.size(), 2);
     // The same rep under another rep's code is another rep: nothing is skipped for 000124.
     inst.exec("RECEBER", "DELETE FROM RP_LOTE");
-    EXPECT_EQ(post("000124").orders, 2);
+    EXPECT_EQ(post("000124").orders, 3);
 }
 
 TEST_P(PostingTest, AFailedPostingKeepsNoJournalRowAndTheJournalSurvivesARestart) {
@@ -667,6 +676,24 @@ TEST_P(PostingTest, VerificarFindsEachProblemKind) {
              t.stageItem("000900", "XX");
          },
          {Tipo::ProdutoDesconhecido, Tipo::NenhumItem}},
+        // The device's arithmetic: 3 × 10,00 = 30,00, less 5 % = 28,50, not the 19,00 stored.
+        {"item total off",
+         [&](PostingBase& t) {
+             t.stageOrder("000900", {{"VLTOTAL", 38.0}});
+             t.stageItem("000900", "P");
+             t.stageItem("000900", "P", {{"QUANTIDADE", 3.0}});
+         },
+         {Tipo::TotalItemDiferente}},
+        // Each step rounds to cents: 3 × 3,335 = 10,005 → 10,01; 10 % of it 1,001 → 1,00.
+        {"item total rounded as the device does",
+         [&](PostingBase& t) {
+             t.stageOrder("000900", {{"VLTOTAL", 28.01}});
+             t.stageItem("000900", "P");
+             t.stageItem(
+                 "000900", "P",
+                 {{"QUANTIDADE", 3.0}, {"VL_UNITARIO", 3.335}, {"PERC_DESC", 10.0}, {"VL_TOTAL", 9.01}});
+         },
+         {}},
         {"unknown form",
          [&](PostingBase& t) {
              clean(t, {{"FORMAPAGO", "000077"}});
@@ -694,6 +721,7 @@ TEST_P(PostingTest, VerificarFindsEachProblemKind) {
         t.insert("RETAGUARDA", "Acadclie", {{"CODIGO", "000123"}});
         t.insert("RETAGUARDA", "Acadfpgt", {{"CODIGO", "000002"}});
         c.stage(t);
+        t.inst.markStaged("000123");
         rp::Tabelas& tabelas = t.inst.tabelas();
         for (rp::Cursor* cur : {&tabelas.Pedidos, &tabelas.Itens}) cur->refresh();
         const QVector<rp::Problema> found = rp::VerificacaoPedidos(tabelas).run("000123");
@@ -871,6 +899,7 @@ TEST_F(PostingServerTest, ThePostingsRoundTripsGrowWithBatchesNotWithOrders) {
             stageOrder(n, {{"CLIENTE", "C" + n}, {"VLTOTAL", 19.0}});
             stageItem(n, "P" + n);
         }
+        inst.markStaged("000001");
         for (rp::Cursor* c : {&t.Pedidos, &t.Itens, &t.Produtos, &t.PedidosSist, &t.ItensSist}) c->refresh();
         const qint64 before = roundTrips();
         rp::VerificacaoPedidos check(t);
@@ -982,6 +1011,193 @@ TEST(ProblemListTest, ReadsBackWhatWasAddedInOrderAndCountsItsOrders) {
         EXPECT_EQ(back[i].numero, added[i].numero);
         EXPECT_EQ(back[i].tipo, added[i].tipo);
         EXPECT_EQ(back[i].texto, added[i].texto);
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// An order is who it was when it arrived: an edit in the grids (the cursors
+// they write through) never makes a posted order a new one, and is said not
+// to be posted.
+TEST_P(PostingTest, APostedOrderEditedStaysPostedAndTheEditIsSaidNotToGo) {
+    struct Case {
+        const char* name;
+        std::function<void(rp::Tabelas&)> edit;
+    };
+    const QVector<Case> cases{
+        {"client",
+         [](rp::Tabelas& t) {
+             t.Pedidos.edit();
+             t.Pedidos.setText("CLIENTE", "000999");
+             t.Pedidos.post();
+         }},
+        {"date",
+         [](rp::Tabelas& t) {
+             t.Pedidos.edit();
+             t.Pedidos.setValue("DATA", QDate(2026, 3, 16));
+             t.Pedidos.post();
+         }},
+        {"number",
+         [](rp::Tabelas& t) {
+             t.Pedidos.edit();
+             t.Pedidos.setText("NUMERO", "000777");
+             t.Pedidos.post();
+         }},
+        {"quantity",
+         [](rp::Tabelas& t) {
+             t.Itens.first();
+             t.Itens.edit();
+             t.Itens.setNumber("QUANTIDADE", 11);
+             t.Itens.post();
+         }},
+    };
+    struct Fresh : PostingBase {
+        using PostingBase::PostingBase;
+        void TestBody() override {}
+    };
+    for (const Case& c : cases) {
+        Fresh t(GetParam());
+        t.addStoredOrder("000041");
+        t.addProduct("P");
+        t.stageOrder("000501");
+        t.stageItem("000501", "P");
+        ASSERT_EQ(t.post("123").firstCode, "000042") << c.name;
+
+        rp::Tabelas& tabelas = t.inst.tabelas();
+        tabelas.Pedidos.refresh();
+        tabelas.Pedidos.first();
+        c.edit(tabelas);
+
+        rp::test::LocaleGuard locale(QLocale(QLocale::Portuguese, QLocale::Brazil));
+        const QString said = "já atualizado como 000042 em " + QDate::currentDate().toString("dd/MM/yyyy") +
+                             "; as alterações não serão atualizadas";
+        const QVector<rp::Problema> found = rp::VerificacaoPedidos(tabelas).run("000123");
+        ASSERT_EQ(found.size(), 1) << c.name;
+        EXPECT_EQ(found[0].tipo, rp::Problema::Tipo::JaAtualizado) << c.name;
+        EXPECT_TRUE(found[0].texto.endsWith(said)) << c.name << ": " << found[0].texto.toStdString();
+
+        const rp::PostingRun::Result again = t.post("123");
+        EXPECT_EQ(again.orders, 0) << c.name;
+        ASSERT_EQ(again.skipped.size(), 1) << c.name;
+        EXPECT_TRUE(again.skipped[0].endsWith(said)) << c.name << ": " << again.skipped[0].toStdString();
+        EXPECT_EQ(t.orders().size(), 2) << c.name;
+    }
+}
+
+// An order typed into the grid gets its identity when first stored; deleting
+// a staged order deletes its identity, so a row identity handed out again is
+// never taken for the deleted order.
+TEST_P(PostingTest, AnOrderTypedInTheGridIsItsOwnOrder) {
+    addProduct("P");
+    stageOrder("000501");
+    stageItem("000501", "P");
+    ASSERT_EQ(post("123").orders, 1);
+
+    rp::Tabelas& t = inst.tabelas();
+    t.Pedidos.refresh();
+    t.Pedidos.last();
+    t.Pedidos.remove();  // the last row: SQLite hands its rowid out again
+    EXPECT_EQ(inst.scalar("RECEBER", "SELECT COUNT(*) FROM RP_PEDIDOS_ORIGEM").toInt(), 0);
+    t.Pedidos.append();
+    t.Pedidos.setText("NUMERO", "000501");
+    t.Pedidos.setText("CLIENTE", "000124");
+    t.Pedidos.setValue("DATA", QDate(2026, 3, 15));
+    t.Pedidos.post();
+    EXPECT_EQ(inst.scalar("RECEBER", "SELECT CLIENTE FROM RP_PEDIDOS_ORIGEM").toString(), "000124");
+
+    const rp::PostingRun::Result typed = post("123");
+    EXPECT_EQ(typed.orders, 1);
+    EXPECT_TRUE(typed.skipped.isEmpty());
+}
+
+// Post only what is clean, keep the rest staged; corrected, the rest goes
+// later. Every order is posted once, in the order codes' sequence.
+TEST_P(PostingTest, OnlyTheCleanOrdersThenTheCorrectedRest) {
+    addStoredOrder("000041");
+    addProduct("P");
+    insert("RETAGUARDA", "Acadclie", {{"CODIGO", "000123"}});
+    insert("RETAGUARDA", "Acadfpgt", {{"CODIGO", "000002"}});
+    for (const char* n : {"000501", "000502", "000503", "000504"}) {
+        stageOrder(n, {{"VLTOTAL", 19.0}});
+        stageItem(n, "P");
+    }
+    inst.exec("RECEBER", "UPDATE \"Pedidos\" SET \"CLIENTE\" = '000777' WHERE \"NUMERO\" = '000502'");
+    inst.exec("RECEBER", "UPDATE \"Itens\" SET \"QUANTIDADE\" = 3 WHERE \"NUMERO\" = '000504'");
+    inst.markStaged("000123");
+    rp::Tabelas& t = inst.tabelas();
+
+    CliContext first(t);
+    for (rp::Cursor* c : {&t.Pedidos, &t.Itens, &t.PedidosSist}) c->refresh();
+    ASSERT_EQ(rp::cli::atualizar(first, {"123", "--somente-sem-problemas"}), 0)
+        << first.errText.toStdString();
+    EXPECT_TRUE(
+        first.outText.contains("2 pedidos atualizados: 000042 a 000043\n"
+                               "2 pedidos com problemas aguardam correção: 000502, 000504\n"))
+        << first.outText.toStdString();
+    EXPECT_EQ(orderByCode("000042")["OBS"], "Entregar cedo");
+    EXPECT_EQ(inst.scalar("RECEBER", "SELECT COUNT(*) FROM Pedidos").toInt(), 4);  // all still staged
+    {
+        const QList<Row> journal = rows(
+            "PEDIDOS", "SELECT NUMERO, CODIGO FROM RP_PEDIDOS_ATUALIZADOS ORDER BY ID", {"NUMERO", "CODIGO"});
+        ASSERT_EQ(journal.size(), 2);
+        EXPECT_EQ(journal[0]["NUMERO"], "000501");
+        EXPECT_EQ(journal[1]["NUMERO"], "000503");
+    }
+
+    // Corrected: the client now known, the item's total matching 3 × 10,00 less 5 %.
+    insert("RETAGUARDA", "Acadclie", {{"CODIGO", "000777"}});
+    inst.exec("RECEBER", "UPDATE \"Itens\" SET \"VL_TOTAL\" = 28.5 WHERE \"NUMERO\" = '000504'");
+    inst.exec("RECEBER", "UPDATE \"Pedidos\" SET \"VLTOTAL\" = 28.5 WHERE \"NUMERO\" = '000504'");
+    CliContext rest(t);
+    for (rp::Cursor* c : {&t.Pedidos, &t.Itens, &t.PedidosSist}) c->refresh();
+    ASSERT_EQ(rp::cli::atualizar(rest, {"123", "--somente-sem-problemas"}), 0) << rest.errText.toStdString();
+    EXPECT_TRUE(rest.outText.contains("2 pedidos atualizados: 000044 a 000045\n"))
+        << rest.outText.toStdString();
+    EXPECT_FALSE(rest.outText.contains("aguarda")) << rest.outText.toStdString();
+
+    const QList<Row> journal = rows(
+        "PEDIDOS", "SELECT NUMERO, CODIGO FROM RP_PEDIDOS_ATUALIZADOS ORDER BY CODIGO", {"NUMERO", "CODIGO"});
+    QStringList posted;
+    for (const Row& r : journal) posted << r["NUMERO"].toString() + "=" + r["CODIGO"].toString();
+    EXPECT_EQ(posted, QStringList({"000501=000042", "000503=000043", "000502=000044", "000504=000045"}));
+    EXPECT_EQ(orders().size(), 5);
+    // The run journal's lines say what waits.
+    rp::PostingRun::Result waiting;
+    waiting.held = {"000502"};
+    EXPECT_EQ(waiting.journalLines(), QStringList({"1 pedido com problemas aguarda correção: 000502"}));
+}
+
+// Without an owner, or with orders that have no identity (filled by an
+// earlier version), nothing is posted or checked, and the message says how to fix it.
+TEST_P(PostingTest, AStagingWithoutOwnerOrIdentitiesIsRefused) {
+    const QVector<std::pair<const char*, const char*>> cases{
+        {"no owner", "DELETE FROM RP_LOTE"},
+        {"no identities", "DELETE FROM RP_PEDIDOS_ORIGEM"},
+    };
+    struct Fresh : PostingBase {
+        using PostingBase::PostingBase;
+        void TestBody() override {}
+    };
+    for (const auto& [name, sql] : cases) {
+        Fresh t(GetParam());
+        t.addProduct("P");
+        t.stageOrder("000501");
+        t.stageItem("000501", "P");
+        t.inst.markStaged("000123");
+        t.inst.exec("RECEBER", sql);
+        rp::Tabelas& tabelas = t.inst.tabelas();
+        for (rp::Cursor* c : {&tabelas.Pedidos, &tabelas.Itens}) c->refresh();
+        for (auto* command : {&rp::cli::atualizar, &rp::cli::verificar}) {
+            CliContext ctx(tabelas);
+            EXPECT_EQ(command(ctx, {"123"}), 1) << name;
+            EXPECT_TRUE(
+                ctx.errText.contains("importe de novo os arquivos do vendedor, que estão na pasta "
+                                     "importados/"))
+                << name << ": " << ctx.errText.toStdString();
+        }
+        EXPECT_TRUE(t.orders().isEmpty()) << name;
     }
 }
 

@@ -252,6 +252,11 @@ TEST_F(ReportLayout, AnaliticoHeaderOrderLineItemsAndFooterGap) {
                .desconto = 0,
                .total = 1000}});
     addOrder({.numero = QStringLiteral("78"), .ordem = 1});  // no items
+    // The operator is on the first order, its second item.
+    t.Pedidos.refresh();
+    t.Pedidos.first();
+    t.Itens.first();
+    t.Itens.next();
 
     const ReportDocument doc = analitico();
     ASSERT_EQ(doc.pages.size(), 1);
@@ -321,9 +326,10 @@ TEST_F(ReportLayout, AnaliticoHeaderOrderLineItemsAndFooterGap) {
     // The footer is empty: nothing of it is on the page, only its gap.
     for (const PlacedItem& item : doc.pages.first().items) EXPECT_NE(item.band, QStringLiteral("rodape"));
 
-    // The walk leaves Pedidos at its end, on the last order.
-    EXPECT_TRUE(t.Pedidos.eof());
-    EXPECT_EQ(t.Pedidos.text(QStringLiteral("NUMERO")), QStringLiteral("78"));
+    // The report walks cursors of its own: the window's stay on the order and item they were on.
+    EXPECT_FALSE(t.Pedidos.eof());
+    EXPECT_EQ(t.Pedidos.text(QStringLiteral("NUMERO")), QStringLiteral("77"));
+    EXPECT_EQ(t.Itens.text(QStringLiteral("PRODUTO")), QStringLiteral("P002"));
 }
 
 TEST_F(ReportLayout, NumbersFollowTheRegionalSettings) {

@@ -121,7 +121,8 @@ TEST_F(ReportPreview, OpensOverThePagesAndReturnsWhenClosed) {
     EXPECT_LE(qAbs(offCentre.y()), 40) << offCentre.y();
     EXPECT_TRUE(hasSave);
     EXPECT_EQ(title, QStringLiteral("Relação dos Pedidos Recebidos - Sintético"));
-    EXPECT_TRUE(t.Pedidos.eof());
+    // The preview reads the staged orders on its own: the window's cursor has not moved.
+    EXPECT_FALSE(t.Pedidos.eof());
 }
 
 TEST_F(ReportPreview, SavePdfWritesTheReport) {

@@ -10,7 +10,9 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPainter>
+#include <QPrintPreviewDialog>
 #include <QProgressBar>
+#include <QPushButton>
 #include <QScreen>
 #include <QScrollBar>
 #include <QSet>
@@ -26,6 +28,7 @@
 #include "fixtures/import/salesfixture.h"
 #include "import/importrun.h"
 #include "review/resultadoimportacao.h"
+#include "review/verificacao.h"
 #include "support/testinstall.h"
 #include "ui/progressdialog.h"
 
@@ -256,7 +259,8 @@ TEST_F(ReviewWindowTest, RowsAreAppendedAndInsertedFromTheKeyboard) {
     EXPECT_EQ(pedidos->model()->rowCount(), 2);
     EXPECT_EQ(count("SELECT COUNT(*) FROM Pedidos"), 2);
 
-    // Insert, a value typed, the row left: stored, in its place by the cursor's order.
+    // Insert, a value typed, the row left: stored, and it stays where it was
+    // entered (the last row) until the window is shown again.
     click(pedidos, 0, 3);
     QTest::keyClick(pedidos, Qt::Key_Insert);
     ASSERT_EQ(pedidos->model()->rowCount(), 3);
@@ -268,6 +272,16 @@ TEST_F(ReviewWindowTest, RowsAreAppendedAndInsertedFromTheKeyboard) {
     EXPECT_EQ(count("SELECT COUNT(*) FROM Pedidos WHERE NUMERO = '000777'"), 1);
     EXPECT_EQ(pedidos->model()->rowCount(), 3);
     EXPECT_EQ(inst.tabelas().Pedidos.text("NUMERO"), cell("DBGrid1", pedidos->currentIndex().row(), 0));
+    EXPECT_EQ(cell("DBGrid1", 2, 0), "000777");
+    edit(pedidos, 2, 3, "Cliente digitado");  // an edit keeps it there too
+    click(pedidos, 1, 3);
+    EXPECT_EQ(cell("DBGrid1", 2, 0), "000777");
+    EXPECT_EQ(cell("DBGrid1", 2, 3).trimmed(), "Cliente digitado");
+    EXPECT_EQ(inst.tabelas().Pedidos.text("NUMERO"), "000002");
+    // Shown again, the window lists it in the staging's order (no SEQ: first).
+    window->hide();
+    window->show();
+    EXPECT_EQ(cell("DBGrid1", 0, 0), "000777");
 
     // An item added under order 000002 belongs to it.
     int row2 = -1;
@@ -302,9 +316,9 @@ TEST_F(ReviewWindowTest, ButtonsHaveDistinctAltShortcuts) {
     EXPECT_EQ(letters.size(), 4);
     EXPECT_FALSE(grid("DBGrid1")->accessibleName().isEmpty());
 
-    // Posting from the keyboard alone: Alt+A, the confirmation, the completion box.
+    // Posting from the keyboard alone: Alt+A, the confirmation (all of them), the completion box.
     SeenBox confirmation, done;
-    answerNextBox(&confirmation, QMessageBox::Yes, [&done] { answerNextBox(&done); });
+    answerNextBox(&confirmation, QMessageBox::YesToAll, [&done] { answerNextBox(&done); });
     QTest::keyClick(grid("DBGrid1"), Qt::Key_A, Qt::AltModifier);
     for (int i = 0; i < 300 && !done.seen; ++i) QTest::qWait(10);
     ASSERT_TRUE(done.seen);
@@ -398,7 +412,7 @@ TEST_F(ReviewWindowTest, CancelarWritesNothing) {
 TEST_F(ReviewWindowTest, AtualizarPostsWhatTheGridsShowThenCloses) {
     edit(grid("DBGrid1"), 1, 3, "Editado antes de atualizar");  // still pending when the button is pressed
     SeenBox confirmation, box;
-    answerNextBox(&confirmation, QMessageBox::Yes, [&box] { answerNextBox(&box); });
+    answerNextBox(&confirmation, QMessageBox::YesToAll, [&box] { answerNextBox(&box); });
     QTest::mouseClick(button("SpeedButton1"), Qt::LeftButton);
     ASSERT_TRUE(confirmation.seen);  // the fixture's products are not in the back office
     ASSERT_TRUE(box.seen);
@@ -575,7 +589,8 @@ TEST(ReviewWindowProgress, AtualizarShowsThePostingsProgressInAWindowOfItsOwn) {
             progressGoneAtTheEnd = window.findChildren<ProgressDialog*>().isEmpty();
             box->button(QMessageBox::Ok)->click();
         } else {
-            box->button(QMessageBox::Yes)->click();  // the generated products are not in the back office
+            box->button(QMessageBox::YesToAll)
+                ->click();  // the generated products are not in the back office: all
         }
     });
     watch.start(0);
@@ -601,4 +616,138 @@ TEST(ReviewWindowProgress, AtualizarShowsThePostingsProgressInAWindowOfItsOwn) {
     EXPECT_GT(furthest, 0);
     // The first look tried Esc and closing; it was still there at the next.
     EXPECT_TRUE(escapeAndCloseTried);
+}
+
+// A report reads the staged orders on its own: the order and the item the
+// operator was on stay current, and the next edit lands where it was meant.
+TEST_F(ReviewWindowTest, AReportPreviewLeavesTheCurrentOrderAndItem) {
+    click(grid("DBGrid1"), 0, 0);
+    click(grid("DBGrid2"), 1, 0);
+    ASSERT_EQ(inst.tabelas().Itens.text("PRODUTO").trimmed(), "P-B");
+    for (const char* report : {"SpeedButton2", "SpeedButton4"}) {
+        bool previewed = false;
+        QTimer closer;
+        closer.setInterval(20);
+        QObject::connect(&closer, &QTimer::timeout, [&] {
+            if (auto* dialog = qobject_cast<QPrintPreviewDialog*>(QApplication::activeModalWidget())) {
+                previewed = true;
+                dialog->reject();
+            }
+        });
+        closer.start();
+        QTest::mouseClick(button(report), Qt::LeftButton);
+        closer.stop();
+        ASSERT_TRUE(previewed) << report;
+        EXPECT_EQ(inst.tabelas().Pedidos.text("NUMERO"), "000001") << report;
+        EXPECT_EQ(inst.tabelas().Itens.text("PRODUTO").trimmed(), "P-B") << report;
+        EXPECT_EQ(grid("DBGrid1")->currentIndex().row(), 0) << report;
+        EXPECT_EQ(grid("DBGrid2")->currentIndex().row(), 1) << report;
+    }
+    edit(grid("DBGrid1"), 0, 3, "Depois do relatório");
+    click(grid("DBGrid1"), 1, 0);
+    EXPECT_EQ(storedName("000001").trimmed(), "Depois do relatório");
+}
+
+// A quantity or price changed in the items grid works the item's values and
+// the order's total out again; a total typed afterwards stands, and the
+// check judges it.
+TEST_F(ReviewWindowTest, AChangedQuantityRecomputesTheItemAndTheOrderTotal) {
+    QTableView* itens = grid("DBGrid2");
+    edit(itens, 0, 2, "11");  // P-A: 11 × 10,00
+    QCoreApplication::processEvents();
+    EXPECT_EQ(inst.scalar("RECEBER", "SELECT VL_BRUTO FROM Itens WHERE PRODUTO LIKE 'P-A%'").toDouble(),
+              110.0);
+    EXPECT_EQ(inst.scalar("RECEBER", "SELECT VL_TOTAL FROM Itens WHERE PRODUTO LIKE 'P-A%'").toDouble(),
+              110.0);
+    EXPECT_EQ(inst.scalar("RECEBER", "SELECT VLTOTAL FROM Pedidos WHERE NUMERO = '000001'").toDouble(),
+              125.0);  // with P-B's 15,00
+    EXPECT_EQ(cell("DBGrid2", 0, 4), "110,00");
+    EXPECT_EQ(cell("DBGrid1", 0, 4), "125,00");
+    EXPECT_EQ(itens->currentIndex().row(), 0);  // the item the operator changed stays current
+    auto* heading = window->findChild<QLabel*>("Label2");
+    ASSERT_NE(heading, nullptr);
+    EXPECT_TRUE(heading->text().contains("recalculado: 110,00; total do pedido 000001: 125,00"))
+        << heading->text().toStdString();
+
+    // A price, with the staged discount rate: 11 × 12,00 = 132,00, less 10 % = 118,80.
+    inst.exec("RECEBER", "UPDATE Itens SET PERC_DESC = 10 WHERE PRODUTO LIKE 'P-A%'");
+    inst.tabelas().Itens.refresh();
+    edit(itens, 0, 3, "12");
+    QCoreApplication::processEvents();
+    EXPECT_EQ(inst.scalar("RECEBER", "SELECT VL_DESC FROM Itens WHERE PRODUTO LIKE 'P-A%'").toDouble(), 13.2);
+    EXPECT_EQ(inst.scalar("RECEBER", "SELECT VL_TOTAL FROM Itens WHERE PRODUTO LIKE 'P-A%'").toDouble(),
+              118.8);
+
+    // Typed by hand, the total stands; the check marks it.
+    edit(itens, 0, 4, "100");
+    click(itens, 1, 0);
+    EXPECT_EQ(inst.scalar("RECEBER", "SELECT VL_TOTAL FROM Itens WHERE PRODUTO LIKE 'P-A%'").toDouble(),
+              100.0);
+    bool marked = false;
+    for (const Problema& p : VerificacaoPedidos(inst.tabelas()).run("000123"))
+        marked = marked || p.tipo == Problema::Tipo::TotalItemDiferente;
+    EXPECT_TRUE(marked);
+}
+
+// With problems, "Atualizar" asks three ways; "only the clean ones" (the
+// default) posts them and keeps the window open on the rest, which go once
+// corrected, without a question for the orders already posted.
+TEST_F(ReviewWindowTest, AtualizarPostsTheCleanOrdersAndKeepsTheRestForCorrection) {
+    for (const char* p : {"P-A", "P-B", "P-C"})
+        inst.exec("RETAGUARDA", "INSERT INTO Acadprod (CODIGO) VALUES (?)", {QString(p).leftJustified(20)});
+    inst.exec("RETAGUARDA", "INSERT INTO Acadfpgt (CODIGO) VALUES ('F00001')");
+    inst.exec("RECEBER", "UPDATE Pedidos SET VLTOTAL = 35 WHERE NUMERO = '000001'");
+    inst.tabelas().Pedidos.refresh();
+    window->hide();
+    window->show();
+
+    QStringList buttons;
+    QString defaultButton;
+    QTimer::singleShot(10, [&] {
+        if (auto* b = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+            for (QAbstractButton* button : b->buttons())
+                if (b->buttonRole(button) != QMessageBox::ActionRole)
+                    buttons << button->text();  // not "details"
+            if (b->defaultButton()) defaultButton = b->defaultButton()->text();
+            if (qEnvironmentVariableIsSet("RP_SCREENSHOT_DIR"))
+                b->grab().save(
+                    QDir(qEnvironmentVariable("RP_SCREENSHOT_DIR")).filePath("atualizar_pergunta.png"));
+        }
+    });
+    SeenBox question, done;
+    answerNextBox(&question, QMessageBox::Yes, [&done] { answerNextBox(&done); });
+    QTest::mouseClick(button("SpeedButton1"), Qt::LeftButton);
+    ASSERT_TRUE(question.seen);
+    EXPECT_TRUE(question.text.startsWith("1 dos 2 pedidos têm problemas.")) << question.text.toStdString();
+    buttons.sort();
+    EXPECT_EQ(buttons, QStringList({"Cancelar", "Só os sem problemas", "Todos"}));
+    EXPECT_EQ(defaultButton, "Só os sem problemas");
+    ASSERT_TRUE(done.seen);
+    EXPECT_EQ(done.text,
+              "Atualização Concluida!\n1 pedido atualizado: 000001\n"
+              "1 pedido com problemas aguarda correção: 000002.");
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_EQ(inst.scalar("PEDIDOS", "SELECT COUNT(*) FROM Acadpedd").toInt(), 1);
+    EXPECT_EQ(inst.scalar("RECEBER", "SELECT COUNT(*) FROM Pedidos").toInt(), 2);
+    QTableView* pedidos = grid("DBGrid1");
+    EXPECT_TRUE(pedidos->model()
+                    ->data(pedidos->model()->index(0, 0), Qt::ToolTipRole)
+                    .toString()
+                    .contains("já atualizado como 000001"));
+    EXPECT_TRUE(pedidos->model()
+                    ->data(pedidos->model()->index(1, 0), Qt::ToolTipRole)
+                    .toString()
+                    .contains("cliente C00002 não cadastrado"));
+
+    inst.exec("RETAGUARDA", "INSERT INTO Acadclie (CODIGO) VALUES ('C00002')");
+    edit(pedidos, 1, 4, "120");
+    SeenBox last;
+    answerNextBox(&last);
+    QTest::mouseClick(button("SpeedButton1"), Qt::LeftButton);
+    ASSERT_TRUE(last.seen);
+    EXPECT_EQ(
+        last.text,
+        "Atualização Concluida!\n1 pedido atualizado: 000002\n1 pedido já atualizado antes foi ignorado.");
+    EXPECT_FALSE(window->isVisible());
+    EXPECT_EQ(inst.scalar("PEDIDOS", "SELECT COUNT(*) FROM Acadpedd").toInt(), 2);
 }

@@ -52,20 +52,46 @@ bool ask(QWidget* parent, const QString& text) {
     return box.exec() == QMessageBox::Yes;
 }
 
-bool confirmList(QWidget* parent, const QString& text, const QStringList& lines) {
-    QMessageBox box(QMessageBox::Question, title(), text, QMessageBox::Yes | QMessageBox::No, parent);
-    box.setObjectName(QStringLiteral("ConfirmaProblemas"));
-    box.button(QMessageBox::Yes)->setText(QStringLiteral("Sim"));
-    box.button(QMessageBox::No)->setText(QStringLiteral("Não"));
-    box.setDefaultButton(QMessageBox::No);
-    // The first lines in the box itself, every line in the details.
+namespace {
+// The first lines in the box itself, every line in the details.
+void showLines(QMessageBox& box, const QStringList& lines) {
     constexpr int kShown = 12;
     QString shown = lines.mid(0, kShown).join(QLatin1Char('\n'));
     if (lines.size() > kShown)
         shown += QStringLiteral("\n… e mais %1 (veja os detalhes)").arg(lines.size() - kShown);
     box.setInformativeText(shown);
     box.setDetailedText(lines.join(QLatin1Char('\n')));
+}
+}  // namespace
+
+bool confirmList(QWidget* parent, const QString& text, const QStringList& lines) {
+    QMessageBox box(QMessageBox::Question, title(), text, QMessageBox::Yes | QMessageBox::No, parent);
+    box.setObjectName(QStringLiteral("ConfirmaProblemas"));
+    box.button(QMessageBox::Yes)->setText(QStringLiteral("Sim"));
+    box.button(QMessageBox::No)->setText(QStringLiteral("Não"));
+    box.setDefaultButton(QMessageBox::No);
+    showLines(box, lines);
     return box.exec() == QMessageBox::Yes;
+}
+
+PostingAnswer askPosting(QWidget* parent, const QString& text, const QStringList& lines) {
+    QMessageBox box(QMessageBox::Question, title(), text,
+                    QMessageBox::Yes | QMessageBox::YesToAll | QMessageBox::No, parent);
+    box.setObjectName(QStringLiteral("ConfirmaProblemas"));
+    box.button(QMessageBox::Yes)->setText(QStringLiteral("Só os sem problemas"));
+    box.button(QMessageBox::YesToAll)->setText(QStringLiteral("Todos"));
+    box.button(QMessageBox::No)->setText(QStringLiteral("Cancelar"));
+    box.setDefaultButton(QMessageBox::Yes);
+    box.setEscapeButton(QMessageBox::No);
+    showLines(box, lines);
+    switch (box.exec()) {
+        case QMessageBox::Yes:
+            return PostingAnswer::OnlyClean;
+        case QMessageBox::YesToAll:
+            return PostingAnswer::All;
+        default:
+            return PostingAnswer::Cancel;
+    }
 }
 
 bool canShowBoxes() {

@@ -34,6 +34,12 @@ bool ask(QWidget* parent, const QString& text);
 
 bool confirmList(QWidget* parent, const QString& text, const QStringList& lines);
 
+// Question icon and three answers, with the lines shown as confirmList does:
+// "Só os sem problemas" (QMessageBox::Yes, the default), "Todos"
+// (QMessageBox::YesToAll) and "Cancelar" (QMessageBox::No, also Esc).
+enum class PostingAnswer { OnlyClean, All, Cancel };
+PostingAnswer askPosting(QWidget* parent, const QString& text, const QStringList& lines);
+
 // False on platforms where no one can see or close a box (offscreen,
 // minimal): a modal box there would keep the program waiting forever.
 bool canShowBoxes();

@@ -93,4 +93,15 @@ QVariant TestInstall::scalar(const QString& databaseName, const QString& sql, co
     return run(databases(), databaseName, sql, params);
 }
 
+void TestInstall::markStaged(const QString& owner) {
+    if (scalar("RECEBER", "SELECT count(*) FROM RP_LOTE").toInt() == 0)
+        exec("RECEBER",
+             "INSERT INTO RP_LOTE (VENDEDOR, IMPORTADO_EM, USUARIO, MAQUINA, LOTE) "
+             "VALUES (?, '2026-01-01T00:00:00', 'teste', 'teste', 'teste')",
+             {owner});
+    exec("RECEBER",
+         "INSERT OR IGNORE INTO RP_PEDIDOS_ORIGEM (PEDIDO, NUMERO, DATA, CLIENTE) "
+         "SELECT rowid, COALESCE(NUMERO, ''), COALESCE(DATA, ''), COALESCE(CLIENTE, '') FROM Pedidos");
+}
+
 }  // namespace rp::test

@@ -54,6 +54,12 @@ public:
     void exec(const QString& databaseName, const QString& sql, const QVariantList& params = {});
     QVariant scalar(const QString& databaseName, const QString& sql, const QVariantList& params = {});
 
+    // Orders put into the staging through SQL, made to look as an import
+    // leaves them: the staged set's owner (when none is recorded yet) and each
+    // order's identity as the device sent it, from its values now (orders
+    // that have one keep it).
+    void markStaged(const QString& owner);
+
 private:
     Backend backend_;
     QString uri_;
