@@ -7,6 +7,7 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QProgressBar>
+#include <QPushButton>
 #include <QToolButton>
 
 #include "app/configurar.h"
@@ -146,6 +147,14 @@ TForm1::TForm1(Settings& settings, Tabelas& tabelas, QWidget* parent)
     bar->hide();
     ProgressBar1 = bar;
 
+    StopButton = new QPushButton(QStringLiteral("Parar"), this);
+    StopButton->setObjectName(QStringLiteral("StopButton"));
+    StopButton->setGeometry(312, 112, 60, 17);
+    StopButton->setFocusPolicy(Qt::NoFocus);  // Esc stops from wherever the focus is
+    StopButton->setToolTip(QStringLiteral("Parar (Esc)"));
+    StopButton->hide();
+    connect(StopButton, &QPushButton::clicked, this, &TForm1::stop);
+
     Representante->setToolTip(
         QStringLiteral("Código do vendedor. F2: configurações · F3: histórico · F4: pedidos recebidos"));
     connect(Representante, &QLineEdit::editingFinished, this, &TForm1::showVendedor);
@@ -169,8 +178,16 @@ TForm1::~TForm1() = default;
 bool TForm1::eventFilter(QObject* watched, QEvent* event) {
     if (watched->isWidgetType() && static_cast<QWidget*>(watched)->window() == this) {
         // A running command lets the window repaint, and with it take
-        // input: what is typed or clicked meanwhile is dropped here.
-        if (running_ && isUserInput(event->type())) return true;
+        // input: what is typed or clicked meanwhile is dropped here, but
+        // for "Parar" and Esc, which stop it.
+        if (running_ && isUserInput(event->type())) {
+            if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape)
+                stop();
+            if (watched == StopButton && event->type() != QEvent::MouseButtonDblClick &&
+                event->type() != QEvent::KeyPress && event->type() != QEvent::KeyRelease)
+                return QWidget::eventFilter(watched, event);
+            return true;
+        }
         if (event->type() == QEvent::KeyPress && FormKeyDown(static_cast<QKeyEvent*>(event))) return true;
     }
     return QWidget::eventFilter(watched, event);
@@ -242,6 +259,21 @@ void TForm1::showProgress(const Progress& progress, ProgressUnit unit) {
     QCoreApplication::processEvents();
 }
 
+void TForm1::showWaiting(const QString& text) {
+    auto* bar = static_cast<StepBar*>(ProgressBar1);
+    bar->setRange(0, 0);  // busy: nobody knows when the server answers
+    bar->setShownText(text);
+    bar->show();
+    QCoreApplication::processEvents();
+}
+
+void TForm1::stop() {
+    if (!running_ || stopRequested_) return;
+    stopRequested_ = true;
+    StopButton->setEnabled(false);
+    if (cancelCommand_) cancelCommand_();
+}
+
 void TForm1::hideProgress() {
     ProgressBar1->hide();
     ProgressBar1->setToolTip(QString());
@@ -267,13 +299,24 @@ bool TForm1::readRepresentante(const QString& emptyMessage) {
 void TForm1::runCommand(const std::function<void()>& command) {
     if (running_) return;
     QString error;
+    QString stopped;
+    stopRequested_ = false;
+    ProgressBar1->setGeometry(18, 114, 290, 14);
+    StopButton->setEnabled(true);
+    StopButton->show();
     {
         struct Running {
             bool& flag;
             explicit Running(bool& f) : flag(f) { flag = true; }
             ~Running() { flag = false; }
         } running(running_);
-        error = errorOf(command);
+        error = errorOf([&] {
+            try {
+                command();
+            } catch (const Interrupted& e) {
+                stopped = e.text();
+            }
+        });
         // What was typed or clicked while the command ran, and is still on
         // its way, goes now, while the window still refuses it: a key typed
         // during the connection must not land in the code box afterwards.
@@ -281,7 +324,11 @@ void TForm1::runCommand(const std::function<void()>& command) {
         QCoreApplication::sendPostedEvents();
     }
     hideProgress();
+    StopButton->hide();
+    ProgressBar1->setGeometry(18, 114, 354, 14);
     cancelCommand_ = nullptr;
+    stopRequested_ = false;
+    if (!stopped.isEmpty()) setStatusText(stopped);
     if (closing_) {
         // The window is gone: nobody is there to read a box.
         closing_ = false;
@@ -304,6 +351,7 @@ void TForm1::BitBtn2Click() {
             ~ForgetReceive() { cancel = nullptr; }
         } forgetReceive{cancelCommand_};
         // The status line says "Baixando" and the file; the bar gives its bytes.
+        receive.setWaiting([this](const QString& text) { showWaiting(text); });
         receive.setProgress([this](const Progress& p) {
             showProgress(Progress{QString(), p.done, p.total}, ProgressUnit::Bytes);
             ProgressBar1->setToolTip(p.step);
@@ -323,6 +371,12 @@ void TForm1::BitBtn2Click() {
         journal([&] {
             try {
                 receive.run(Representante->text());
+            } catch (const Error& e) {
+                journal.record().detalhes = receive.journalLines();
+                // The status line ends on why the run ended ("Diretório não
+                // encontrado…"); a failed connection has said so already.
+                if (!receive.connectionFailed()) setStatusText(e.message());
+                throw;
             } catch (...) {
                 journal.record().detalhes = receive.journalLines();
                 throw;
@@ -336,17 +390,30 @@ void TForm1::BitBtn3Click() {
     runCommand([this] {
         if (!readRepresentante(QStringLiteral("Clique em Receber para Selecionar o Vendedor"))) return;
         ImportRun run(tabelas_, settings_.pasta(), [this](const QString& text) { setStatusText(text); });
-        run.setProgress([this](const Progress& p) { showProgress(p, ProgressUnit::Percent); });
+        run.setProgress([this](const Progress& p) {
+            showProgress(p, ProgressUnit::Percent);
+            // Thrown inside the run's transaction: the staging is as it was
+            // and every file stays in the work folder.
+            if (stopRequested_)
+                throw Interrupted(QStringLiteral("Importação interrompida: os arquivos continuam na pasta"));
+        });
         const QString code = Representante->text();
         RunRecorder journal(&tabelas_.databases(), QStringLiteral("gerar"), code,
                             [this](const QString& text) { journalWarning(text); });
-        const bool staged = journal([&] {
-            const bool found = run.run(code);
-            journal.record().detalhes =
-                found ? run.journalLines()
-                      : QStringList{QStringLiteral("Arquivos do Vendedor Não Encontrados")};
-            return found;
-        });
+        bool staged = false;
+        try {
+            staged = journal([&] {
+                const bool found = run.run(code);
+                journal.record().detalhes =
+                    found ? run.journalLines()
+                          : QStringList{QStringLiteral("Arquivos do Vendedor Não Encontrados")};
+                return found;
+            });
+        } catch (const Error& e) {
+            // The status line ends on why the run ended, not on its last step.
+            setStatusText(e.message());
+            throw;
+        }
         hideProgress();
         if (staged) {
             tabelas_.Pedidos.first();

@@ -2,6 +2,7 @@
 
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
@@ -66,6 +67,11 @@ struct ReceiveCommand::Impl {
     ConnectionSettings current;  // this run's settings
     QStringList tries;           // journal lines of the tries that failed, and of the one after them
     QStringList details;         // the server's or libcurl's own words for each failure of the run
+    StatusFn waiting;
+    int attempt = 1;                // the try of the step under way
+    QElapsedTimer stepClock;        // since that try began
+    qint64 shownSecond = -1;        // the last second told to `waiting`
+    bool connectionFailed = false;  // the last run ended for want of a connection
     bool cancelled = false;
     bool renaming = false;  // a rename is never cut in the middle: the server may have done it
 
@@ -96,11 +102,39 @@ struct ReceiveCommand::Impl {
     void waitBefore(int next) const {
         const qint64 ms = qint64(std::max(0, current.firstRetryDelayMs)) << std::min(next - 2, 10);
         const QDeadlineTimer deadline(ms);
+        qint64 shown = -1;
         while (!deadline.hasExpired()) {
+            const qint64 left = (deadline.remainingTime() + 999) / 1000;
+            if (waiting && left != shown) {
+                shown = left;
+                waiting(QStringLiteral("Tentativa %1 de %2 falhou; nova tentativa em %3 s")
+                            .arg(next - 1)
+                            .arg(tentativas())
+                            .arg(left));
+            }
             if (processEvents) processEvents();
             if (cancelled) throw Cancelled();
             QThread::msleep(std::min<qint64>(50, std::max<qint64>(1, deadline.remainingTime())));
         }
+    }
+
+    // A new try of a step starts its clock; what it waits for is told as the seconds go by.
+    void beginTry(int n) {
+        attempt = n;
+        stepClock.start();
+        shownSecond = -1;
+        tellWaiting();
+    }
+
+    void tellWaiting() {
+        if (!waiting || !stepClock.isValid()) return;
+        const qint64 second = stepClock.elapsed() / 1000;
+        if (second == shownSecond) return;
+        shownSecond = second;
+        const QString what = QStringLiteral("aguardando o servidor… %1 s").arg(second);
+        waiting(tentativas() > 1
+                    ? QStringLiteral("Tentativa %1 de %2: %3").arg(attempt).arg(tentativas()).arg(what)
+                    : what.left(1).toUpper() + what.mid(1));
     }
 
     QString tryLine(const QString& step, int attempt, const QString& outcome) const {
@@ -116,6 +150,7 @@ struct ReceiveCommand::Impl {
     // want of a connection and ends the run; a refused directory ends it too.
     void openSession() {
         for (int attempt = 1;; ++attempt) {
+            beginTry(attempt);
             try {
                 ftp.connect(current);
             } catch (const FtpError& e) {
@@ -142,6 +177,7 @@ struct ReceiveCommand::Impl {
                     continue;
                 }
                 if (ftp.isConnected()) keepDetail(QStringLiteral("Diretório ") + current.diretorio, e);
+                connectionFailed = !ftp.isConnected();
                 throw;
             }
             if (attempt > 1)
@@ -151,7 +187,8 @@ struct ReceiveCommand::Impl {
     }
 
     // After a transfer cut off: a new connection in the same directory, once.
-    bool reopenSession() {
+    bool reopenSession(int n) {
+        beginTry(n);
         try {
             ftp.connect(current);
             ftp.changeDirectory(current.diretorio);
@@ -252,7 +289,7 @@ struct ReceiveCommand::Impl {
                 tries << tryLine(name, attempt, e.text());
                 if (attempt >= tentativas()) throw;
                 waitBefore(attempt + 1);
-                if (!reopenSession()) throw;
+                if (!reopenSession(attempt + 1)) throw;
             }
         }
         const qint64 size = QFileInfo(path).size();
@@ -333,14 +370,28 @@ ReceiveCommand::ReceiveCommand(std::function<ConnectionSettings()> settings, QSt
                                         {},
                                         {},
                                         {},
+                                        {},
+                                        {},
+                                        {},
+                                        {},
+                                        {},
                                         {}})) {
     Impl* d = d_.get();
     d_->ftp.setProgressHandler([d](qint64 received, qint64 total) {
         d->transferred(received, total);
+        if (d->fetching.isEmpty()) d->tellWaiting();
         if (d->processEvents) d->processEvents();
         // Not an rp::Error: the file is not one that failed, the whole run ends.
         if (d->cancelled && !d->renaming) throw Cancelled();
     });
+}
+
+bool ReceiveCommand::connectionFailed() const {
+    return d_->connectionFailed;
+}
+
+void ReceiveCommand::setWaiting(StatusFn waiting) {
+    d_->waiting = std::move(waiting);
 }
 
 void ReceiveCommand::cancel() {
@@ -397,6 +448,7 @@ int ReceiveCommand::run(const QString& code) {
     d_->tries.clear();
     d_->details.clear();
     d_->cancelled = false;
+    d_->connectionFailed = false;
     const ReceiveLock lock(d_->workFolder);
     d_->show(QStringLiteral("Vendedor: ") + code);
     const QStringList names = d_->startRun(code);
@@ -409,6 +461,7 @@ int ReceiveCommand::runAll() {
     d_->tries.clear();
     d_->details.clear();
     d_->cancelled = false;
+    d_->connectionFailed = false;
     const ReceiveLock lock(d_->workFolder);
     const QStringList names = d_->startRun(QStringLiteral("todos"));
     QStringList codes;

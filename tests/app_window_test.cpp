@@ -1,5 +1,9 @@
 // The main window and the settings dialog, driven with key and mouse events.
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <QApplication>
 #include <QDir>
@@ -10,6 +14,7 @@
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QProgressBar>
+#include <QPushButton>
 #include <QSignalSpy>
 #include <QSqlQuery>
 #include <QTableView>
@@ -29,6 +34,7 @@
 #include "bench/geradorvendas.h"
 #include "data/cursor.h"
 #include "data/databases.h"
+#include "data/runjournal.h"
 #include "data/tabelas.h"
 #include "review/resultadoimportacao.h"
 #include "support/ftpserver.h"
@@ -97,6 +103,36 @@ protected:
     std::unique_ptr<rp::Aplicacao> app_;
     QStringList errors_;
 };
+
+// A server that takes the connection and never says a word: the kernel
+// completes the handshake, nobody ever greets.
+class SilentServer {
+public:
+    SilentServer() {
+        fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in addr{};
+        addr.sin_family = AF_INET;
+        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t len = sizeof addr;
+        if (fd_ < 0 || ::bind(fd_, reinterpret_cast<sockaddr*>(&addr), len) != 0 || ::listen(fd_, 8) != 0 ||
+            ::getsockname(fd_, reinterpret_cast<sockaddr*>(&addr), &len) != 0)
+            throw std::runtime_error("no silent server");
+        port_ = ntohs(addr.sin_port);
+    }
+    ~SilentServer() { ::close(fd_); }
+    int port() const { return port_; }
+
+private:
+    int fd_ = -1;
+    int port_ = 0;
+};
+
+// The newest record of the run journal.
+rp::RunRecord lastRun(rp::TForm1& form) {
+    const QVector<rp::RunRecord> runs =
+        rp::RunJournal(form.tabelas().databases().connection(QStringLiteral("PEDIDOS"))).list({});
+    return runs.isEmpty() ? rp::RunRecord{} : runs.first();
+}
 
 class DemoWindowTest : public WindowTest {
 protected:
@@ -767,6 +803,140 @@ TEST_F(WindowTest, ARefusedConnectionIsOneSentenceOnTheStatusLine) {
     ASSERT_EQ(errors_.size(), 1);  // the directory change, for want of a connection
     if (qEnvironmentVariableIsSet("RP_SCREENSHOT_DIR"))
         form().grab().save(QDir(qEnvironmentVariable("RP_SCREENSHOT_DIR")).filePath("conexao_recusada.png"));
+}
+
+// A silent server: the bar says which try it is and how long it has waited;
+// "Parar" ends the run within a second, though the server never answers and
+// the time-out is far off; the window kept answering all along; the journal
+// says `interrompido` and no file, no box and no "Parar" is left behind.
+TEST_F(WindowTest, PararEndsAReceiveWaitingOnASilentServer) {
+    SilentServer server;
+    {
+        rp::Settings s(ini_);
+        s.setConexao(QStringLiteral("FTP"), QStringLiteral("127.0.0.1"));
+        s.setConexao(QStringLiteral("PORTA"), QString::number(server.port()));
+        s.setConexao(QStringLiteral("TIMEOUT"), QStringLiteral("2"));
+        s.setConexao(QStringLiteral("TENTATIVAS"), QStringLiteral("3"));
+        s.setConexao(QStringLiteral("DIRETORIO"), QStringLiteral("/"));
+    }
+    form().Representante->setText(QStringLiteral("123"));
+    const QString shots = qEnvironmentVariable("RP_SCREENSHOT_DIR");
+    QStringList texts;  // what the bar said, each once
+    bool stopShown = false;
+    qint64 longestGap = 0;
+    qint64 clickedAt = -1;
+    QElapsedTimer clock;
+    QElapsedTimer sinceTick;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        if (!form().running()) return;
+        if (sinceTick.isValid()) longestGap = std::max(longestGap, sinceTick.elapsed());
+        sinceTick.start();
+        const QString text = form().ProgressBar1->text();
+        if (form().ProgressBar1->isVisible() && (texts.isEmpty() || texts.last() != text)) texts << text;
+        stopShown = stopShown || form().StopButton->isVisible();
+        // Stopped a second into the second try's wait for the server.
+        if (clickedAt < 0 && text == QStringLiteral("Tentativa 2 de 3: aguardando o servidor… 1 s")) {
+            if (!shots.isEmpty()) form().grab().save(QDir(shots).filePath(QStringLiteral("tentativa.png")));
+            clickedAt = clock.elapsed();
+            QTest::mouseClick(form().StopButton, Qt::LeftButton);
+        }
+    });
+    watch.start(10);
+    clock.start();
+    QTest::mouseClick(form().BitBtn2, Qt::LeftButton);
+    const qint64 endedAt = clock.elapsed();
+    watch.stop();
+
+    ASSERT_GE(clickedAt, 0) << texts.join(QLatin1Char('|')).toStdString();
+    EXPECT_LT(endedAt - clickedAt, 1000);
+    EXPECT_LT(longestGap, 1000) << "the window did not answer for " << longestGap << " ms";
+    EXPECT_TRUE(stopShown);
+    for (const char* said :
+         {"Tentativa 1 de 3: aguardando o servidor… 0 s", "Tentativa 1 de 3: aguardando o servidor… 1 s",
+          "Tentativa 1 de 3 falhou; nova tentativa em 2 s", "Tentativa 1 de 3 falhou; nova tentativa em 1 s",
+          "Tentativa 2 de 3: aguardando o servidor… 0 s"})
+        EXPECT_TRUE(texts.contains(QString::fromUtf8(said)))
+            << said << " in " << texts.join('|').toStdString();
+    EXPECT_TRUE(errors_.isEmpty()) << errors_.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(form().Status->text(), QStringLiteral("Recebimento interrompido"));
+    EXPECT_FALSE(form().StopButton->isVisible());
+    EXPECT_FALSE(form().ProgressBar1->isVisible());
+    EXPECT_EQ(QDir(work()).entryList(QDir::Files | QDir::Hidden), QStringList());
+    const rp::RunRecord run = lastRun(form());
+    EXPECT_EQ(run.comando, QStringLiteral("receber"));
+    EXPECT_EQ(run.resultado(), QStringLiteral("interrompido"));
+    EXPECT_EQ(run.mensagem, QStringLiteral("Recebimento interrompido"));
+}
+
+// Esc stops "Gerar Vendas" half-way: the import is undone (the staging keeps
+// what it held, empty here), every file stays in the work folder, no box.
+TEST_F(WindowTest, EscStopsGerarVendasAndUndoesTheImport) {
+    bench::GeradorVendas::Opcoes generated;
+    generated.pedidos = 3000;
+    generated.itensPorPedido = 5;
+    generated.clientes = 100;
+    bench::GeradorVendas::escrever(work(), generated);
+    const QStringList files = QDir(work()).entryList(QDir::Files);
+    ASSERT_FALSE(files.isEmpty());
+    bool pressed = false;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        if (pressed || !form().running() ||
+            !form().ProgressBar1->text().startsWith(QStringLiteral("Gravando")))
+            return;
+        pressed = true;
+        QTest::keyClick(form().Representante, Qt::Key_Escape);
+    });
+    watch.start(0);
+    int reviews = 0;
+    NextModal review([&](QWidget*) { ++reviews; });
+    form().Representante->setText(QStringLiteral("123"));
+    form().BitBtn3Click();
+    watch.stop();
+
+    ASSERT_TRUE(pressed);
+    EXPECT_TRUE(errors_.isEmpty()) << errors_.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(reviews, 0);
+    EXPECT_TRUE(form().Status->text().startsWith(QStringLiteral("Importação interrompida")))
+        << form().Status->text().toStdString();
+    EXPECT_EQ(QDir(work()).entryList(QDir::Files), files);
+    QSqlQuery q(app_->tabelas().databases().connection(QStringLiteral("RECEBER")).database());
+    for (const char* table : {"Pedidos", "Itens"}) {
+        ASSERT_TRUE(q.exec(QStringLiteral("SELECT COUNT(*) FROM %1").arg(QLatin1String(table))));
+        ASSERT_TRUE(q.next());
+        EXPECT_EQ(q.value(0).toInt(), 0) << table;
+    }
+    EXPECT_EQ(lastRun(form()).resultado(), QStringLiteral("interrompido"));
+}
+
+// The status line ends on why a run ended, not on the step it was in.
+TEST_F(WindowTest, TheStatusLineEndsOnTheRunsLastMessage) {
+    QTemporaryDir ftpRoot;
+    ASSERT_TRUE(ftpRoot.isValid());
+    rp::test::FtpServer server(ftpRoot.path());
+    server.start();
+    {
+        rp::Settings s(ini_);
+        s.setConexao(QStringLiteral("FTP"), QStringLiteral("127.0.0.1"));
+        s.setConexao(QStringLiteral("PORTA"), QString::number(server.port()));
+        s.setConexao(QStringLiteral("USUARIO"), QString::fromLatin1(rp::test::FtpServer::kUser));
+        s.setSenha(QString::fromLatin1(rp::test::FtpServer::kPassword));
+        s.setConexao(QStringLiteral("DIRETORIO"), QStringLiteral("/nao-existe"));
+    }
+    form().Representante->setText(QStringLiteral("123"));
+    QTest::mouseClick(form().BitBtn2, Qt::LeftButton);
+    ASSERT_EQ(errors_.size(), 1);
+    EXPECT_EQ(form().Status->text(), QStringLiteral("Diretório não encontrado no servidor FTP"));
+
+    // "Gerar Vendas" that fails: its error, not the order it was at.
+    errors_.clear();
+    writeFile(QDir(work()).filePath(QStringLiteral("VENDAS000123.txt")),
+              QByteArray("PED00090031/02/202608:00000001Cliente\r\n"));
+    form().Representante->setText(QStringLiteral("123"));
+    form().BitBtn3Click();
+    ASSERT_EQ(errors_.size(), 1);
+    EXPECT_EQ(form().Status->text(), errors_.first().section(QLatin1Char('\n'), 0, 0));
 }
 
 }  // namespace
