@@ -113,7 +113,7 @@ TForm1::TForm1(Settings& settings, Tabelas& tabelas, QWidget* parent)
 
     Bevel2 = FormStyle::raisedBevel(this, QRect(18, 8, 135, 105));
 
-    Label1 = new QLabel(QStringLiteral("Vendedor"), this);
+    Label1 = new QLabel(QStringLiteral("&Vendedor"), this);
     Label1->setFont(FormStyle::boldArial12());
     Label1->move(53, 38);
     Label1->adjustSize();
@@ -123,9 +123,9 @@ TForm1::TForm1(Settings& settings, Tabelas& tabelas, QWidget* parent)
     Representante->setGeometry(38, 56, 88, 23);
     Representante->setFont(FormStyle::boldArial12());
 
-    BitBtn2 = commandButton(this, "BitBtn2", QStringLiteral("Receber"), QStringLiteral("receber"), 158);
+    BitBtn2 = commandButton(this, "BitBtn2", QStringLiteral("&Receber"), QStringLiteral("receber"), 158);
     BitBtn3 =
-        commandButton(this, "BitBtn3", QStringLiteral("Gerar Vendas"), QStringLiteral("gerarvendas"), 267);
+        commandButton(this, "BitBtn3", QStringLiteral("&Gerar Vendas"), QStringLiteral("gerarvendas"), 267);
     connect(BitBtn2, &QToolButton::clicked, this, &TForm1::BitBtn2Click);
     connect(BitBtn3, &QToolButton::clicked, this, &TForm1::BitBtn3Click);
 
@@ -189,6 +189,15 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event) {
             return true;
         }
         if (event->type() == QEvent::KeyPress && FormKeyDown(static_cast<QKeyEvent*>(event))) return true;
+        // Enter presses the focused button, as Space does (Enter in the code
+        // box starts nothing).
+        if (event->type() == QEvent::KeyPress && (watched == BitBtn2 || watched == BitBtn3)) {
+            const int key = static_cast<QKeyEvent*>(event)->key();
+            if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+                static_cast<QToolButton*>(watched)->click();
+                return true;
+            }
+        }
     }
     return QWidget::eventFilter(watched, event);
 }

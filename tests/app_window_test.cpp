@@ -40,6 +40,13 @@
 #include "support/ftpserver.h"
 #include "ui/messagebox.h"
 
+// Failures show texts, not their UTF-16 code units.
+QT_BEGIN_NAMESPACE
+inline void PrintTo(const QString& text, std::ostream* os) {
+    *os << '"' << text.toStdString() << '"';
+}
+QT_END_NAMESPACE
+
 namespace {
 
 // Calls check with the next modal window that opens, then closes it. Gives
@@ -937,6 +944,145 @@ TEST_F(WindowTest, TheStatusLineEndsOnTheRunsLastMessage) {
     form().BitBtn3Click();
     ASSERT_EQ(errors_.size(), 1);
     EXPECT_EQ(form().Status->text(), errors_.first().section(QLatin1Char('\n'), 0, 0));
+}
+
+// Enter presses the focused command button as Space does; Alt and the
+// underlined letter press it from anywhere; Enter in the code box starts nothing.
+TEST_F(WindowTest, EnterSpaceAndAltPressTheMainWindowsButtons) {
+    const QString noCode = QStringLiteral("Vendedor Não Informado!");
+    const QString noGerar = QStringLiteral("Clique em Receber para Selecionar o Vendedor");
+    const struct {
+        QWidget* focus;
+        Qt::Key key;
+        Qt::KeyboardModifiers mods;
+        QString status;  // empty: no command ran
+    } cases[] = {
+        {form().BitBtn2, Qt::Key_Return, Qt::NoModifier, noCode},
+        {form().BitBtn2, Qt::Key_Enter, Qt::KeypadModifier, noCode},
+        {form().BitBtn2, Qt::Key_Space, Qt::NoModifier, noCode},
+        {form().BitBtn3, Qt::Key_Return, Qt::NoModifier, noGerar},
+        {form().BitBtn3, Qt::Key_Enter, Qt::KeypadModifier, noGerar},
+        {form().BitBtn3, Qt::Key_Space, Qt::NoModifier, noGerar},
+        {form().Representante, Qt::Key_R, Qt::AltModifier, noCode},
+        {form().BitBtn3, Qt::Key_R, Qt::AltModifier, noCode},
+        {form().Representante, Qt::Key_G, Qt::AltModifier, noGerar},
+        {form().Representante, Qt::Key_Return, Qt::NoModifier, QString()},
+        {form().Representante, Qt::Key_Enter, Qt::KeypadModifier, QString()},
+    };
+    for (const auto& c : cases) {
+        form().Status->setText(QString());
+        form().Representante->clear();
+        c.focus->setFocus();
+        QTest::keyClick(c.focus, c.key, c.mods);
+        // Alt clicks the button a moment later, as a mouse click looks.
+        (void)QTest::qWaitFor([&] { return !form().Status->text().isEmpty(); }, 300);
+        EXPECT_EQ(form().Status->text(), c.status) << c.focus->objectName().toStdString() << " key " << c.key;
+    }
+    // Alt+V: the "Vendedor" label's box.
+    form().BitBtn3->setFocus();
+    QTest::keyClick(form().BitBtn3, Qt::Key_V, Qt::AltModifier);
+    EXPECT_EQ(QApplication::focusWidget(), form().Representante);
+    EXPECT_TRUE(errors_.isEmpty()) << errors_.join(QLatin1Char('\n')).toStdString();
+}
+
+// Every label and button of the main window and of the settings dialog has
+// its own Alt letter; a label's letter goes to its box.
+TEST_F(DialogTest, AltLettersAreDistinctAndALabelsLetterGoesToItsBox) {
+    for (QWidget* window : {static_cast<QWidget*>(&form()), static_cast<QWidget*>(&dialog())}) {
+        QStringList letters;
+        for (QWidget* w : window->findChildren<QWidget*>()) {
+            if (w->window() != window) continue;  // the dialogs the main window owns
+            QString text;
+            if (auto* label = qobject_cast<QLabel*>(w))
+                text = label->text();
+            else if (auto* button = qobject_cast<QAbstractButton*>(w))
+                text = button->text();
+            const qsizetype amp = text.indexOf(u'&');
+            if (amp < 0 || amp + 1 >= text.size()) continue;
+            const QString letter = text.mid(amp + 1, 1).toLower();
+            EXPECT_FALSE(letters.contains(letter))
+                << text.toStdString() << " in " << window->objectName().toStdString();
+            letters << letter;
+        }
+        EXPECT_GE(letters.size(), window == &form() ? 3 : 6) << window->objectName().toStdString();
+    }
+    const struct {
+        Qt::Key key;
+        QLineEdit* box;
+    } cases[] = {{Qt::Key_S, dialog().DBEdit1},
+                 {Qt::Key_U, dialog().DBEdit2},
+                 {Qt::Key_E, dialog().DBEdit3},
+                 {Qt::Key_D, dialog().DBEdit4}};
+    for (const auto& c : cases) {
+        dialog().DBEdit1->setFocus();
+        if (c.box == dialog().DBEdit1) dialog().DBEdit4->setFocus();
+        QTest::keyClick(QApplication::focusWidget(), c.key, Qt::AltModifier);
+        EXPECT_EQ(QApplication::focusWidget(), c.box) << c.box->objectName().toStdString();
+    }
+}
+
+// F2 opens the dialog on its first box every time, wherever the focus was
+// left, so Enter, Enter never types the server's name into another box.
+TEST_F(WindowTest, TheSettingsDialogOpensOnItsFirstBoxEveryTime) {
+    for (int opening = 1; opening <= 3; ++opening) {
+        QWidget* focused = nullptr;
+        NextModal modal([&](QWidget*) {
+            focused = QApplication::focusWidget();
+            dialog().DBEdit3->setFocus();  // left there on closing
+        });
+        QTest::keyClick(form().Representante, Qt::Key_F2);
+        ASSERT_EQ(modal.seen(), 1);
+        EXPECT_EQ(focused, dialog().DBEdit1) << "opening " << opening;
+    }
+}
+
+// "Cancelar" and Esc put back what the boxes held when the dialog opened,
+// also a box already stored by leaving it; "Voltar" keeps what was typed.
+TEST_F(DialogTest, CancelarAndEscDropWhatWasTypedSinceTheDialogOpened) {
+    enum class Close { Cancelar, Esc, Voltar };
+    for (const Close how : {Close::Cancelar, Close::Esc, Close::Voltar}) {
+        {
+            dialog().close();
+            rp::Settings s(ini_);
+            s.setConexao(QStringLiteral("FTP"), QStringLiteral("ftp.antigo"));
+            s.setConexao(QStringLiteral("USUARIO"), QStringLiteral("maria"));
+            s.setConexao(QStringLiteral("DIRETORIO"), QStringLiteral("/antigo"));
+            s.setSenha(QStringLiteral("antiga"));
+            dialog().show();
+            QApplication::setActiveWindow(&dialog());
+        }
+        QTest::keyClick(dialog().DBEdit1, Qt::Key_End);
+        QTest::keyClicks(dialog().DBEdit1, QStringLiteral("x"));
+        QTest::keyClick(dialog().DBEdit1, Qt::Key_Return);  // stored on leaving the box
+        ASSERT_EQ(rp::Settings(ini_).valor(QStringLiteral("FTP")), QStringLiteral("ftp.antigox"));
+        dialog().DBEdit3->setFocus();
+        dialog().DBEdit3->selectAll();
+        QTest::keyClicks(dialog().DBEdit3, QStringLiteral("nova"));
+        QTest::keyClick(dialog().DBEdit3, Qt::Key_Return);
+        dialog().DBEdit4->selectAll();
+        QTest::keyClicks(dialog().DBEdit4, QStringLiteral("/novo"));
+        switch (how) {
+            case Close::Cancelar:
+                QTest::mouseClick(dialog().CancelButton, Qt::LeftButton);
+                break;
+            case Close::Esc:
+                QTest::keyClick(dialog().DBEdit4, Qt::Key_Escape);
+                break;
+            case Close::Voltar:
+                QTest::mouseClick(dialog().SpeedButton3, Qt::LeftButton);
+                break;
+        }
+        EXPECT_FALSE(dialog().isVisible());
+        const rp::ConnectionSettings c = rp::Settings(ini_).conexao();
+        const bool kept = how == Close::Voltar;
+        EXPECT_EQ(c.ftp, kept ? QStringLiteral("ftp.antigox") : QStringLiteral("ftp.antigo")) << int(how);
+        EXPECT_EQ(c.usuario, QStringLiteral("maria"));
+        EXPECT_EQ(c.senha, kept ? QStringLiteral("nova") : QStringLiteral("antiga")) << int(how);
+        EXPECT_EQ(c.diretorio, kept ? QStringLiteral("/novo") : QStringLiteral("/antigo")) << int(how);
+        // Opened again, the dialog shows what is stored.
+        dialog().show();
+        EXPECT_EQ(dialog().DBEdit1->text(), c.ftp);
+    }
 }
 
 }  // namespace
