@@ -14,6 +14,7 @@
 #include <QScreen>
 #include <QScrollBar>
 #include <QSet>
+#include <QSettings>
 #include <QTableView>
 #include <QTest>
 #include <QTimer>
@@ -132,13 +133,27 @@ TEST_F(ReviewWindowTest, LaysOutTheStagedOrdersAndTheirItems) {
     EXPECT_EQ(pedidos->geometry(), QRect(8, 33, 545, 161));
     EXPECT_EQ(itens->geometry(), QRect(8, 234, 545, 161));
     const QStringList titles = {"Pedido", "Data", "Hora", "Nome do Cliente", "Total Pedido", "Cidade"};
+    // At the window's own size every column is in sight, "Cidade" and "Total
+    // R$" too: the name, the city and the description give up what is
+    // missing; the others keep their widths.
     const QList<int> widths = {47, 69, 36, 279, 75, 160};
     for (int i = 0; i < titles.size(); ++i) {
         EXPECT_EQ(pedidos->model()->headerData(i, Qt::Horizontal).toString(), titles[i]);
-        EXPECT_EQ(pedidos->columnWidth(i), widths[i]);
+        if (i == 3 || i == 5)
+            EXPECT_LT(pedidos->columnWidth(i), widths[i]) << i;
+        else
+            EXPECT_EQ(pedidos->columnWidth(i), widths[i]) << i;
     }
     EXPECT_EQ(itens->model()->headerData(1, Qt::Horizontal).toString(), QStringLiteral("Descrição"));
-    EXPECT_EQ(itens->columnWidth(1), 309);
+    EXPECT_LT(itens->columnWidth(1), 309);
+    EXPECT_EQ(itens->model()->headerData(4, Qt::Horizontal).toString(), QStringLiteral("Total R$"));
+    for (QTableView* g : {pedidos, itens}) {
+        const int last = g->model()->columnCount() - 1;
+        const int room = g->width() - 2 * g->frameWidth() - g->verticalScrollBar()->sizeHint().width();
+        EXPECT_LE(g->columnViewportPosition(last) + g->columnWidth(last), room)
+            << g->objectName().toStdString();
+        EXPECT_EQ(g->horizontalScrollBar()->maximum(), 0) << g->objectName().toStdString();
+    }
     EXPECT_TRUE(pedidos->font().bold());
     EXPECT_EQ(pedidos->font().pointSize(), 9);
 
@@ -340,6 +355,8 @@ TEST_F(ReviewWindowTest, GridsGrowWithTheWindowAndStartAtTheFirstColumn) {
     EXPECT_EQ(button("SpeedButton3")->geometry(), QRect(469, 400, 85, 63));
 
     QTableView* pedidos = grid("DBGrid1");
+    pedidos->setColumnWidth(3, 600);  // widened by the operator past the grid's edge
+    QCoreApplication::processEvents();
     pedidos->horizontalScrollBar()->setValue(pedidos->horizontalScrollBar()->maximum());
     ASSERT_GT(pedidos->horizontalScrollBar()->value(), 0);
     window->hide();
@@ -601,4 +618,48 @@ TEST(ReviewWindowProgress, AtualizarShowsThePostingsProgressInAWindowOfItsOwn) {
     EXPECT_GT(furthest, 0);
     // The first look tried Esc and closing; it was still there at the next.
     EXPECT_TRUE(escapeAndCloseTried);
+}
+
+// The window opens at its own size the first time; afterwards, in this run
+// or the next, at the size and column widths it was closed with. Widths that
+// do not fit the grid are ignored.
+TEST_F(ReviewWindowTest, ReopensAtTheSizeAndColumnWidthsTheOperatorGaveIt) {
+    const QString file = QDir(inst.workFolder()).filePath(QStringLiteral("janelas.ini"));
+    auto open = [&] {
+        auto w = std::make_unique<TFResultadoImportacao>(inst.tabelas(), [this] { return representante; });
+        w->setLayoutFile(file);
+        w->show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(w.get()));
+        return w;
+    };
+    window.reset();
+    auto first = open();
+    EXPECT_EQ(first->size(), QSize(561, 479));
+    auto* pedidos = first->findChild<QTableView*>("DBGrid1");
+    auto* itens = first->findChild<QTableView*>("DBGrid2");
+    EXPECT_LT(pedidos->columnWidth(3), 279);  // narrowed to fit
+    first->resize(720, 560);
+    pedidos->setColumnWidth(3, 333);
+    itens->setColumnWidth(1, 222);
+    first->close();  // the title bar's close box
+    first.reset();
+
+    for (int opening = 1; opening <= 2; ++opening) {
+        auto again = open();
+        EXPECT_EQ(again->size(), QSize(720, 560)) << opening;
+        EXPECT_EQ(again->findChild<QTableView*>("DBGrid1")->columnWidth(3), 333) << opening;
+        EXPECT_EQ(again->findChild<QTableView*>("DBGrid1")->columnWidth(0), 47) << opening;
+        EXPECT_EQ(again->findChild<QTableView*>("DBGrid2")->columnWidth(1), 222) << opening;
+        EXPECT_EQ(again->findChild<QTableView*>("DBGrid2")->width(), 720 - 16) << opening;
+        QTest::mouseClick(again->findChild<QToolButton*>("SpeedButton3"), Qt::LeftButton);  // Cancelar
+    }
+
+    // Widths for other columns than the grid has: its own, which fit at this size.
+    {
+        QSettings stored(file, QSettings::IniFormat);
+        stored.setValue(QStringLiteral("PedidosRecebidos/ColunasPedidos"), QStringLiteral("10,20"));
+    }
+    auto damaged = open();
+    EXPECT_EQ(damaged->findChild<QTableView*>("DBGrid1")->columnWidth(3), 279);
+    EXPECT_EQ(damaged->findChild<QTableView*>("DBGrid2")->columnWidth(1), 222);
 }
