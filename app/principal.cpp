@@ -15,6 +15,7 @@
 #include "app/settings.h"
 #include "app/settingssource.h"
 #include "data/errors.h"
+#include "data/regional.h"
 #include "data/repcode.h"
 #include "data/runjournal.h"
 #include "data/stagedset.h"
@@ -433,10 +434,10 @@ void TForm1::BitBtn3Click() {
             // waiting (a window closed with "Cancelar").
             tabelas_.Pedidos.refresh();
             if (tabelas_.Pedidos.recordCount() > 0)
-                abrirPedidosRecebidos(QStringLiteral("Não há arquivos do vendedor %1 para importar.\n\n"
-                                                     "Abrir os pedidos já recebidos (%2)?")
-                                          .arg(code)
-                                          .arg(tabelas_.Pedidos.recordCount()));
+                abrirPedidosRecebidos(
+                    QStringLiteral("Não há arquivos do vendedor %1 para importar.\n\n"
+                                   "Abrir os pedidos já recebidos (%2)?")
+                        .arg(code, Regional::locale().toString(tabelas_.Pedidos.recordCount())));
         }
         Representante->clear();
     });
@@ -457,8 +458,11 @@ void TForm1::abrirPedidosRecebidos(const QString& question) {
         // reports read the box while the window is open.
         const QString before = Representante->text();
         if (!dono.isEmpty()) Representante->setText(dono);
-        StatusMessage(
-            QStringLiteral("Pedidos recebidos do vendedor %1: %2").arg(Representante->text()).arg(count));
+        StatusMessage(QStringLiteral("Pedidos recebidos do vendedor %1: %2")
+                          .arg(Representante->text(),
+                               count == 1
+                                   ? QStringLiteral("1 pedido")
+                                   : QStringLiteral("%1 pedidos").arg(Regional::locale().toString(count))));
         tabelas_.Pedidos.first();
         tabelas_.Itens.first();
         FResultadoImportacao_->exec();

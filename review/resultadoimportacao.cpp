@@ -8,11 +8,13 @@
 #include <QResizeEvent>
 #include <QScreen>
 #include <QScrollBar>
+#include <QSet>
 #include <QSettings>
 #include <QToolButton>
 #include <memory>
 
 #include "data/errors.h"
+#include "data/regional.h"
 #include "data/runjournal.h"
 #include "data/tabelas.h"
 #include "reports/relatorioanalitico.h"
@@ -32,6 +34,8 @@ namespace {
 // classic frame (4 pixels each side) and title bar (19).
 constexpr int kClientWidth = 561;
 constexpr int kClientHeight = 479;
+// Lines of the problems' tool tip; the rest are counted on a last line.
+constexpr qsizetype kToolTipLines = 30;
 
 QFont headingFont() {
     return QFont(QStringLiteral("Arial"), 9, QFont::Bold);
@@ -228,13 +232,32 @@ struct TFResultadoImportacao::Impl {
         }
         DBGrid1->cursorModel()->setRowNotes(notes);
         const int count = VerificacaoPedidos::pedidosComProblema(found);
-        problemas->setText(count == 0 ? QString()
-                           : count == 1
-                               ? QStringLiteral("1 pedido com problemas (em vermelho)")
-                               : QStringLiteral("%1 pedidos com problemas (em vermelho)").arg(count));
+        QSet<int> posted;
+        for (const Problema& p : found)
+            if (p.tipo == Problema::Tipo::JaAtualizado) posted.insert(p.pedido);
+        const int staged = t.Pedidos.recordCount();
+        const QLocale& locale = Regional::locale();
+        // A set reopened after its posting says so, rather than reading
+        // like new orders with problems.
+        if (staged > 0 && posted.size() == staged)
+            problemas->setText(
+                staged == 1
+                    ? QStringLiteral("1 pedido, já atualizado")
+                    : QStringLiteral("%1 pedidos, todos já atualizados").arg(locale.toString(staged)));
+        else
+            problemas->setText(
+                count == 0 ? QString()
+                : count == 1
+                    ? QStringLiteral("1 pedido com problemas (em vermelho)")
+                    : QStringLiteral("%1 pedidos com problemas (em vermelho)").arg(locale.toString(count)));
         QStringList lines;
         for (const Problema& p : found) lines << p.texto;
-        problemas->setToolTip(lines.mid(0, 30).join(QLatin1Char('\n')));
+        if (lines.size() > kToolTipLines) {
+            const qsizetype more = lines.size() - kToolTipLines;
+            lines = lines.mid(0, kToolTipLines);
+            lines << QStringLiteral("… e mais %1").arg(locale.toString(qint64(more)));
+        }
+        problemas->setToolTip(lines.join(QLatin1Char('\n')));
         return found;
     }
 

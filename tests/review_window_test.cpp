@@ -15,6 +15,7 @@
 #include <QScrollBar>
 #include <QSet>
 #include <QSettings>
+#include <QSignalSpy>
 #include <QTableView>
 #include <QTest>
 #include <QTimer>
@@ -26,7 +27,9 @@
 #include "data/tabelas.h"
 #include "fixtures/import/salesfixture.h"
 #include "import/importrun.h"
+#include "review/datagrid.h"
 #include "review/resultadoimportacao.h"
+#include "review/verificacao.h"
 #include "support/testinstall.h"
 #include "ui/progressdialog.h"
 
@@ -211,8 +214,8 @@ TEST_F(ReviewWindowTest, AValueThatDoesNotConvertIsRefusedWithItsMessage) {
     edit(grid("DBGrid2"), 0, 2, "muito");
     for (int i = 0; i < 300 && !box.seen; ++i) QTest::qWait(10);
     ASSERT_TRUE(box.seen);
-    // No period added: the text ends with a quote, which sorts before ".".
-    EXPECT_EQ(box.text, "'muito' não é um valor de ponto flutuante válido para o campo 'QUANTIDADE'");
+    // The column as the grid shows it; no period added after the closing quote.
+    EXPECT_EQ(box.text, "'muito' não é um número válido para a coluna \"Quant.\"");
     EXPECT_EQ(box.icon, QMessageBox::Critical);
     EXPECT_EQ(inst.scalar("RECEBER", "SELECT QUANTIDADE FROM Itens WHERE PRODUTO LIKE 'P-A%'").toDouble(),
               2.0);
@@ -662,4 +665,97 @@ TEST_F(ReviewWindowTest, ReopensAtTheSizeAndColumnWidthsTheOperatorGaveIt) {
     auto damaged = open();
     EXPECT_EQ(damaged->findChild<QTableView*>("DBGrid1")->columnWidth(3), 279);
     EXPECT_EQ(damaged->findChild<QTableView*>("DBGrid2")->columnWidth(1), 222);
+}
+
+// A value that does not convert is refused naming the column as the grid
+// shows it, in Portuguese, in a stored row and in a new one alike.
+TEST_F(ReviewWindowTest, ARefusedValueNamesTheColumnAsTheGridShowsIt) {
+    const struct {
+        const char* grid;
+        int column;
+        bool newRow;
+        const char* typed;
+        const char* message;
+    } cases[] = {
+        {"DBGrid1", 1, false, "31/02/2026", "'31/02/2026' não é uma data válida para a coluna \"Data\""},
+        {"DBGrid1", 4, false, "muito", "'muito' não é um número válido para a coluna \"Total Pedido\""},
+        {"DBGrid2", 2, false, "1,2,3", "'1,2,3' não é um número válido para a coluna \"Quant.\""},
+        {"DBGrid2", 3, false, "x", "'x' não é um número válido para a coluna \"Vl. Unitário\""},
+        {"DBGrid2", 2, true, "dois", "'dois' não é um número válido para a coluna \"Quant.\""},
+        {"DBGrid1", 1, true, "ontem", "'ontem' não é uma data válida para a coluna \"Data\""},
+    };
+    for (const auto& c : cases) {
+        auto* g = window->findChild<DataGrid*>(c.grid);
+        ASSERT_NE(g, nullptr);
+        GridModel* model = g->cursorModel();
+        if (c.newRow) model->appendRow();
+        const int row = c.newRow ? model->rowCount() - 1 : 0;
+        QSignalSpy failed(model, &CursorModel::editFailed);
+        EXPECT_FALSE(model->setData(model->index(row, c.column), QString::fromUtf8(c.typed), Qt::EditRole));
+        ASSERT_EQ(failed.count(), 1) << c.typed;
+        EXPECT_EQ(failed.first().first().toString(), QString::fromUtf8(c.message));
+        if (c.newRow) model->settlePending();  // nothing typed that converted: dropped
+    }
+}
+
+// Reopened after its posting, the staged set says it is all posted, and each
+// row's tool tip gives the code it was posted under.
+TEST_F(ReviewWindowTest, APostedSetSaysItIsAllPosted) {
+    for (const char* p : {"P-A", "P-B", "P-C"})
+        inst.exec("RETAGUARDA", "INSERT INTO Acadprod (CODIGO) VALUES (?)", {QString(p).leftJustified(20)});
+    inst.exec("RETAGUARDA", "INSERT INTO Acadclie (CODIGO) VALUES ('C00002')");
+    inst.exec("RETAGUARDA", "INSERT INTO Acadfpgt (CODIGO) VALUES ('F00001')");
+    inst.exec("RECEBER", "UPDATE Pedidos SET VLTOTAL = 35 WHERE NUMERO = '000001'");
+    inst.exec("RECEBER", "UPDATE Pedidos SET VLTOTAL = 120 WHERE NUMERO = '000002'");
+    inst.tabelas().Pedidos.refresh();
+    window->hide();
+    window->show();
+    SeenBox done;
+    answerNextBox(&done);
+    QTest::mouseClick(button("SpeedButton1"), Qt::LeftButton);
+    ASSERT_TRUE(done.seen);
+    ASSERT_EQ(inst.scalar("PEDIDOS", "SELECT COUNT(*) FROM Acadpedd").toInt(), 2);
+
+    inst.tabelas().Pedidos.refresh();
+    window->show();
+    auto* label = window->findChild<QLabel*>("LabelProblemas");
+    EXPECT_EQ(label->text(), "2 pedidos, todos já atualizados");
+    QTableView* pedidos = grid("DBGrid1");
+    for (int row = 0; row < 2; ++row) {
+        const QString tip =
+            pedidos->model()->data(pedidos->model()->index(row, 0), Qt::ToolTipRole).toString();
+        EXPECT_TRUE(tip.contains(QStringLiteral("já atualizado como 00000%1").arg(row + 1)))
+            << tip.toStdString();
+    }
+
+    // One order posted of two: the other is not "all posted".
+    inst.exec("PEDIDOS", "DELETE FROM RP_PEDIDOS_ATUALIZADOS WHERE CODIGO = '000002'");
+    window->hide();
+    window->show();
+    EXPECT_EQ(label->text(), "1 pedido com problemas (em vermelho)") << label->toolTip().toStdString();
+}
+
+// The problems' tool tip lists the first thirty and counts the rest.
+TEST(ReviewWindowProblems, TheToolTipCountsTheProblemsItLeavesOut) {
+    test::TestInstall inst;
+    QStringList recs;
+    for (int n = 1; n <= 1200; ++n) {
+        const QString numero = QStringLiteral("%1").arg(n, 6, 10, QLatin1Char('0'));
+        recs << ped(numero, "C99999", "F99999") << ite(numero, "P-X");
+    }
+    test::writeSalesFile(QDir(inst.workFolder()).filePath("VENDAS000123.txt"), recs);
+    ImportRun run(inst.tabelas(), inst.workFolder(), {});
+    ASSERT_TRUE(run.run("000123"));
+    inst.tabelas().Pedidos.first();
+    const qsizetype all = VerificacaoPedidos(inst.tabelas()).run("000123").size();
+    ASSERT_GT(all, 1000);
+    TFResultadoImportacao window(inst.tabelas(), [] { return QStringLiteral("000123"); });
+    window.show();
+    auto* label = window.findChild<QLabel*>("LabelProblemas");
+    EXPECT_EQ(label->text(), "1.200 pedidos com problemas (em vermelho)");
+    const QStringList lines = label->toolTip().split(QLatin1Char('\n'));
+    ASSERT_EQ(lines.size(), 31);
+    EXPECT_EQ(
+        lines.last(),
+        QStringLiteral("… e mais %1").arg(QLocale(QLocale::Portuguese, QLocale::Brazil).toString(all - 30)));
 }
