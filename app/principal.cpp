@@ -1,14 +1,19 @@
 #include "app/principal.h"
 
 #include <QApplication>
+#include <QDialog>
+#include <QDialogButtonBox>
 #include <QFrame>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QToolButton>
+#include <QVBoxLayout>
 
 #include "app/configurar.h"
 #include "app/historico.h"
@@ -62,8 +67,14 @@ public:
     bool fits(const QString& text) const {
         return fontMetrics().horizontalAdvance(text) <= contentsRect().width() - 4;
     }
+    std::function<void()> clicked;
 
 protected:
+    void mouseReleaseEvent(QMouseEvent* event) override {
+        QLabel::mouseReleaseEvent(event);
+        if (clicked && rect().contains(event->position().toPoint())) clicked();
+    }
+
     void paintEvent(QPaintEvent*) override {
         QPainter painter(this);
         drawFrame(&painter);
@@ -135,6 +146,7 @@ TForm1::TForm1(Settings& settings, Tabelas& tabelas, QWidget* parent)
     Status->setGeometry(0, height() - 16, width(), 16);
     Status->setFrameStyle(QFrame::Panel | QFrame::Raised);
     Status->setAlignment(Qt::AlignCenter);
+    static_cast<StatusLine*>(Status)->clicked = [this] { showFailedFiles(); };
 
     // In the free band between the buttons and the status line, as wide as
     // the controls above it, so nothing the window shows when idle moves.
@@ -157,7 +169,8 @@ TForm1::TForm1(Settings& settings, Tabelas& tabelas, QWidget* parent)
     connect(StopButton, &QPushButton::clicked, this, &TForm1::stop);
 
     Representante->setToolTip(
-        QStringLiteral("Código do vendedor. F2: configurações · F3: histórico · F4: pedidos recebidos"));
+        QStringLiteral("Código do vendedor. F2: configurações · F3: histórico · F4: pedidos recebidos · "
+                       "F6: arquivos com erro"));
     connect(Representante, &QLineEdit::editingFinished, this, &TForm1::showVendedor);
     Representante->setAccessibleName(QStringLiteral("Vendedor"));
     Label1->setBuddy(Representante);
@@ -227,6 +240,10 @@ bool TForm1::FormKeyDown(QKeyEvent* event) {
     }
     if (event->key() == Qt::Key_F4) {
         if (!running_) abrirPedidosRecebidos();
+        return true;
+    }
+    if (event->key() == Qt::Key_F6) {
+        if (!running_) showFailedFiles();
         return true;
     }
     if (event->key() != Qt::Key_F2) return false;
@@ -368,14 +385,27 @@ void TForm1::BitBtn2Click() {
         });
         // However the run ends, the status line's tool tip holds the server's
         // or libcurl's own words behind a short sentence.
+        failedFiles_.clear();
         struct ShowDetails {
             QLabel* status;
             const ReceiveCommand& receive;
+            QStringList& failed;
             ~ShowDetails() {
-                if (!receive.errorDetails().isEmpty())
-                    status->setToolTip(receive.errorDetails().join(QLatin1Char('\n')));
+                QStringList tip = receive.errorDetails();
+                // Each failed file in Portuguese, the server's own words after it.
+                for (const ReceiveCommand::FileResult& r : receive.results()) {
+                    if (r.error.isEmpty()) continue;
+                    const QString reason =
+                        r.error == r.detail ? QStringLiteral("Falha ao receber o arquivo") : r.error;
+                    failed << (r.detail.isEmpty() || r.detail == reason
+                                   ? QStringLiteral("%1: %2").arg(r.name, reason)
+                                   : QStringLiteral("%1: %2 (%3)").arg(r.name, reason, r.detail));
+                }
+                if (!failed.isEmpty())
+                    tip << QStringLiteral("Clique aqui ou tecle F6 para ver os arquivos com erro");
+                if (!tip.isEmpty()) status->setToolTip(tip.join(QLatin1Char('\n')));
             }
-        } showDetails{Status, receive};
+        } showDetails{Status, receive, failedFiles_};
         RunRecorder journal(&tabelas_.databases(), QStringLiteral("receber"), Representante->text(),
                             [this](const QString& text) { journalWarning(text); });
         journal([&] {
@@ -469,6 +499,31 @@ void TForm1::abrirPedidosRecebidos(const QString& question) {
         Representante->setText(question.isEmpty() ? before : QString());
     });
     if (!error.isEmpty()) showError_(error);
+}
+
+void TForm1::showFailedFiles() {
+    if (failedFiles_.isEmpty()) return;
+    QDialog list(this);
+    list.setObjectName(QStringLiteral("ArquivosComErro"));
+    list.setWindowTitle(QStringLiteral("Arquivos com erro"));
+    auto* layout = new QVBoxLayout(&list);
+    auto* heading = new QLabel(failedFiles_.size() == 1
+                                   ? QStringLiteral("1 arquivo não foi recebido:")
+                                   : QStringLiteral("%1 arquivos não foram recebidos:")
+                                         .arg(Regional::locale().toString(qint64(failedFiles_.size()))),
+                               &list);
+    auto* files = new QListWidget(&list);
+    files->setObjectName(QStringLiteral("Arquivos"));
+    files->addItems(failedFiles_);
+    files->setAccessibleName(QStringLiteral("Arquivos com erro"));
+    heading->setBuddy(files);
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Close, &list);
+    connect(buttons, &QDialogButtonBox::rejected, &list, &QDialog::reject);
+    layout->addWidget(heading);
+    layout->addWidget(files);
+    layout->addWidget(buttons);
+    list.resize(qMax(480, files->sizeHintForColumn(0) + 40), 220);
+    list.exec();
 }
 
 void TForm1::showVendedor() {

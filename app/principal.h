@@ -67,6 +67,12 @@ public:
     // wrong code is seen before "Receber"; an unknown code is said so.
     void showVendedor();
 
+    // After a receive in which some files failed: each of them with why, in
+    // a list of its own ("Arquivos com erro"); a click on the status line or
+    // F6 opens it. Nothing when the last receive had no failed file.
+    void showFailedFiles();
+    const QStringList& failedFiles() const { return failedFiles_; }
+
     // Sets the status line and lets the window repaint and take input.
     void StatusMessage(const QString& text);
     // Sets the status line only (the import run's per-order text).
@@ -118,6 +124,7 @@ private:
     bool running_ = false;
     bool closing_ = false;                 // closed while a command ran: no error box after it
     bool stopRequested_ = false;           // "Parar" during the running command
+    QStringList failedFiles_;              // the last receive's failed files, one line each
     std::function<void()> cancelCommand_;  // ends the running command early, when it can
     ProgressPacer progressPacer_;
     std::function<void(const QString&)> showError_;

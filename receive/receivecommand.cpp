@@ -343,6 +343,8 @@ struct ReceiveCommand::Impl {
         } catch (const Error& e) {
             keepDetail(name, e);
             result.error = e.text();
+            const auto* ftpError = dynamic_cast<const FtpError*>(&e);
+            result.detail = ftpError ? ftpError->detail() : e.text();
             result.size = 0;
             result.sha256.clear();
             QFile::remove(partPath);

@@ -63,6 +63,7 @@ public:
         QString sha256;       // hex, of the file as it arrived
         QString archiveName;  // its name on the server afterwards
         QString error;        // why it failed; empty when it arrived
+        QString detail;       // the server's reply or libcurl's text behind error
     };
     const QVector<FileResult>& results() const;
     // Each file's line, after the lines of the tries of any step that had to

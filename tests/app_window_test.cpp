@@ -11,6 +11,8 @@
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
+#include <QMap>
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QProgressBar>
@@ -28,6 +30,7 @@
 #include "app/aplicacao.h"
 #include "app/configurar.h"
 #include "app/demodata.h"
+#include "app/historico.h"
 #include "app/installationsettings.h"
 #include "app/principal.h"
 #include "app/settings.h"
@@ -1083,6 +1086,113 @@ TEST_F(DialogTest, CancelarAndEscDropWhatWasTypedSinceTheDialogOpened) {
         dialog().show();
         EXPECT_EQ(dialog().DBEdit1->text(), c.ftp);
     }
+}
+
+// After a receive with a failed file, a click on the status line (or F6)
+// lists each failed file with why in Portuguese and the server's words after it.
+TEST_F(DemoWindowTest, TheFailedFilesAreListedFromTheStatusLine) {
+    const QString remote = rp::DemoData::remoteDirectory(dir_.path());
+    const QStringList files = QDir(remote).entryList({"VENDAS000123*"}, QDir::Files, QDir::Name);
+    ASSERT_EQ(files.size(), 2);
+    rp::test::FtpServer server(rp::DemoData::ftpRoot(dir_.path()), {"--refuse-retr", files[1]});
+    server.start();
+    rp::Settings(ini_).setConexao(QStringLiteral("PORTA"), QString::number(server.port()));
+    rp::Settings(ini_).setConexao(QStringLiteral("USUARIO"), QString::fromLatin1(rp::test::FtpServer::kUser));
+    rp::Settings(ini_).setSenha(QString::fromLatin1(rp::test::FtpServer::kPassword));
+
+    // Nothing failed yet: a click on the status line opens nothing.
+    {
+        NextModal none([](QWidget*) {});
+        QTest::mouseClick(form().Status, Qt::LeftButton);
+        QTest::qWait(50);
+        EXPECT_EQ(none.seen(), 0);
+    }
+    form().Representante->setText(QStringLiteral("123"));
+    QTest::mouseClick(form().BitBtn2, Qt::LeftButton);
+    EXPECT_TRUE(form().Status->text().endsWith(QStringLiteral("1 com erro: ") + files[1]))
+        << form().Status->text().toStdString();
+    EXPECT_TRUE(form().Status->toolTip().contains(QStringLiteral("F6")))
+        << form().Status->toolTip().toStdString();
+    const QStringList expected{files[1] + QStringLiteral(": Falha ao receber o arquivo (Transfer refused.)")};
+
+    const QString shots = qEnvironmentVariable("RP_SCREENSHOT_DIR");
+    for (const bool byKey : {false, true}) {
+        QStringList listed;
+        QString title;
+        NextModal list([&](QWidget* w) {
+            title = w->windowTitle();
+            auto* items = w->findChild<QListWidget*>(QStringLiteral("Arquivos"));
+            ASSERT_NE(items, nullptr);
+            for (int i = 0; i < items->count(); ++i) listed << items->item(i)->text();
+            if (!shots.isEmpty() && !byKey)
+                w->grab().save(QDir(shots).filePath(QStringLiteral("arquivos_com_erro.png")));
+        });
+        if (byKey)
+            QTest::keyClick(form().Representante, Qt::Key_F6);
+        else
+            QTest::mouseClick(form().Status, Qt::LeftButton);
+        ASSERT_EQ(list.seen(), 1) << byKey;
+        EXPECT_EQ(title, QStringLiteral("Arquivos com erro"));
+        EXPECT_EQ(listed, expected);
+    }
+    EXPECT_TRUE(errors_.isEmpty()) << errors_.join(QLatin1Char('\n')).toStdString();
+}
+
+// "Histórico" shows a failed run and an interrupted one as such: their word,
+// and each its own colour, unlike a finished run's.
+TEST_F(WindowTest, TheHistoryShowsFailedAndInterruptedRunsAsSuch) {
+    rp::RunJournal journal(form().tabelas().databases().connection(QStringLiteral("PEDIDOS")));
+    const QDateTime start = QDateTime::currentDateTime().addSecs(-60);
+    const struct {
+        bool concluido;
+        bool interrompido;
+        const char* mensagem;
+        const char* word;
+    } cases[] = {
+        {true, false, "", "concluído"},
+        {false, false, "Diretório não encontrado no servidor FTP", "erro"},
+        {false, true, "Recebimento interrompido", "interrompido"},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        rp::RunRecord r;
+        r.comando = QStringLiteral("receber");
+        r.vendedor = QStringLiteral("000123");
+        r.inicio = start.addSecs(n);
+        r.fim = start.addSecs(n++);
+        r.usuario = QStringLiteral("operador");
+        r.maquina = QStringLiteral("escritorio");
+        r.concluido = c.concluido;
+        r.interrompido = c.interrompido;
+        r.mensagem = QString::fromUtf8(c.mensagem);
+        journal.record(r);
+    }
+    QMap<QString, QColor> colours;
+    QMap<QString, QString> tips;
+    NextModal history([&](QWidget* w) {
+        auto* runs = w->findChild<QTableWidget*>(QStringLiteral("Execucoes"));
+        ASSERT_NE(runs, nullptr);
+        ASSERT_EQ(runs->rowCount(), 3);
+        for (int row = 0; row < runs->rowCount(); ++row) {
+            const QTableWidgetItem* word = runs->item(row, runs->columnCount() - 1);
+            const QTableWidgetItem* first = runs->item(row, 0);
+            EXPECT_EQ(first->foreground().color(), word->foreground().color()) << row;
+            colours[word->text()] = word->foreground().style() == Qt::NoBrush
+                                        ? runs->palette().color(QPalette::Text)
+                                        : word->foreground().color();
+            tips[word->text()] = word->toolTip();
+        }
+        const QString shots = qEnvironmentVariable("RP_SCREENSHOT_DIR");
+        if (!shots.isEmpty()) w->grab().save(QDir(shots).filePath(QStringLiteral("historico_com_erro.png")));
+    });
+    QTest::keyClick(form().Representante, Qt::Key_F3);
+    ASSERT_EQ(history.seen(), 1);
+    ASSERT_EQ(colours.size(), 3) << colours.keys().join(',').toStdString();
+    EXPECT_EQ(colours.value("erro"), rp::THistorico::kErro);
+    EXPECT_EQ(colours.value("interrompido"), rp::THistorico::kInterrompido);
+    EXPECT_NE(colours.value("concluído"), rp::THistorico::kErro);
+    EXPECT_NE(colours.value("concluído"), rp::THistorico::kInterrompido);
+    EXPECT_EQ(tips.value("erro"), QStringLiteral("Diretório não encontrado no servidor FTP"));
 }
 
 }  // namespace
