@@ -735,11 +735,12 @@ TEST_F(ReviewWindowTest, APostedSetSaysItIsAllPosted) {
     EXPECT_EQ(label->text(), "1 pedido com problemas (em vermelho)") << label->toolTip().toStdString();
 }
 
-// The problems' tool tip lists the first thirty and counts the rest.
+// Ten thousand orders, each with problems: the count with its thousands
+// separator; the tool tip lists the first thirty problems and counts the rest.
 TEST(ReviewWindowProblems, TheToolTipCountsTheProblemsItLeavesOut) {
     test::TestInstall inst;
     QStringList recs;
-    for (int n = 1; n <= 1200; ++n) {
+    for (int n = 1; n <= 10000; ++n) {
         const QString numero = QStringLiteral("%1").arg(n, 6, 10, QLatin1Char('0'));
         recs << ped(numero, "C99999", "F99999") << ite(numero, "P-X");
     }
@@ -748,11 +749,18 @@ TEST(ReviewWindowProblems, TheToolTipCountsTheProblemsItLeavesOut) {
     ASSERT_TRUE(run.run("000123"));
     inst.tabelas().Pedidos.first();
     const qsizetype all = VerificacaoPedidos(inst.tabelas()).run("000123").size();
-    ASSERT_GT(all, 1000);
+    ASSERT_GT(all, 10000);
     TFResultadoImportacao window(inst.tabelas(), [] { return QStringLiteral("000123"); });
     window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    QCoreApplication::processEvents();
     auto* label = window.findChild<QLabel*>("LabelProblemas");
-    EXPECT_EQ(label->text(), "1.200 pedidos com problemas (em vermelho)");
+    EXPECT_EQ(label->text(), "10.000 pedidos com problemas (em vermelho)");
+    for (const char* g : {"DBGrid1", "DBGrid2"})
+        EXPECT_EQ(window.findChild<QTableView*>(g)->horizontalScrollBar()->maximum(), 0) << g;
+    EXPECT_EQ(window.findChild<QTableView*>("DBGrid1")->model()->rowCount(), 10000);
+    if (qEnvironmentVariableIsSet("RP_SCREENSHOT_DIR"))
+        window.grab().save(QDir(qEnvironmentVariable("RP_SCREENSHOT_DIR")).filePath("pedidos_recebidos_10000.png"));
     const QStringList lines = label->toolTip().split(QLatin1Char('\n'));
     ASSERT_EQ(lines.size(), 31);
     EXPECT_EQ(
