@@ -490,9 +490,7 @@ void TForm1::abrirPedidosRecebidos(const QString& question) {
         if (!dono.isEmpty()) Representante->setText(dono);
         StatusMessage(QStringLiteral("Pedidos recebidos do vendedor %1: %2")
                           .arg(Representante->text(),
-                               count == 1
-                                   ? QStringLiteral("1 pedido")
-                                   : QStringLiteral("%1 pedidos").arg(Regional::locale().toString(count))));
+                               Regional::count(count, QStringLiteral("pedido"), QStringLiteral("pedidos"))));
         tabelas_.Pedidos.first();
         tabelas_.Itens.first();
         FResultadoImportacao_->exec();
@@ -507,11 +505,11 @@ void TForm1::showFailedFiles() {
     list.setObjectName(QStringLiteral("ArquivosComErro"));
     list.setWindowTitle(QStringLiteral("Arquivos com erro"));
     auto* layout = new QVBoxLayout(&list);
-    auto* heading = new QLabel(failedFiles_.size() == 1
-                                   ? QStringLiteral("1 arquivo não foi recebido:")
-                                   : QStringLiteral("%1 arquivos não foram recebidos:")
-                                         .arg(Regional::locale().toString(qint64(failedFiles_.size()))),
-                               &list);
+    const qint64 n = failedFiles_.size();
+    auto* heading = new QLabel(
+        Regional::count(n, QStringLiteral("arquivo"), QStringLiteral("arquivos")) +
+            (n == 1 ? QStringLiteral(" não foi recebido:") : QStringLiteral(" não foram recebidos:")),
+        &list);
     auto* files = new QListWidget(&list);
     files->setObjectName(QStringLiteral("Arquivos"));
     files->addItems(failedFiles_);

@@ -236,26 +236,24 @@ struct TFResultadoImportacao::Impl {
         for (const Problema& p : found)
             if (p.tipo == Problema::Tipo::JaAtualizado) posted.insert(p.pedido);
         const int staged = t.Pedidos.recordCount();
-        const QLocale& locale = Regional::locale();
+        const QString pedido = QStringLiteral("pedido");
+        const QString pedidos = QStringLiteral("pedidos");
         // A set reopened after its posting says so, rather than reading
         // like new orders with problems.
         if (staged > 0 && posted.size() == staged)
             problemas->setText(
-                staged == 1
-                    ? QStringLiteral("1 pedido, já atualizado")
-                    : QStringLiteral("%1 pedidos, todos já atualizados").arg(locale.toString(staged)));
+                Regional::count(staged, pedido, pedidos) +
+                (staged == 1 ? QStringLiteral(", já atualizado") : QStringLiteral(", todos já atualizados")));
         else
-            problemas->setText(
-                count == 0 ? QString()
-                : count == 1
-                    ? QStringLiteral("1 pedido com problemas (em vermelho)")
-                    : QStringLiteral("%1 pedidos com problemas (em vermelho)").arg(locale.toString(count)));
+            problemas->setText(count == 0 ? QString()
+                                          : Regional::count(count, pedido, pedidos) +
+                                                QStringLiteral(" com problemas (em vermelho)"));
         QStringList lines;
         for (const Problema& p : found) lines << p.texto;
         if (lines.size() > kToolTipLines) {
             const qsizetype more = lines.size() - kToolTipLines;
             lines = lines.mid(0, kToolTipLines);
-            lines << QStringLiteral("… e mais %1").arg(locale.toString(qint64(more)));
+            lines << QStringLiteral("… e mais %1").arg(Regional::locale().toString(qint64(more)));
         }
         problemas->setToolTip(lines.join(QLatin1Char('\n')));
         return found;
