@@ -68,14 +68,15 @@ struct ReceiveCommand::Impl {
     QStringList tries;           // journal lines of the tries that failed, and of the one after them
     QStringList details;         // the server's or libcurl's own words for each failure of the run
     StatusFn waiting;
-    int attempt = 1;                // the try of the step under way
-    QElapsedTimer stepClock;        // since that try began
+    int attempt = 1;                // the try of the connection under way; 0: another step
+    QElapsedTimer stepClock;        // since that try, or step, began
     qint64 shownSecond = -1;        // the last second told to `waiting`
     bool connectionFailed = false;  // the last run ended for want of a connection
     bool cancelled = false;
     bool renaming = false;  // a rename is never cut in the middle: the server may have done it
 
     void renameOnServer(const QString& from, const QString& to) {
+        beginStep();
         renaming = true;
         struct Done {
             bool& flag;
@@ -118,7 +119,8 @@ struct ReceiveCommand::Impl {
         }
     }
 
-    // A new try of a step starts its clock; what it waits for is told as the seconds go by.
+    // A new try of the connection starts its clock; what it waits for is
+    // told as the seconds go by, from the first.
     void beginTry(int n) {
         attempt = n;
         stepClock.start();
@@ -126,13 +128,21 @@ struct ReceiveCommand::Impl {
         tellWaiting();
     }
 
+    // Another step on the server (listing, rename): told only once it has
+    // waited a whole second, so quick steps do not flicker in the bar.
+    void beginStep() {
+        attempt = 0;
+        stepClock.start();
+        shownSecond = -1;
+    }
+
     void tellWaiting() {
         if (!waiting || !stepClock.isValid()) return;
         const qint64 second = stepClock.elapsed() / 1000;
-        if (second == shownSecond) return;
+        if (second == shownSecond || (attempt == 0 && second < 1)) return;
         shownSecond = second;
         const QString what = QStringLiteral("aguardando o servidor… %1 s").arg(second);
-        waiting(tentativas() > 1
+        waiting(attempt > 0 && tentativas() > 1
                     ? QStringLiteral("Tentativa %1 de %2: %3").arg(attempt).arg(tentativas()).arg(what)
                     : what.left(1).toUpper() + what.mid(1));
     }
@@ -231,6 +241,7 @@ struct ReceiveCommand::Impl {
         // never names from an earlier run.
         QStringList names;
         try {
+            beginStep();
             names = ftp.listNames();
         } catch (const Error&) {
             names.clear();

@@ -859,6 +859,8 @@ TEST_F(WindowTest, PararEndsAReceiveWaitingOnASilentServer) {
     watch.stop();
 
     ASSERT_GE(clickedAt, 0) << texts.join(QLatin1Char('|')).toStdString();
+    RecordProperty("parar_ate_o_fim_ms", int(endedAt - clickedAt));
+    RecordProperty("maior_intervalo_sem_resposta_ms", int(longestGap));
     EXPECT_LT(endedAt - clickedAt, 1000);
     EXPECT_LT(longestGap, 1000) << "the window did not answer for " << longestGap << " ms";
     EXPECT_TRUE(stopShown);
