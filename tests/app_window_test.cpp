@@ -1197,4 +1197,50 @@ TEST_F(WindowTest, TheHistoryShowsFailedAndInterruptedRunsAsSuch) {
     EXPECT_EQ(tips.value("erro"), QStringLiteral("Diretório não encontrado no servidor FTP"));
 }
 
+// "Parar" in the middle of a transfer the server has stalled: the run ends at
+// once, no part of the file is left here and the server's copy keeps its
+// name for the next run.
+TEST_F(WindowTest, PararDuringAStalledTransferLeavesNoHalfFile) {
+    QTemporaryDir ftpRoot;
+    ASSERT_TRUE(ftpRoot.isValid());
+    QByteArray big;
+    while (big.size() < 512 * 1024) big += "ITE 0001 linha de teste\r\n";
+    writeFile(QDir(ftpRoot.path()).filePath(QStringLiteral("VENDAS000123.txt")), big);
+    rp::test::FtpServer server(ftpRoot.path(), {QStringLiteral("--stall-after"), QStringLiteral("16384")});
+    server.start();
+    {
+        rp::Settings s(ini_);
+        s.setConexao(QStringLiteral("FTP"), QStringLiteral("127.0.0.1"));
+        s.setConexao(QStringLiteral("PORTA"), QString::number(server.port()));
+        s.setConexao(QStringLiteral("USUARIO"), QString::fromLatin1(rp::test::FtpServer::kUser));
+        s.setSenha(QString::fromLatin1(rp::test::FtpServer::kPassword));
+        s.setConexao(QStringLiteral("DIRETORIO"), QStringLiteral("/"));
+    }
+    form().Representante->setText(QStringLiteral("123"));
+    qint64 clickedAt = -1;
+    bool partArrived = false;
+    QElapsedTimer clock;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        if (clickedAt >= 0 || !form().running() || form().ProgressBar1->value() <= 0) return;
+        partArrived = !QDir(work()).entryList(QDir::Files | QDir::Hidden).isEmpty();
+        clickedAt = clock.elapsed();
+        QTest::mouseClick(form().StopButton, Qt::LeftButton);
+    });
+    watch.start(20);
+    clock.start();
+    QTest::mouseClick(form().BitBtn2, Qt::LeftButton);
+    const qint64 endedAt = clock.elapsed();
+    watch.stop();
+
+    ASSERT_GE(clickedAt, 0);
+    EXPECT_TRUE(partArrived);  // stopped with part of the file here
+    EXPECT_LT(endedAt - clickedAt, 1000);
+    EXPECT_TRUE(errors_.isEmpty()) << errors_.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(form().Status->text(), QStringLiteral("Recebimento interrompido"));
+    EXPECT_EQ(QDir(work()).entryList(QDir::Files | QDir::Hidden), QStringList());
+    EXPECT_EQ(QDir(ftpRoot.path()).entryList(QDir::Files), QStringList({QStringLiteral("VENDAS000123.txt")}));
+    EXPECT_EQ(lastRun(form()).resultado(), QStringLiteral("interrompido"));
+}
+
 }  // namespace
