@@ -993,6 +993,10 @@ TEST_F(WindowTest, EnterSpaceAndAltPressTheMainWindowsButtons) {
 // Every label and button of the main window and of the settings dialog has
 // its own Alt letter; a label's letter goes to its box.
 TEST_F(DialogTest, AltLettersAreDistinctAndALabelsLetterGoesToItsBox) {
+    if (const QString shots = qEnvironmentVariable("RP_SCREENSHOT_DIR"); !shots.isEmpty()) {
+        dialog().grab().save(QDir(shots).filePath(QStringLiteral("configuracoes.png")));
+        form().grab().save(QDir(shots).filePath(QStringLiteral("principal.png")));
+    }
     for (QWidget* window : {static_cast<QWidget*>(&form()), static_cast<QWidget*>(&dialog())}) {
         QStringList letters;
         for (QWidget* w : window->findChildren<QWidget*>()) {
@@ -1044,8 +1048,8 @@ TEST_F(WindowTest, TheSettingsDialogOpensOnItsFirstBoxEveryTime) {
 // "Cancelar" and Esc put back what the boxes held when the dialog opened,
 // also a box already stored by leaving it; "Voltar" keeps what was typed.
 TEST_F(DialogTest, CancelarAndEscDropWhatWasTypedSinceTheDialogOpened) {
-    enum class Close { Cancelar, Esc, Voltar };
-    for (const Close how : {Close::Cancelar, Close::Esc, Close::Voltar}) {
+    enum class Close { Cancelar, AltC, Esc, Voltar, AltV };
+    for (const Close how : {Close::Cancelar, Close::AltC, Close::Esc, Close::Voltar, Close::AltV}) {
         {
             dialog().close();
             rp::Settings s(ini_);
@@ -1076,10 +1080,16 @@ TEST_F(DialogTest, CancelarAndEscDropWhatWasTypedSinceTheDialogOpened) {
             case Close::Voltar:
                 QTest::mouseClick(dialog().SpeedButton3, Qt::LeftButton);
                 break;
+            case Close::AltC:
+            case Close::AltV:
+                QTest::keyClick(dialog().DBEdit4, how == Close::AltC ? Qt::Key_C : Qt::Key_V,
+                                Qt::AltModifier);
+                (void)QTest::qWaitFor([&] { return !dialog().isVisible(); }, 1000);
+                break;
         }
-        EXPECT_FALSE(dialog().isVisible());
+        EXPECT_FALSE(dialog().isVisible()) << int(how);
         const rp::ConnectionSettings c = rp::Settings(ini_).conexao();
-        const bool kept = how == Close::Voltar;
+        const bool kept = how == Close::Voltar || how == Close::AltV;
         EXPECT_EQ(c.ftp, kept ? QStringLiteral("ftp.antigox") : QStringLiteral("ftp.antigo")) << int(how);
         EXPECT_EQ(c.usuario, QStringLiteral("maria"));
         EXPECT_EQ(c.senha, kept ? QStringLiteral("nova") : QStringLiteral("antiga")) << int(how);
