@@ -760,7 +760,8 @@ TEST(ReviewWindowProblems, TheToolTipCountsTheProblemsItLeavesOut) {
         EXPECT_EQ(window.findChild<QTableView*>(g)->horizontalScrollBar()->maximum(), 0) << g;
     EXPECT_EQ(window.findChild<QTableView*>("DBGrid1")->model()->rowCount(), 10000);
     if (qEnvironmentVariableIsSet("RP_SCREENSHOT_DIR"))
-        window.grab().save(QDir(qEnvironmentVariable("RP_SCREENSHOT_DIR")).filePath("pedidos_recebidos_10000.png"));
+        window.grab().save(
+            QDir(qEnvironmentVariable("RP_SCREENSHOT_DIR")).filePath("pedidos_recebidos_10000.png"));
     const QStringList lines = label->toolTip().split(QLatin1Char('\n'));
     ASSERT_EQ(lines.size(), 31);
     EXPECT_EQ(
