@@ -1,6 +1,7 @@
 #include "app/aplicacao.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QLineEdit>
 #include <cstdio>
 
@@ -46,6 +47,10 @@ void Aplicacao::criar() {
     resultado_ = std::make_unique<TFResultadoImportacao>(
         *tabelas_, [form1] { return form1->Representante->text(); }, form1);
     form1_->setResultadoImportacao(resultado_.get());
+    // Beside the settings, in a file of its own: the settings file holds
+    // only what the operator or `configurar` set.
+    resultado_->setLayoutFile(
+        QDir(settings_->folder()).filePath(QStringLiteral("receber-pedidos-janelas.ini")));
     analitico_ = std::make_unique<TRelAnalitico>(*tabelas_);
     sintetico_ = std::make_unique<TRelSintetico>(*tabelas_);
     resultado_->setReports(sintetico_.get(), analitico_.get());

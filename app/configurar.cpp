@@ -40,10 +40,11 @@ TFConfigura::TFConfigura(SettingsSource& DSParametros, QWidget* parent)
 
     Bevel1 = FormStyle::raisedBevel(this, QRect(5, 6, 370, 90));
 
-    Label1 = rightLabel(this, QStringLiteral("Servidor FTP:"), 10, 19, 109, 16);
-    Label2 = rightLabel(this, QStringLiteral("Usuário:"), 10, 43, 109, 16);
-    Label3 = rightLabel(this, QStringLiteral("Senha:"), 171, 43, 97, 16);
-    Label4 = rightLabel(this, QStringLiteral("Diretório Arquivos:"), 10, 67, 109, 16);
+    // Alt and the underlined letter go to the label's box.
+    Label1 = rightLabel(this, QStringLiteral("&Servidor FTP:"), 10, 19, 109, 16);
+    Label2 = rightLabel(this, QStringLiteral("&Usuário:"), 10, 43, 109, 16);
+    Label3 = rightLabel(this, QStringLiteral("S&enha:"), 171, 43, 97, 16);
+    Label4 = rightLabel(this, QStringLiteral("&Diretório Arquivos:"), 10, 67, 109, 16);
 
     DBEdit1 = box(this, "DBEdit1", 123, 15, 241, 23);
     DBEdit2 = box(this, "DBEdit2", 123, 39, 89, 23);
@@ -54,7 +55,7 @@ TFConfigura::TFConfigura(SettingsSource& DSParametros, QWidget* parent)
         {Label1, DBEdit1}, {Label2, DBEdit2}, {Label3, DBEdit3}, {Label4, DBEdit4}};
     for (const auto& [label, edit] : pairs) {
         label->setBuddy(edit);
-        edit->setAccessibleName(label->text().chopped(1));
+        edit->setAccessibleName(label->text().remove(u'&').chopped(1));
     }
     DBEdit3->setEchoMode(QLineEdit::Password);
     auto* stars = new PasswordStyle();
@@ -64,14 +65,24 @@ TFConfigura::TFConfigura(SettingsSource& DSParametros, QWidget* parent)
     for (int i = 0; i + 1 < boxes_.size(); ++i) setTabOrder(boxes_[i], boxes_[i + 1]);
     for (QLineEdit* edit : boxes_) {
         edit->installEventFilter(this);
-        connect(edit, &QLineEdit::editingFinished, this, [this, edit] { commit(edit); });
+        if (edit != DBEdit3) connect(edit, &QLineEdit::editingFinished, this, [this, edit] { commit(edit); });
     }
 
-    SpeedButton3 = FormStyle::pictureButton(this, "SpeedButton3", QStringLiteral("Voltar"),
-                                            QStringLiteral("voltar"), 32, QRect(385, 20, 81, 65));
+    // "Voltar" a little higher than its old place, to leave room for "Cancelar" under it.
+    SpeedButton3 = FormStyle::pictureButton(this, "SpeedButton3", QStringLiteral("&Voltar"),
+                                            QStringLiteral("voltar"), 32, QRect(385, 6, 81, 65));
     SpeedButton3->setAutoRaise(true);
     SpeedButton3->setFocusPolicy(Qt::NoFocus);
     connect(SpeedButton3, &QToolButton::clicked, this, &TFConfigura::SpeedButton3Click);
+    CancelButton = new QToolButton(this);
+    CancelButton->setObjectName(QStringLiteral("CancelButton"));
+    CancelButton->setText(QStringLiteral("&Cancelar"));
+    CancelButton->setFont(FormStyle::boldArial12());
+    CancelButton->setGeometry(385, 74, 81, 22);
+    CancelButton->setAutoRaise(true);
+    CancelButton->setFocusPolicy(Qt::NoFocus);
+    CancelButton->setToolTip(QStringLiteral("Desfaz o que foi digitado desde que a janela abriu (Esc)"));
+    connect(CancelButton, &QToolButton::clicked, this, &TFConfigura::cancelar);
 
     DBEdit1->setFocus();
 }
@@ -84,11 +95,14 @@ QString TFConfigura::fieldOf(QLineEdit* edit) const {
 }
 
 void TFConfigura::loadFields() {
+    opened_.clear();
+    written_.clear();
     for (QLineEdit* edit : boxes_) {
         QString value;
         const QString error = errorOf([&] { value = DSParametros_.text(fieldOf(edit)); });
         if (!error.isEmpty()) showError(this, error);
         edit->setText(value);  // also clears the box's modified flag
+        opened_ << value;
     }
 }
 
@@ -99,6 +113,7 @@ void TFConfigura::commit(QLineEdit* edit) {
     edit->setModified(false);
     const QString error = errorOf([&] { DSParametros_.setText(fieldOf(edit), edit->text()); });
     if (!error.isEmpty()) showError(this, error);
+    if (!written_.contains(edit)) written_ << edit;
 }
 
 void TFConfigura::commitAll() {
@@ -130,6 +145,19 @@ void TFConfigura::SpeedButton3Click() {
     close();
 }
 
+void TFConfigura::cancelar() {
+    cancelling_ = true;
+    close();
+}
+
+void TFConfigura::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        cancelar();
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}
+
 bool TFConfigura::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::KeyPress) {
         auto* edit = qobject_cast<QLineEdit*>(watched);
@@ -139,13 +167,30 @@ bool TFConfigura::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void TFConfigura::showEvent(QShowEvent* event) {
+    cancelling_ = false;
     loadFields();
     FormStyle::center(this);
     QDialog::showEvent(event);
+    // Every opening, not only the first: the focus left in another box
+    // would send "Enter, Enter" into the wrong field.
+    DBEdit1->setFocus(Qt::OtherFocusReason);
 }
 
 void TFConfigura::hideEvent(QHideEvent* event) {
-    commitAll();
+    if (!cancelling_) {
+        commitAll();
+    } else {
+        // Only the boxes stored since the opening go back; the password
+        // was never stored, and what was typed is dropped.
+        for (QLineEdit* edit : std::as_const(written_)) {
+            const QString error =
+                errorOf([&] { DSParametros_.setText(fieldOf(edit), opened_.at(boxes_.indexOf(edit))); });
+            if (!error.isEmpty()) showError(this, error);
+        }
+        for (QLineEdit* edit : boxes_) edit->setModified(false);
+    }
+    written_.clear();
+    cancelling_ = false;
     QDialog::hideEvent(event);
 }
 

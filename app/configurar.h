@@ -15,7 +15,10 @@ class SettingsSource;
 // "Configurações": the FTP host, user, password and remote directory.
 // Each box is bound to one field of the main window's DSParametros; what the
 // operator types is stored when the box loses the focus and when the dialog
-// closes, so there is no separate confirm or cancel.
+// closes ("Voltar", the close box). "Cancelar" (and Esc) puts back what the
+// boxes held when the dialog opened. The password is stored only when the
+// dialog closes: a stored one that cannot be read could not be put back.
+// Each opening starts in the first box.
 class TFConfigura : public QDialog {
     Q_OBJECT
 public:
@@ -32,16 +35,20 @@ public:
     QLineEdit* DBEdit3;         // SENHA, one "*" per character
     QLineEdit* DBEdit4;         // DIRETORIO
     QToolButton* SpeedButton3;  // Voltar
+    QToolButton* CancelButton;  // Cancelar
 
     // Key handler of the four boxes: Enter and Down go to the next box, Up to
     // the previous one, wrapping around. Returns true when it used the key.
     bool DBEdit1KeyDown(QLineEdit* sender, QKeyEvent* event);
     void SpeedButton3Click();
+    // "Cancelar": closes the dialog and puts back what the boxes held when it opened.
+    void cancelar();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     void loadFields();
@@ -50,7 +57,10 @@ private:
     QString fieldOf(QLineEdit* box) const;
 
     SettingsSource& DSParametros_;
-    QList<QLineEdit*> boxes_;  // tab order
+    QList<QLineEdit*> boxes_;    // tab order
+    QStringList opened_;         // what each box showed when the dialog opened
+    QList<QLineEdit*> written_;  // boxes stored since then
+    bool cancelling_ = false;
 };
 
 }  // namespace rp

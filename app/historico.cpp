@@ -125,7 +125,18 @@ void THistorico::reload() {
             Regional::dateTimeText(r.inicio), r.comando, r.vendedor, r.usuario, r.maquina, r.resultado()};
         for (int col = 0; col < cells.size(); ++col) {
             auto* item = new QTableWidgetItem(cells[col]);
-            if (!r.concluido) item->setForeground(QColor(176, 0, 0));
+            // A failed run in red, one the operator stopped in amber: both
+            // are seen at a glance among the finished ones.
+            if (r.interrompido)
+                item->setForeground(kInterrompido);
+            else if (!r.concluido)
+                item->setForeground(kErro);
+            if (!r.concluido && col == cells.size() - 1) {
+                QFont bold = item->font();
+                bold.setBold(true);
+                item->setFont(bold);
+                if (!r.mensagem.isEmpty()) item->setToolTip(r.mensagem);
+            }
             Execucoes->setItem(row, col, item);
         }
     }

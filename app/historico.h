@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QColor>
 #include <QDialog>
 #include <memory>
 
@@ -29,6 +30,9 @@ public:
 
     // How many runs the list shows at the most.
     static constexpr int kLimit = 1000;
+    // The colour of a failed run's row and of one the operator stopped.
+    static constexpr QColor kErro = QColor(176, 0, 0);
+    static constexpr QColor kInterrompido = QColor(168, 92, 0);
 
 protected:
     void showEvent(QShowEvent* event) override;

@@ -1,19 +1,26 @@
 #include "app/principal.h"
 
 #include <QApplication>
+#include <QDialog>
+#include <QDialogButtonBox>
 #include <QFrame>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QProgressBar>
+#include <QPushButton>
 #include <QToolButton>
+#include <QVBoxLayout>
 
 #include "app/configurar.h"
 #include "app/historico.h"
 #include "app/settings.h"
 #include "app/settingssource.h"
 #include "data/errors.h"
+#include "data/regional.h"
 #include "data/repcode.h"
 #include "data/runjournal.h"
 #include "data/stagedset.h"
@@ -60,8 +67,14 @@ public:
     bool fits(const QString& text) const {
         return fontMetrics().horizontalAdvance(text) <= contentsRect().width() - 4;
     }
+    std::function<void()> clicked;
 
 protected:
+    void mouseReleaseEvent(QMouseEvent* event) override {
+        QLabel::mouseReleaseEvent(event);
+        if (clicked && rect().contains(event->position().toPoint())) clicked();
+    }
+
     void paintEvent(QPaintEvent*) override {
         QPainter painter(this);
         drawFrame(&painter);
@@ -112,7 +125,7 @@ TForm1::TForm1(Settings& settings, Tabelas& tabelas, QWidget* parent)
 
     Bevel2 = FormStyle::raisedBevel(this, QRect(18, 8, 135, 105));
 
-    Label1 = new QLabel(QStringLiteral("Vendedor"), this);
+    Label1 = new QLabel(QStringLiteral("&Vendedor"), this);
     Label1->setFont(FormStyle::boldArial12());
     Label1->move(53, 38);
     Label1->adjustSize();
@@ -122,9 +135,9 @@ TForm1::TForm1(Settings& settings, Tabelas& tabelas, QWidget* parent)
     Representante->setGeometry(38, 56, 88, 23);
     Representante->setFont(FormStyle::boldArial12());
 
-    BitBtn2 = commandButton(this, "BitBtn2", QStringLiteral("Receber"), QStringLiteral("receber"), 158);
+    BitBtn2 = commandButton(this, "BitBtn2", QStringLiteral("&Receber"), QStringLiteral("receber"), 158);
     BitBtn3 =
-        commandButton(this, "BitBtn3", QStringLiteral("Gerar Vendas"), QStringLiteral("gerarvendas"), 267);
+        commandButton(this, "BitBtn3", QStringLiteral("&Gerar Vendas"), QStringLiteral("gerarvendas"), 267);
     connect(BitBtn2, &QToolButton::clicked, this, &TForm1::BitBtn2Click);
     connect(BitBtn3, &QToolButton::clicked, this, &TForm1::BitBtn3Click);
 
@@ -133,6 +146,7 @@ TForm1::TForm1(Settings& settings, Tabelas& tabelas, QWidget* parent)
     Status->setGeometry(0, height() - 16, width(), 16);
     Status->setFrameStyle(QFrame::Panel | QFrame::Raised);
     Status->setAlignment(Qt::AlignCenter);
+    static_cast<StatusLine*>(Status)->clicked = [this] { showFailedFiles(); };
 
     // In the free band between the buttons and the status line, as wide as
     // the controls above it, so nothing the window shows when idle moves.
@@ -146,8 +160,17 @@ TForm1::TForm1(Settings& settings, Tabelas& tabelas, QWidget* parent)
     bar->hide();
     ProgressBar1 = bar;
 
+    StopButton = new QPushButton(QStringLiteral("Parar"), this);
+    StopButton->setObjectName(QStringLiteral("StopButton"));
+    StopButton->setGeometry(312, 112, 60, 17);
+    StopButton->setFocusPolicy(Qt::NoFocus);  // Esc stops from wherever the focus is
+    StopButton->setToolTip(QStringLiteral("Parar (Esc)"));
+    StopButton->hide();
+    connect(StopButton, &QPushButton::clicked, this, &TForm1::stop);
+
     Representante->setToolTip(
-        QStringLiteral("Código do vendedor. F2: configurações · F3: histórico · F4: pedidos recebidos"));
+        QStringLiteral("Código do vendedor. F2: configurações · F3: histórico · F4: pedidos recebidos · "
+                       "F6: arquivos com erro"));
     connect(Representante, &QLineEdit::editingFinished, this, &TForm1::showVendedor);
     Representante->setAccessibleName(QStringLiteral("Vendedor"));
     Label1->setBuddy(Representante);
@@ -169,9 +192,26 @@ TForm1::~TForm1() = default;
 bool TForm1::eventFilter(QObject* watched, QEvent* event) {
     if (watched->isWidgetType() && static_cast<QWidget*>(watched)->window() == this) {
         // A running command lets the window repaint, and with it take
-        // input: what is typed or clicked meanwhile is dropped here.
-        if (running_ && isUserInput(event->type())) return true;
+        // input: what is typed or clicked meanwhile is dropped here, but
+        // for "Parar" and Esc, which stop it.
+        if (running_ && isUserInput(event->type())) {
+            if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape)
+                stop();
+            if (watched == StopButton && event->type() != QEvent::MouseButtonDblClick &&
+                event->type() != QEvent::KeyPress && event->type() != QEvent::KeyRelease)
+                return QWidget::eventFilter(watched, event);
+            return true;
+        }
         if (event->type() == QEvent::KeyPress && FormKeyDown(static_cast<QKeyEvent*>(event))) return true;
+        // Enter presses the focused button, as Space does (Enter in the code
+        // box starts nothing).
+        if (event->type() == QEvent::KeyPress && (watched == BitBtn2 || watched == BitBtn3)) {
+            const int key = static_cast<QKeyEvent*>(event)->key();
+            if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+                static_cast<QToolButton*>(watched)->click();
+                return true;
+            }
+        }
     }
     return QWidget::eventFilter(watched, event);
 }
@@ -200,6 +240,10 @@ bool TForm1::FormKeyDown(QKeyEvent* event) {
     }
     if (event->key() == Qt::Key_F4) {
         if (!running_) abrirPedidosRecebidos();
+        return true;
+    }
+    if (event->key() == Qt::Key_F6) {
+        if (!running_) showFailedFiles();
         return true;
     }
     if (event->key() != Qt::Key_F2) return false;
@@ -242,6 +286,21 @@ void TForm1::showProgress(const Progress& progress, ProgressUnit unit) {
     QCoreApplication::processEvents();
 }
 
+void TForm1::showWaiting(const QString& text) {
+    auto* bar = static_cast<StepBar*>(ProgressBar1);
+    bar->setRange(0, 0);  // busy: nobody knows when the server answers
+    bar->setShownText(text);
+    bar->show();
+    QCoreApplication::processEvents();
+}
+
+void TForm1::stop() {
+    if (!running_ || stopRequested_) return;
+    stopRequested_ = true;
+    StopButton->setEnabled(false);
+    if (cancelCommand_) cancelCommand_();
+}
+
 void TForm1::hideProgress() {
     ProgressBar1->hide();
     ProgressBar1->setToolTip(QString());
@@ -267,13 +326,24 @@ bool TForm1::readRepresentante(const QString& emptyMessage) {
 void TForm1::runCommand(const std::function<void()>& command) {
     if (running_) return;
     QString error;
+    QString stopped;
+    stopRequested_ = false;
+    ProgressBar1->setGeometry(18, 114, 290, 14);
+    StopButton->setEnabled(true);
+    StopButton->show();
     {
         struct Running {
             bool& flag;
             explicit Running(bool& f) : flag(f) { flag = true; }
             ~Running() { flag = false; }
         } running(running_);
-        error = errorOf(command);
+        error = errorOf([&] {
+            try {
+                command();
+            } catch (const Interrupted& e) {
+                stopped = e.text();
+            }
+        });
         // What was typed or clicked while the command ran, and is still on
         // its way, goes now, while the window still refuses it: a key typed
         // during the connection must not land in the code box afterwards.
@@ -281,7 +351,11 @@ void TForm1::runCommand(const std::function<void()>& command) {
         QCoreApplication::sendPostedEvents();
     }
     hideProgress();
+    StopButton->hide();
+    ProgressBar1->setGeometry(18, 114, 354, 14);
     cancelCommand_ = nullptr;
+    stopRequested_ = false;
+    if (!stopped.isEmpty()) setStatusText(stopped);
     if (closing_) {
         // The window is gone: nobody is there to read a box.
         closing_ = false;
@@ -304,25 +378,45 @@ void TForm1::BitBtn2Click() {
             ~ForgetReceive() { cancel = nullptr; }
         } forgetReceive{cancelCommand_};
         // The status line says "Baixando" and the file; the bar gives its bytes.
+        receive.setWaiting([this](const QString& text) { showWaiting(text); });
         receive.setProgress([this](const Progress& p) {
             showProgress(Progress{QString(), p.done, p.total}, ProgressUnit::Bytes);
             ProgressBar1->setToolTip(p.step);
         });
         // However the run ends, the status line's tool tip holds the server's
         // or libcurl's own words behind a short sentence.
+        failedFiles_.clear();
         struct ShowDetails {
             QLabel* status;
             const ReceiveCommand& receive;
+            QStringList& failed;
             ~ShowDetails() {
-                if (!receive.errorDetails().isEmpty())
-                    status->setToolTip(receive.errorDetails().join(QLatin1Char('\n')));
+                QStringList tip = receive.errorDetails();
+                // Each failed file in Portuguese, the server's own words after it.
+                for (const ReceiveCommand::FileResult& r : receive.results()) {
+                    if (r.error.isEmpty()) continue;
+                    const QString reason =
+                        r.error == r.detail ? QStringLiteral("Falha ao receber o arquivo") : r.error;
+                    failed << (r.detail.isEmpty() || r.detail == reason
+                                   ? QStringLiteral("%1: %2").arg(r.name, reason)
+                                   : QStringLiteral("%1: %2 (%3)").arg(r.name, reason, r.detail));
+                }
+                if (!failed.isEmpty())
+                    tip << QStringLiteral("Clique aqui ou tecle F6 para ver os arquivos com erro");
+                if (!tip.isEmpty()) status->setToolTip(tip.join(QLatin1Char('\n')));
             }
-        } showDetails{Status, receive};
+        } showDetails{Status, receive, failedFiles_};
         RunRecorder journal(&tabelas_.databases(), QStringLiteral("receber"), Representante->text(),
                             [this](const QString& text) { journalWarning(text); });
         journal([&] {
             try {
                 receive.run(Representante->text());
+            } catch (const Error& e) {
+                journal.record().detalhes = receive.journalLines();
+                // The status line ends on why the run ended ("Diretório não
+                // encontrado…"); a failed connection has said so already.
+                if (!receive.connectionFailed()) setStatusText(e.message());
+                throw;
             } catch (...) {
                 journal.record().detalhes = receive.journalLines();
                 throw;
@@ -339,7 +433,13 @@ void TForm1::BitBtn3Click() {
     runCommand([this] {
         if (!readRepresentante(QStringLiteral("Clique em Receber para Selecionar o Vendedor"))) return;
         ImportRun run(tabelas_, settings_.pasta(), [this](const QString& text) { setStatusText(text); });
-        run.setProgress([this](const Progress& p) { showProgress(p, ProgressUnit::Percent); });
+        run.setProgress([this](const Progress& p) {
+            showProgress(p, ProgressUnit::Percent);
+            // Thrown inside the run's transaction: the staging is as it was
+            // and every file stays in the work folder.
+            if (stopRequested_)
+                throw Interrupted(QStringLiteral("Importação interrompida: os arquivos continuam na pasta"));
+        });
         const QString code = Representante->text();
         RunRecorder journal(&tabelas_.databases(), QStringLiteral("gerar"), code,
                             [this](const QString& text) { journalWarning(text); });
@@ -370,6 +470,10 @@ void TForm1::BitBtn3Click() {
             hideProgress();
             setStatusText(e.message());
             return;
+        } catch (const Error& e) {
+            // The status line ends on why the run ended, not on its last step.
+            setStatusText(e.message());
+            throw;
         }
         hideProgress();
         if (staged) {
@@ -381,10 +485,10 @@ void TForm1::BitBtn3Click() {
             // waiting (a window closed with "Cancelar").
             tabelas_.Pedidos.refresh();
             if (tabelas_.Pedidos.recordCount() > 0)
-                abrirPedidosRecebidos(QStringLiteral("Não há arquivos do vendedor %1 para importar.\n\n"
-                                                     "Abrir os pedidos já recebidos (%2)?")
-                                          .arg(code)
-                                          .arg(tabelas_.Pedidos.recordCount()));
+                abrirPedidosRecebidos(
+                    QStringLiteral("Não há arquivos do vendedor %1 para importar.\n\n"
+                                   "Abrir os pedidos já recebidos (%2)?")
+                        .arg(code, Regional::locale().toString(tabelas_.Pedidos.recordCount())));
         }
         Representante->clear();
     });
@@ -405,14 +509,40 @@ void TForm1::abrirPedidosRecebidos(const QString& question) {
         // reports read the box while the window is open.
         const QString before = Representante->text();
         if (!dono.isEmpty()) Representante->setText(dono);
-        StatusMessage(
-            QStringLiteral("Pedidos recebidos do vendedor %1: %2").arg(Representante->text()).arg(count));
+        StatusMessage(QStringLiteral("Pedidos recebidos do vendedor %1: %2")
+                          .arg(Representante->text(),
+                               Regional::count(count, QStringLiteral("pedido"), QStringLiteral("pedidos"))));
         tabelas_.Pedidos.first();
         tabelas_.Itens.first();
         FResultadoImportacao_->exec();
         Representante->setText(question.isEmpty() ? before : QString());
     });
     if (!error.isEmpty()) showError_(error);
+}
+
+void TForm1::showFailedFiles() {
+    if (failedFiles_.isEmpty()) return;
+    QDialog list(this);
+    list.setObjectName(QStringLiteral("ArquivosComErro"));
+    list.setWindowTitle(QStringLiteral("Arquivos com erro"));
+    auto* layout = new QVBoxLayout(&list);
+    const qint64 n = failedFiles_.size();
+    auto* heading = new QLabel(
+        Regional::count(n, QStringLiteral("arquivo"), QStringLiteral("arquivos")) +
+            (n == 1 ? QStringLiteral(" não foi recebido:") : QStringLiteral(" não foram recebidos:")),
+        &list);
+    auto* files = new QListWidget(&list);
+    files->setObjectName(QStringLiteral("Arquivos"));
+    files->addItems(failedFiles_);
+    files->setAccessibleName(QStringLiteral("Arquivos com erro"));
+    heading->setBuddy(files);
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Close, &list);
+    connect(buttons, &QDialogButtonBox::rejected, &list, &QDialog::reject);
+    layout->addWidget(heading);
+    layout->addWidget(files);
+    layout->addWidget(buttons);
+    list.resize(qMax(480, files->sizeHintForColumn(0) + 40), 220);
+    list.exec();
 }
 
 void TForm1::showVendedor() {

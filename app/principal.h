@@ -11,6 +11,7 @@ class QKeyEvent;
 class QLabel;
 class QLineEdit;
 class QProgressBar;
+class QPushButton;
 class QToolButton;
 
 namespace rp {
@@ -47,6 +48,9 @@ public:
     // Just over the status line, and only while a command runs: how far it
     // has got, its step in the tool tip. The status line keeps its messages.
     QProgressBar* ProgressBar1;
+    // "Parar", beside the bar while a command runs: it (or Esc) ends the
+    // command at its next safe point. The only control a running command takes.
+    QPushButton* StopButton;
 
     // Key preview: F2, whatever Shift, Ctrl or Alt, opens the settings dialog;
     // F3 opens the run history ("Histórico"); F4 opens "Pedidos Recebidos" on
@@ -63,6 +67,12 @@ public:
     // wrong code is seen before "Receber"; an unknown code is said so.
     void showVendedor();
 
+    // After a receive in which some files failed: each of them with why, in
+    // a list of its own ("Arquivos com erro"); a click on the status line or
+    // F6 opens it. Nothing when the last receive had no failed file.
+    void showFailedFiles();
+    const QStringList& failedFiles() const { return failedFiles_; }
+
     // Sets the status line and lets the window repaint and take input.
     void StatusMessage(const QString& text);
     // Sets the status line only (the import run's per-order text).
@@ -72,6 +82,14 @@ public:
     // lets the window repaint; both at most every 50 ms, so a run that
     // reports thousands of times pays for a few dozen repaints.
     void showProgress(const Progress& progress, ProgressUnit unit);
+    // What the running command waits for ("Tentativa 2 de 3: aguardando o
+    // servidor… 4 s"), in the bar, at once.
+    void showWaiting(const QString& text);
+
+    // "Parar": "Receber" ends at its next safe point (no half file, no rename
+    // cut in the middle), "Gerar Vendas" undoes its import; both are
+    // journalled as `interrompido`. Nothing while no command runs.
+    void stop();
 
     // True while "Receber" or "Gerar Vendas" runs. The window then takes no
     // key and no click (it still repaints), so nothing typed or clicked
@@ -105,6 +123,8 @@ private:
     THistorico* FHistorico_ = nullptr;
     bool running_ = false;
     bool closing_ = false;                 // closed while a command ran: no error box after it
+    bool stopRequested_ = false;           // "Parar" during the running command
+    QStringList failedFiles_;              // the last receive's failed files, one line each
     std::function<void()> cancelCommand_;  // ends the running command early, when it can
     ProgressPacer progressPacer_;
     std::function<void(const QString&)> showError_;

@@ -79,6 +79,9 @@ bool CursorModel::setData(const QModelIndex& index, const QVariant& value, int r
         if (cursor_.recNo() != index.row()) cursor_.moveTo(index.row());
         cursor_.edit();
         cursor_.setText(columns_[index.column()].field, value.toString());
+    } catch (const ConversionError&) {
+        emit editFailed(conversionMessage(index.column(), value.toString()));
+        return false;
     } catch (const Error& e) {
         // Exceptions must not cross the view's code: the window shows the message.
         emit editFailed(e.text());
@@ -86,6 +89,27 @@ bool CursorModel::setData(const QModelIndex& index, const QVariant& value, int r
     }
     emit dataChanged(index, index);
     return true;
+}
+
+QString CursorModel::conversionMessage(int column, const QString& typed) const {
+    const GridColumn& c = columns_.at(column);
+    const FieldDecl* f = cursor_.decl().field(c.field);
+    QString what;
+    switch (f ? f->kind : FieldKind::Text) {
+        case FieldKind::Float:
+            what = QStringLiteral("não é um número válido");
+            break;
+        case FieldKind::Integer:
+            what = QStringLiteral("não é um número inteiro válido");
+            break;
+        case FieldKind::Date:
+            what = QStringLiteral("não é uma data válida");
+            break;
+        default:
+            what = QStringLiteral("não é um valor válido");
+            break;
+    }
+    return QStringLiteral("'%1' %2 para a coluna \"%3\"").arg(typed, what, c.title);
 }
 
 }  // namespace rp

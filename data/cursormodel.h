@@ -40,8 +40,14 @@ public:
     // applied when the event loop next runs).
     void resync();
 
+    // What the grid says of a typed value that does not convert into the
+    // column's field: in Portuguese and naming the column by its title
+    // ("'31/02/2026' não é uma data válida para a coluna \"Data\""), not by
+    // the field's name as the table's own message does.
+    QString conversionMessage(int column, const QString& typed) const;
+
 signals:
-    // An edit that did not convert ("'x' is not a valid date", ...); nothing was changed.
+    // An edit that did not convert; nothing was changed.
     void editFailed(const QString& text);
 
 private:

@@ -49,6 +49,20 @@ public:
     using Error::Error;
 };
 
+// The operator stopped a run ("Parar", a closed window). Not an Error: nothing
+// failed, so no file is marked as failed and no error box is shown; the run
+// undoes what it had not finished and its journal record says `interrompido`.
+class Interrupted : public std::exception {
+public:
+    explicit Interrupted(QString message) : message_(std::move(message)), utf8_(message_.toUtf8()) {}
+    const QString& text() const { return message_; }
+    const char* what() const noexcept override { return utf8_.constData(); }
+
+private:
+    QString message_;
+    QByteArray utf8_;
+};
+
 // The text of any exception, as the operator sees it.
 QString errorMessage(std::exception_ptr error);
 // Runs a command and returns the text of the error that ended it; empty when

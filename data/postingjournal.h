@@ -3,8 +3,8 @@
 #include <QDateTime>
 #include <QHash>
 #include <QString>
-#include <functional>
 #include <QVector>
+#include <functional>
 #include <optional>
 
 namespace rp {

@@ -193,4 +193,8 @@ QString Regional::dateTimeText(const QDateTime& when) {
     return s;
 }
 
+QString Regional::count(qint64 n, const QString& one, const QString& many) {
+    return current().toString(n) + QLatin1Char(' ') + (n == 1 || n == -1 ? one : many);
+}
+
 }  // namespace rp

@@ -43,6 +43,10 @@ public:
 
     // Short date, a space and the long time; the time is left out at exactly midnight.
     static QString dateTimeText(const QDateTime& when);
+
+    // A count and its noun, one or many, the count with the regional
+    // thousands separator: "1 pedido", "0 pedidos", "10.000 pedidos".
+    static QString count(qint64 n, const QString& one, const QString& many);
 };
 
 }  // namespace rp

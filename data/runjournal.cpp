@@ -19,6 +19,7 @@ namespace rp {
 namespace {
 const QString kDone = QStringLiteral("concluído");
 const QString kFailed = QStringLiteral("erro");
+const QString kInterrupted = QStringLiteral("interrompido");
 
 // A run is logged under the part of the program that does it.
 using LogCategory = const QLoggingCategory& (*)();
@@ -51,7 +52,8 @@ void logOutcome(const RunRecord& run) {
 }  // namespace
 
 QString RunRecord::resultado() const {
-    return concluido ? kDone : kFailed;
+    if (concluido) return kDone;
+    return interrompido ? kInterrupted : kFailed;
 }
 
 RunJournal::RunJournal(Connection& connection) : connection_(connection) {}
@@ -115,6 +117,7 @@ QVector<RunRecord> RunJournal::list(const Filter& filter) {
         r.usuario = row.column(5).toString();
         r.maquina = row.column(6).toString();
         r.concluido = row.column(7).toString() == kDone;
+        r.interrompido = row.column(7).toString() == kInterrupted;
         r.mensagem = row.column(8).toString();
         const QString detalhes = row.column(9).toString();
         if (!detalhes.isEmpty()) r.detalhes = detalhes.split(QLatin1Char('\n'));

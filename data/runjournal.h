@@ -27,10 +27,11 @@ struct RunRecord {
     QString usuario;  // the operating-system user
     QString maquina;  // the machine's host name
     bool concluido = false;
-    QString mensagem;  // the error's whole text when the run failed
+    bool interrompido = false;  // stopped by the operator; concluido is false then
+    QString mensagem;           // the error's whole text when the run failed
     QStringList detalhes;
 
-    QString resultado() const;  // "concluído" / "erro"
+    QString resultado() const;  // "concluído" / "erro" / "interrompido"
 };
 
 // The run journal (RP_HISTORICO in the PEDIDOS database, so every machine
@@ -87,6 +88,10 @@ public:
                 finish(true, {});
                 return result;
             }
+        } catch (const Interrupted& stopped) {
+            run_.interrompido = true;
+            finish(false, stopped.text());
+            throw;
         } catch (...) {
             finish(false, errorMessage(std::current_exception()));
             throw;

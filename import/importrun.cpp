@@ -405,6 +405,8 @@ void ImportRun::importSources(const QVector<Source>& sources, const QString& cod
         currentLine_ = -1;
         try {
             importFile(sources[seq], seq, code);
+        } catch (const Interrupted&) {
+            throw;  // stopped by the operator: no file or line is at fault
         } catch (Error& e) {
             // The same error, of the same kind, now knowing where it happened.
             e.setLocation(sources[seq].name, currentLine_ + 1);

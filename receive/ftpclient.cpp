@@ -177,6 +177,11 @@ bool FtpError::isTransient() const {
 
 struct FtpClient::Impl {
     CURL* curl = nullptr;
+    // The operations run through a multi handle of our own, which also
+    // keeps the connection (and the login) from one operation to the next:
+    // easy_perform waits up to a second at a time while a server is silent,
+    // and a window must answer its "Parar" sooner than that.
+    CURLM* multi = nullptr;
     bool connected = false;
     bool busy = false;
     bool sftp = false;
@@ -188,6 +193,8 @@ struct FtpClient::Impl {
     int idleTimeoutSec = 120;
     ProgressHandler progress;
     Clock::time_point lastProgress{};
+    curl_off_t lastDownloaded = 0;  // what the last progress call was told
+    curl_off_t lastTotal = 0;
 
     char errorBuffer[CURL_ERROR_SIZE] = {};
     QByteArray lastReply;     // last complete reply line of this operation
@@ -210,6 +217,10 @@ struct FtpClient::Impl {
             curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 1L);
             curl_easy_cleanup(curl);
             curl = nullptr;
+        }
+        if (multi) {
+            curl_multi_cleanup(multi);  // closes the connection it kept
+            multi = nullptr;
         }
         connected = false;
     }
@@ -316,17 +327,56 @@ struct FtpClient::Impl {
     static int onProgress(void* user, curl_off_t downloadTotal, curl_off_t downloaded, curl_off_t,
                           curl_off_t) {
         auto* self = static_cast<Impl*>(user);
-        if (!self->progress) return 0;
+        self->lastDownloaded = downloaded;
+        self->lastTotal = downloadTotal;
+        return self->tell() ? 0 : 1;  // 1 ends the transfer; perform() throws the kept exception
+    }
+
+    // The progress handler, at most every kProgressInterval; false when it threw.
+    bool tell() {
+        if (!progress || callbackError) return !callbackError;
         const auto now = Clock::now();
-        if (now - self->lastProgress < kProgressInterval) return 0;
-        self->lastProgress = now;
+        if (now - lastProgress < kProgressInterval) return true;
+        lastProgress = now;
         try {
-            self->progress(qint64(downloaded), qint64(downloadTotal));
+            progress(qint64(lastDownloaded), qint64(lastTotal));
         } catch (...) {
-            self->callbackError = std::current_exception();
-            return 1;  // ends the transfer; perform() throws the kept exception
+            callbackError = std::current_exception();
+            return false;
         }
-        return 0;
+        return true;
+    }
+
+    // One operation on the easy handle, through the multi handle, waking at
+    // least every kProgressInterval so the progress handler is called while
+    // nothing arrives. A handler that throws ends the operation there.
+    CURLcode run() {
+        lastDownloaded = 0;
+        lastTotal = 0;
+        if (curl_multi_add_handle(multi, curl) != CURLM_OK) return CURLE_FAILED_INIT;
+        CURLcode rc = CURLE_OK;
+        int running = 1;
+        while (running > 0) {
+            if (curl_multi_perform(multi, &running) != CURLM_OK) {
+                rc = CURLE_FAILED_INIT;
+                break;
+            }
+            if (running == 0) break;
+            if (curl_multi_poll(multi, nullptr, 0, int(kProgressInterval.count()), nullptr) != CURLM_OK) {
+                rc = CURLE_FAILED_INIT;
+                break;
+            }
+            if (!tell()) {
+                rc = CURLE_ABORTED_BY_CALLBACK;
+                break;
+            }
+        }
+        int left = 0;
+        while (CURLMsg* message = curl_multi_info_read(multi, &left))
+            if (message->msg == CURLMSG_DONE && message->easy_handle == curl) rc = message->data.result;
+        // Mid-transfer (a handler that threw), this drops the connection.
+        curl_multi_remove_handle(multi, curl);
+        return rc;
     }
 
     // The text the operator sees: a refusal is told in the server's words
@@ -407,7 +457,7 @@ struct FtpClient::Impl {
         partialReply.clear();
         fileSinkError.clear();
         callbackError = nullptr;
-        const CURLcode rc = curl_easy_perform(curl);
+        const CURLcode rc = run();
         curl_easy_setopt(curl, CURLOPT_QUOTE, nullptr);
         curl_easy_setopt(curl, CURLOPT_CUSTOMREQUEST, nullptr);
         if (callbackError) std::rethrow_exception(std::exchange(callbackError, nullptr));
@@ -426,7 +476,8 @@ struct FtpClient::Impl {
     void open(const ConnectionSettings& s) {
         initCurlOnce();
         curl = curl_easy_init();
-        if (!curl) throw FtpError(said(QStringLiteral("Não foi possível iniciar o cliente FTP")));
+        multi = curl_multi_init();
+        if (!curl || !multi) throw FtpError(said(QStringLiteral("Não foi possível iniciar o cliente FTP")));
 
         const QByteArray user = s.usuario.toUtf8();
         const QByteArray password = s.senha.toUtf8();

@@ -5,6 +5,7 @@
 
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QMap>
@@ -132,6 +133,13 @@ bool placeFile(const QString& from, const QString& to) {
 }  // namespace
 
 struct ReceiveCommand::Impl {
+    Impl(std::function<ConnectionSettings()> settings_, QString workFolder_, StatusFn status_,
+         std::function<void()> processEvents_)
+        : settings(std::move(settings_)),
+          workFolder(std::move(workFolder_)),
+          status(std::move(status_)),
+          processEvents(std::move(processEvents_)) {}
+
     std::function<ConnectionSettings()> settings;
     QString workFolder;
     StatusFn status;
@@ -143,6 +151,11 @@ struct ReceiveCommand::Impl {
     ConnectionSettings current;  // this run's settings
     QStringList tries;           // journal lines of the tries that failed, and of the one after them
     QStringList details;         // the server's or libcurl's own words for each failure of the run
+    StatusFn waiting;
+    int attempt = 1;                // the try of the connection under way; 0: another step
+    QElapsedTimer stepClock;        // since that try, or step, began
+    qint64 shownSecond = -1;        // the last second told to `waiting`
+    bool connectionFailed = false;  // the last run ended for want of a connection
     bool cancelled = false;
     bool renaming = false;    // a rename is never cut in the middle: the server may have done it
     QSet<QString> onServer;   // the directory's names as this run knows them
@@ -150,6 +163,7 @@ struct ReceiveCommand::Impl {
     QString lastSummary;
 
     void renameOnServer(const QString& from, const QString& to) {
+        beginStep();
         renaming = true;
         struct Done {
             bool& flag;
@@ -176,11 +190,48 @@ struct ReceiveCommand::Impl {
     void waitBefore(int next) const {
         const qint64 ms = qint64(std::max(0, current.firstRetryDelayMs)) << std::min(next - 2, 10);
         const QDeadlineTimer deadline(ms);
+        qint64 shown = -1;
         while (!deadline.hasExpired()) {
+            const qint64 left = (deadline.remainingTime() + 999) / 1000;
+            if (waiting && left != shown) {
+                shown = left;
+                waiting(QStringLiteral("Tentativa %1 de %2 falhou; nova tentativa em %3 s")
+                            .arg(next - 1)
+                            .arg(tentativas())
+                            .arg(left));
+            }
             if (processEvents) processEvents();
             if (cancelled) throw Cancelled();
             QThread::msleep(std::min<qint64>(50, std::max<qint64>(1, deadline.remainingTime())));
         }
+    }
+
+    // A new try of the connection starts its clock; what it waits for is
+    // told as the seconds go by, from the first.
+    void beginTry(int n) {
+        attempt = n;
+        stepClock.start();
+        shownSecond = -1;
+        tellWaiting();
+    }
+
+    // Another step on the server (listing, rename): told only once it has
+    // waited a whole second, so quick steps do not flicker in the bar.
+    void beginStep() {
+        attempt = 0;
+        stepClock.start();
+        shownSecond = -1;
+    }
+
+    void tellWaiting() {
+        if (!waiting || !stepClock.isValid()) return;
+        const qint64 second = stepClock.elapsed() / 1000;
+        if (second == shownSecond || (attempt == 0 && second < 1)) return;
+        shownSecond = second;
+        const QString what = QStringLiteral("aguardando o servidor… %1 s").arg(second);
+        waiting(attempt > 0 && tentativas() > 1
+                    ? QStringLiteral("Tentativa %1 de %2: %3").arg(attempt).arg(tentativas()).arg(what)
+                    : what.left(1).toUpper() + what.mid(1));
     }
 
     QString tryLine(const QString& step, int attempt, const QString& outcome) const {
@@ -196,6 +247,7 @@ struct ReceiveCommand::Impl {
     // want of a connection and ends the run; a refused directory ends it too.
     void openSession() {
         for (int attempt = 1;; ++attempt) {
+            beginTry(attempt);
             try {
                 ftp.connect(current);
             } catch (const FtpError& e) {
@@ -222,6 +274,7 @@ struct ReceiveCommand::Impl {
                     continue;
                 }
                 if (ftp.isConnected()) keepDetail(QStringLiteral("Diretório ") + current.diretorio, e);
+                connectionFailed = !ftp.isConnected();
                 throw;
             }
             if (attempt > 1)
@@ -230,8 +283,10 @@ struct ReceiveCommand::Impl {
         }
     }
 
-    // After a transfer cut off: a new connection in the same directory, once.
-    bool reopenSession() {
+    // After a transfer cut off (n: its try), or to look at the server again
+    // after a lost reply (0): a new connection in the same directory, once.
+    bool reopenSession(int n = 0) {
+        beginTry(n);
         try {
             ftp.connect(current);
             ftp.changeDirectory(current.diretorio);
@@ -274,6 +329,7 @@ struct ReceiveCommand::Impl {
         // never names from an earlier run.
         QStringList names;
         try {
+            beginStep();
             names = ftp.listNames();
         } catch (const Error&) {
             names.clear();
@@ -419,7 +475,7 @@ struct ReceiveCommand::Impl {
                 tries << tryLine(name, attempt, e.text());
                 if (attempt >= tentativas()) throw;
                 waitBefore(attempt + 1);
-                if (!reopenSession()) throw;
+                if (!reopenSession(attempt + 1)) throw;
             }
         }
         const qint64 size = QFileInfo(path).size();
@@ -546,6 +602,8 @@ struct ReceiveCommand::Impl {
         } catch (const Error& e) {
             keepDetail(name, e);
             QString error = e.text();
+            const auto* ftpError = dynamic_cast<const FtpError*>(&e);
+            result().detail = ftpError ? ftpError->detail() : e.text();
             if (!result().localName.isEmpty()) {
                 error += QStringLiteral(
                              "; o arquivo está guardado aqui como %1 e o servidor ainda o tem: no "
@@ -574,29 +632,24 @@ struct ReceiveCommand::Impl {
 
 ReceiveCommand::ReceiveCommand(std::function<ConnectionSettings()> settings, QString workFolder,
                                StatusFn status, std::function<void()> processEvents)
-    : d_(std::unique_ptr<Impl>(new Impl{std::move(settings),
-                                        std::move(workFolder),
-                                        std::move(status),
-                                        std::move(processEvents),
-                                        {},
-                                        {},
-                                        {},
-                                        {},
-                                        {},
-                                        {},
-                                        {},
-                                        {},
-                                        {},
-                                        {},
-                                        {},
-                                        {}})) {
+    : d_(std::make_unique<Impl>(std::move(settings), std::move(workFolder), std::move(status),
+                                std::move(processEvents))) {
     Impl* d = d_.get();
     d_->ftp.setProgressHandler([d](qint64 received, qint64 total) {
         d->transferred(received, total);
+        if (d->fetching.isEmpty()) d->tellWaiting();
         if (d->processEvents) d->processEvents();
         // Not an rp::Error: the file is not one that failed, the whole run ends.
         if (d->cancelled && !d->renaming) throw Cancelled();
     });
+}
+
+bool ReceiveCommand::connectionFailed() const {
+    return d_->connectionFailed;
+}
+
+void ReceiveCommand::setWaiting(StatusFn waiting) {
+    d_->waiting = std::move(waiting);
 }
 
 void ReceiveCommand::cancel() {
@@ -678,6 +731,7 @@ int ReceiveCommand::run(const QString& code) {
     d_->tries.clear();
     d_->details.clear();
     d_->cancelled = false;
+    d_->connectionFailed = false;
     const ReceiveLock lock(d_->workFolder);
     d_->show(QStringLiteral("Vendedor: ") + code);
     const QStringList names = d_->startRun(code);
@@ -692,6 +746,7 @@ int ReceiveCommand::runAll() {
     d_->tries.clear();
     d_->details.clear();
     d_->cancelled = false;
+    d_->connectionFailed = false;
     const ReceiveLock lock(d_->workFolder);
     const QStringList names = d_->startRun(QStringLiteral("todos"));
     QStringList codes;

@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 
+#include "data/errors.h"
 #include "data/status.h"
 #include "receive/connectionsettings.h"
 
@@ -44,9 +45,15 @@ public:
     // Ends the run at the next moment it waits on the network (a closed
     // window): the transfer under way stops and leaves no file; run() throws.
     void cancel();
-    struct Cancelled : std::exception {
-        const char* what() const noexcept override { return "Recebimento interrompido"; }
+    struct Cancelled : Interrupted {
+        Cancelled() : Interrupted(QStringLiteral("Recebimento interrompido")) {}
     };
+
+    // Told what the run waits for, about once a second while it waits on the
+    // server outside a transfer or between two tries: "Tentativa 2 de 3:
+    // aguardando o servidor… 4 s", "Tentativa 1 de 3 falhou; nova tentativa
+    // em 2 s". With one try the text has no counter.
+    void setWaiting(StatusFn waiting);
 
     // What became of each of the rep's files in the last run, for the run journal.
     struct FileResult {
@@ -58,6 +65,7 @@ public:
         QString localName;         // its name in the work folder (a free one when name was taken)
         bool alreadyHere = false;  // the same content had arrived before: only archived now
         QString error;             // why it failed; empty when it arrived
+        QString detail;            // the server's reply or libcurl's text behind error
         bool waiting = false;      // still changing on the server: left there for the next run
         QString badName;           // why this machine cannot store the name; it was left on the server
 
@@ -79,6 +87,9 @@ public:
     // For each failure of the last run, what the operator read and the
     // server's reply or libcurl's text behind it ("Conexão: ... (...)").
     QStringList errorDetails() const;
+    // Whether the last run ended because no connection could be made; its
+    // status messages have then said why already (the connection's sentence).
+    bool connectionFailed() const;
 
     // The rep of a file that arrived, read back from one of those lines
     // (any run's, window or command line, one rep or all); empty for a

@@ -78,7 +78,9 @@ ReportDocument TRelAnalitico::layout(const QString& representante, const QDateTi
         band.items = {
             BandItem::label(
                 QStringLiteral("contagem"), 1.32, 1.0, bold,
-                QStringLiteral("%1 pedido(s), %2 item(ns)").arg(totals.masterRows).arg(totals.linkedRows)),
+                Regional::count(totals.masterRows, QStringLiteral("pedido"), QStringLiteral("pedidos")) +
+                    QStringLiteral(", ") +
+                    Regional::count(totals.linkedRows, QStringLiteral("item"), QStringLiteral("itens"))),
             BandItem::fixedLabel(QStringLiteral("totalGeral"), 150.0, 1.0, 37.85, 4.50, bold, Qt::AlignRight,
                                  Regional::formatFloat(totals.total, QStringLiteral("###,###,##0.00"))),
         };

@@ -49,8 +49,9 @@ ReportDocument TRelSintetico::layout(const QString& representante, const QDateTi
         band.name = QStringLiteral("totais");
         band.height = 6.0;
         band.items = {
-            BandItem::label(QStringLiteral("contagem"), 1.32, 1.0, bold,
-                            QStringLiteral("%1 pedido(s)").arg(totals.masterRows)),
+            BandItem::label(
+                QStringLiteral("contagem"), 1.32, 1.0, bold,
+                Regional::count(totals.masterRows, QStringLiteral("pedido"), QStringLiteral("pedidos"))),
             BandItem::fixedLabel(QStringLiteral("totalGeral"), 150.0, 1.0, 38.64, 4.50, bold, Qt::AlignRight,
                                  Regional::formatFloat(totals.total, QStringLiteral("###,###,##0.00"))),
         };

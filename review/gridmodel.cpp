@@ -53,6 +53,9 @@ bool GridModel::setData(const QModelIndex& index, const QVariant& value, int rol
     try {
         if (!touched_ && fill_) fill_(cursor());
         cursor().setText(columns()[index.column()].field, value.toString());
+    } catch (const ConversionError&) {
+        emit editFailed(conversionMessage(index.column(), value.toString()));
+        return false;
     } catch (const Error& e) {
         emit editFailed(e.text());
         return false;

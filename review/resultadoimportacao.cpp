@@ -5,8 +5,11 @@
 #include <QIcon>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QResizeEvent>
 #include <QScreen>
 #include <QScrollBar>
+#include <QSet>
+#include <QSettings>
 #include <QToolButton>
 #include <memory>
 #include <utility>
@@ -34,6 +37,8 @@ namespace {
 // classic frame (4 pixels each side) and title bar (19).
 constexpr int kClientWidth = 561;
 constexpr int kClientHeight = 479;
+// Lines of the problems' tool tip; the rest are counted on a last line.
+constexpr qsizetype kToolTipLines = 30;
 
 QFont headingFont() {
     return QFont(QStringLiteral("Arial"), 9, QFont::Bold);
@@ -89,6 +94,53 @@ QToolButton* toolButton(QWidget* parent, const QString& name, const QString& tex
     return b;
 }
 
+// The room a grid has for its columns, a vertical scroll bar's width kept
+// free (a long list of orders has one).
+int columnRoom(const QTableView* grid) {
+    return grid->width() - 2 * grid->frameWidth() - grid->verticalScrollBar()->sizeHint().width();
+}
+
+// Narrows the given columns, each by its share of their widths, until every
+// column of the grid is in sight; the others keep their widths.
+void fitColumns(QTableView* grid, const QList<int>& flexible) {
+    int total = 0;
+    int flexibleTotal = 0;
+    const int count = grid->model()->columnCount();
+    for (int i = 0; i < count; ++i) total += grid->columnWidth(i);
+    for (int i : flexible) flexibleTotal += grid->columnWidth(i);
+    const int excess = total - columnRoom(grid);
+    if (excess <= 0 || flexibleTotal <= 0) return;
+    int left = excess;
+    for (qsizetype k = 0; k < flexible.size(); ++k) {
+        const int i = flexible[k];
+        const int cut = k + 1 == flexible.size() ? left : excess * grid->columnWidth(i) / flexibleTotal;
+        grid->setColumnWidth(i, qMax(40, grid->columnWidth(i) - cut));
+        left -= cut;
+    }
+}
+
+QString widthsText(const QTableView* grid) {
+    QStringList widths;
+    for (int i = 0; i < grid->model()->columnCount(); ++i) widths << QString::number(grid->columnWidth(i));
+    return widths.join(QLatin1Char(','));
+}
+
+// Widths as widthsText wrote them; false (nothing changed) when they are not
+// one sensible width per column.
+bool applyWidths(QTableView* grid, const QString& text) {
+    const QStringList parts = text.split(QLatin1Char(','), Qt::SkipEmptyParts);
+    if (parts.size() != grid->model()->columnCount()) return false;
+    QList<int> widths;
+    for (const QString& part : parts) {
+        bool ok = false;
+        const int w = part.toInt(&ok);
+        if (!ok || w < 0 || w > 5000) return false;
+        widths << w;
+    }
+    for (int i = 0; i < widths.size(); ++i) grid->setColumnWidth(i, widths[i]);
+    return true;
+}
+
 // Grids that paint nothing while a run moves their cursors, and repaint after.
 class FrozenGrids {
 public:
@@ -124,6 +176,43 @@ struct TFResultadoImportacao::Impl {
     QToolButton* SpeedButton3 = nullptr;
     QLabel* problemas = nullptr;  // how many orders have problems
     bool recheck = false;         // an edit was made since the last check
+    QString layoutFile;           // where the operator's size and widths are kept
+    bool laidOut = false;         // the first showing has set size and widths
+
+    // The size and widths of the last closing, when there are any; else the
+    // window's own size with the names narrowed until "Cidade" and "Total
+    // R$" are in sight.
+    void layOut(QDialog* window) {
+        laidOut = true;
+        bool pedidos = false;
+        bool itens = false;
+        if (!layoutFile.isEmpty()) {
+            QSettings stored(layoutFile, QSettings::IniFormat);
+            stored.beginGroup(QStringLiteral("PedidosRecebidos"));
+            const QSize size = stored.value(QStringLiteral("Tamanho")).toSize();
+            if (size.isValid()) {
+                QSize room = size;
+                if (const QScreen* screen = window->screen()) room = screen->availableGeometry().size();
+                window->resize(size.boundedTo(room).expandedTo(window->minimumSize()));
+            }
+            pedidos = applyWidths(DBGrid1, stored.value(QStringLiteral("ColunasPedidos")).toString());
+            itens = applyWidths(DBGrid2, stored.value(QStringLiteral("ColunasItens")).toString());
+        }
+        // The grids' widths as the window's size leaves them.
+        QResizeEvent resized(window->size(), window->size());
+        QCoreApplication::sendEvent(window, &resized);
+        if (!pedidos) fitColumns(DBGrid1, {3, 5});  // Nome do Cliente, Cidade
+        if (!itens) fitColumns(DBGrid2, {1});       // Descrição
+    }
+
+    void keepLayout(const QDialog* window) const {
+        if (layoutFile.isEmpty()) return;
+        QSettings stored(layoutFile, QSettings::IniFormat);
+        stored.beginGroup(QStringLiteral("PedidosRecebidos"));
+        stored.setValue(QStringLiteral("Tamanho"), window->size());
+        stored.setValue(QStringLiteral("ColunasPedidos"), widthsText(DBGrid1));
+        stored.setValue(QStringLiteral("ColunasItens"), widthsText(DBGrid2));
+    }
 
     // Checks the staged orders as they stand and marks each order with a
     // problem in the orders grid (colour and tool tip). Returns the list.
@@ -146,13 +235,30 @@ struct TFResultadoImportacao::Impl {
         }
         DBGrid1->cursorModel()->setRowNotes(notes);
         const int count = VerificacaoPedidos::pedidosComProblema(found);
-        problemas->setText(count == 0 ? QString()
-                           : count == 1
-                               ? QStringLiteral("1 pedido com problemas (em vermelho)")
-                               : QStringLiteral("%1 pedidos com problemas (em vermelho)").arg(count));
+        QSet<int> posted;
+        for (const Problema& p : found)
+            if (p.tipo == Problema::Tipo::JaAtualizado) posted.insert(p.pedido);
+        const int staged = t.Pedidos.recordCount();
+        const QString pedido = QStringLiteral("pedido");
+        const QString pedidos = QStringLiteral("pedidos");
+        // A set reopened after its posting says so, rather than reading
+        // like new orders with problems.
+        if (staged > 0 && posted.size() == staged)
+            problemas->setText(
+                Regional::count(staged, pedido, pedidos) +
+                (staged == 1 ? QStringLiteral(", já atualizado") : QStringLiteral(", todos já atualizados")));
+        else
+            problemas->setText(count == 0 ? QString()
+                                          : Regional::count(count, pedido, pedidos) +
+                                                QStringLiteral(" com problemas (em vermelho)"));
         QStringList lines;
         for (const Problema& p : found) lines << p.texto;
-        problemas->setToolTip(lines.mid(0, 30).join(QLatin1Char('\n')));
+        if (lines.size() > kToolTipLines) {
+            const qsizetype more = lines.size() - kToolTipLines;
+            lines = lines.mid(0, kToolTipLines);
+            lines << QStringLiteral("… e mais %1").arg(Regional::locale().toString(qint64(more)));
+        }
+        problemas->setToolTip(lines.join(QLatin1Char('\n')));
         return found;
     }
 
@@ -408,7 +514,12 @@ void TFResultadoImportacao::setReports(TRelSintetico* sintetico, TRelAnalitico* 
     d_->analitico = analitico;
 }
 
+void TFResultadoImportacao::setLayoutFile(const QString& path) {
+    d_->layoutFile = path;
+}
+
 void TFResultadoImportacao::showEvent(QShowEvent* event) {
+    if (!d_->laidOut) d_->layOut(this);
     QDialog::showEvent(event);
     // An order appended in the grid stays where it was entered while the
     // window is open (the operator's next keys are meant for it); each
@@ -539,6 +650,11 @@ void TFResultadoImportacao::reject() {
     d_->dropEdits();
     d_->resync();
     QDialog::reject();
+}
+
+void TFResultadoImportacao::done(int result) {
+    d_->keepLayout(this);
+    QDialog::done(result);
 }
 
 }  // namespace rp

@@ -27,6 +27,12 @@ public:
     // The report forms are created after this window; start-up hands them over.
     void setReports(TRelSintetico* sintetico, TRelAnalitico* analitico);
 
+    // Where the window keeps the size and the column widths the operator
+    // gave it, for the next time it opens (this run or a later one). Without
+    // it, or before the first closing, it opens at its own size with every
+    // column in sight.
+    void setLayoutFile(const QString& path);
+
     void SpeedButton1Click();  // Atualizar
     void SpeedButton2Click();  // Sintético
     void SpeedButton4Click();  // Analítico
@@ -35,6 +41,7 @@ public:
     // "Cancelar" and the close box: the window closes and writes nothing; a
     // cell or a row still being edited is dropped. Esc does not close it.
     void reject() override;
+    void done(int result) override;
 
 protected:
     void showEvent(QShowEvent* event) override;

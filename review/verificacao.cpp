@@ -17,8 +17,8 @@
 #include "data/statement.h"
 #include "data/tabelas.h"
 #include "data/transaction.h"
-#include "review/problemlist.h"
 #include "review/itemtotal.h"
+#include "review/problemlist.h"
 #include "review/stagedorders.h"
 
 namespace rp {

@@ -1,5 +1,9 @@
 // The main window and the settings dialog, driven with key and mouse events.
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <QApplication>
 #include <QDir>
@@ -7,6 +11,8 @@
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
+#include <QMap>
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QProgressBar>
@@ -24,17 +30,26 @@
 #include "app/aplicacao.h"
 #include "app/configurar.h"
 #include "app/demodata.h"
+#include "app/historico.h"
 #include "app/installationsettings.h"
 #include "app/principal.h"
 #include "app/settings.h"
 #include "bench/geradorvendas.h"
 #include "data/cursor.h"
 #include "data/databases.h"
+#include "data/runjournal.h"
 #include "data/tabelas.h"
 #include "review/resultadoimportacao.h"
 #include "support/ftpserver.h"
 #include "support/program.h"
 #include "ui/messagebox.h"
+
+// Failures show texts, not their UTF-16 code units.
+QT_BEGIN_NAMESPACE
+inline void PrintTo(const QString& text, std::ostream* os) {
+    *os << '"' << text.toStdString() << '"';
+}
+QT_END_NAMESPACE
 
 namespace {
 
@@ -99,6 +114,36 @@ protected:
     std::unique_ptr<rp::Aplicacao> app_;
     QStringList errors_;
 };
+
+// A server that takes the connection and never says a word: the kernel
+// completes the handshake, nobody ever greets.
+class SilentServer {
+public:
+    SilentServer() {
+        fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in addr{};
+        addr.sin_family = AF_INET;
+        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t len = sizeof addr;
+        if (fd_ < 0 || ::bind(fd_, reinterpret_cast<sockaddr*>(&addr), len) != 0 || ::listen(fd_, 8) != 0 ||
+            ::getsockname(fd_, reinterpret_cast<sockaddr*>(&addr), &len) != 0)
+            throw std::runtime_error("no silent server");
+        port_ = ntohs(addr.sin_port);
+    }
+    ~SilentServer() { ::close(fd_); }
+    int port() const { return port_; }
+
+private:
+    int fd_ = -1;
+    int port_ = 0;
+};
+
+// The newest record of the run journal.
+rp::RunRecord lastRun(rp::TForm1& form) {
+    const QVector<rp::RunRecord> runs =
+        rp::RunJournal(form.tabelas().databases().connection(QStringLiteral("PEDIDOS"))).list({});
+    return runs.isEmpty() ? rp::RunRecord{} : runs.first();
+}
 
 class DemoWindowTest : public WindowTest {
 protected:
@@ -620,6 +665,7 @@ TEST_F(WindowTest, ClosingTheWindowDuringAStalledTransferEndsItAtOnce) {
         s.setConexao(QStringLiteral("USUARIO"), QString::fromLatin1(rp::test::FtpServer::kUser));
         s.setSenha(QString::fromLatin1(rp::test::FtpServer::kPassword));
         s.setConexao(QStringLiteral("DIRETORIO"), QStringLiteral("/"));
+        s.setConexao(QStringLiteral("ESPERA_ESTAVEL"), QStringLiteral("0"));  // straight to the transfer
     }
     form().Representante->setText(QStringLiteral("123"));
     // Closes the window once the transfer is under way (its bytes on the bar).
@@ -803,6 +849,444 @@ TEST_F(WindowTest, ARefusedConnectionIsOneSentenceOnTheStatusLine) {
     ASSERT_EQ(errors_.size(), 1);  // the directory change, for want of a connection
     if (qEnvironmentVariableIsSet("RP_SCREENSHOT_DIR"))
         form().grab().save(QDir(qEnvironmentVariable("RP_SCREENSHOT_DIR")).filePath("conexao_recusada.png"));
+}
+
+// A silent server: the bar says which try it is and how long it has waited;
+// "Parar" ends the run within a second, though the server never answers and
+// the time-out is far off; the window kept answering all along; the journal
+// says `interrompido` and no file, no box and no "Parar" is left behind.
+TEST_F(WindowTest, PararEndsAReceiveWaitingOnASilentServer) {
+    SilentServer server;
+    {
+        rp::Settings s(ini_);
+        s.setConexao(QStringLiteral("FTP"), QStringLiteral("127.0.0.1"));
+        s.setConexao(QStringLiteral("PORTA"), QString::number(server.port()));
+        s.setConexao(QStringLiteral("TIMEOUT"), QStringLiteral("2"));
+        s.setConexao(QStringLiteral("TENTATIVAS"), QStringLiteral("3"));
+        s.setConexao(QStringLiteral("DIRETORIO"), QStringLiteral("/"));
+    }
+    form().Representante->setText(QStringLiteral("123"));
+    const QString shots = qEnvironmentVariable("RP_SCREENSHOT_DIR");
+    QStringList texts;  // what the bar said, each once
+    bool stopShown = false;
+    qint64 longestGap = 0;
+    qint64 clickedAt = -1;
+    QElapsedTimer clock;
+    QElapsedTimer sinceTick;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        if (!form().running()) return;
+        if (sinceTick.isValid()) longestGap = std::max(longestGap, sinceTick.elapsed());
+        sinceTick.start();
+        const QString text = form().ProgressBar1->text();
+        if (form().ProgressBar1->isVisible() && (texts.isEmpty() || texts.last() != text)) texts << text;
+        stopShown = stopShown || form().StopButton->isVisible();
+        // Stopped a second into the second try's wait for the server.
+        if (clickedAt < 0 && text == QStringLiteral("Tentativa 2 de 3: aguardando o servidor… 1 s")) {
+            if (!shots.isEmpty()) form().grab().save(QDir(shots).filePath(QStringLiteral("tentativa.png")));
+            clickedAt = clock.elapsed();
+            QTest::mouseClick(form().StopButton, Qt::LeftButton);
+        }
+    });
+    watch.start(10);
+    clock.start();
+    QTest::mouseClick(form().BitBtn2, Qt::LeftButton);
+    const qint64 endedAt = clock.elapsed();
+    watch.stop();
+
+    ASSERT_GE(clickedAt, 0) << texts.join(QLatin1Char('|')).toStdString();
+    RecordProperty("parar_ate_o_fim_ms", int(endedAt - clickedAt));
+    RecordProperty("maior_intervalo_sem_resposta_ms", int(longestGap));
+    EXPECT_LT(endedAt - clickedAt, 1000);
+    EXPECT_LT(longestGap, 1000) << "the window did not answer for " << longestGap << " ms";
+    EXPECT_TRUE(stopShown);
+    for (const char* said :
+         {"Tentativa 1 de 3: aguardando o servidor… 0 s", "Tentativa 1 de 3: aguardando o servidor… 1 s",
+          "Tentativa 1 de 3 falhou; nova tentativa em 2 s", "Tentativa 1 de 3 falhou; nova tentativa em 1 s",
+          "Tentativa 2 de 3: aguardando o servidor… 0 s"})
+        EXPECT_TRUE(texts.contains(QString::fromUtf8(said)))
+            << said << " in " << texts.join('|').toStdString();
+    EXPECT_TRUE(errors_.isEmpty()) << errors_.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(form().Status->text(), QStringLiteral("Recebimento interrompido"));
+    EXPECT_FALSE(form().StopButton->isVisible());
+    EXPECT_FALSE(form().ProgressBar1->isVisible());
+    EXPECT_EQ(QDir(work()).entryList(QDir::Files | QDir::Hidden), QStringList());
+    const rp::RunRecord run = lastRun(form());
+    EXPECT_EQ(run.comando, QStringLiteral("receber"));
+    EXPECT_EQ(run.resultado(), QStringLiteral("interrompido"));
+    EXPECT_EQ(run.mensagem, QStringLiteral("Recebimento interrompido"));
+}
+
+// Esc stops "Gerar Vendas" half-way: the import is undone (the staging keeps
+// what it held, empty here), every file stays in the work folder, no box.
+TEST_F(WindowTest, EscStopsGerarVendasAndUndoesTheImport) {
+    bench::GeradorVendas::Opcoes generated;
+    generated.pedidos = 3000;
+    generated.itensPorPedido = 5;
+    generated.clientes = 100;
+    bench::GeradorVendas::escrever(work(), generated);
+    const QStringList files = QDir(work()).entryList(QDir::Files);
+    ASSERT_FALSE(files.isEmpty());
+    bool pressed = false;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        if (pressed || !form().running() ||
+            !form().ProgressBar1->text().startsWith(QStringLiteral("Gravando")))
+            return;
+        pressed = true;
+        QTest::keyClick(form().Representante, Qt::Key_Escape);
+    });
+    watch.start(0);
+    int reviews = 0;
+    NextModal review([&](QWidget*) { ++reviews; });
+    form().Representante->setText(QStringLiteral("123"));
+    form().BitBtn3Click();
+    watch.stop();
+
+    ASSERT_TRUE(pressed);
+    EXPECT_TRUE(errors_.isEmpty()) << errors_.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(reviews, 0);
+    EXPECT_TRUE(form().Status->text().startsWith(QStringLiteral("Importação interrompida")))
+        << form().Status->text().toStdString();
+    EXPECT_EQ(QDir(work()).entryList(QDir::Files), files);
+    QSqlQuery q(app_->tabelas().databases().connection(QStringLiteral("RECEBER")).database());
+    for (const char* table : {"Pedidos", "Itens"}) {
+        ASSERT_TRUE(q.exec(QStringLiteral("SELECT COUNT(*) FROM %1").arg(QLatin1String(table))));
+        ASSERT_TRUE(q.next());
+        EXPECT_EQ(q.value(0).toInt(), 0) << table;
+    }
+    EXPECT_EQ(lastRun(form()).resultado(), QStringLiteral("interrompido"));
+}
+
+// The status line ends on why a run ended, not on the step it was in.
+TEST_F(WindowTest, TheStatusLineEndsOnTheRunsLastMessage) {
+    QTemporaryDir ftpRoot;
+    ASSERT_TRUE(ftpRoot.isValid());
+    rp::test::FtpServer server(ftpRoot.path());
+    server.start();
+    {
+        rp::Settings s(ini_);
+        s.setConexao(QStringLiteral("FTP"), QStringLiteral("127.0.0.1"));
+        s.setConexao(QStringLiteral("PORTA"), QString::number(server.port()));
+        s.setConexao(QStringLiteral("USUARIO"), QString::fromLatin1(rp::test::FtpServer::kUser));
+        s.setSenha(QString::fromLatin1(rp::test::FtpServer::kPassword));
+        s.setConexao(QStringLiteral("DIRETORIO"), QStringLiteral("/nao-existe"));
+    }
+    form().Representante->setText(QStringLiteral("123"));
+    QTest::mouseClick(form().BitBtn2, Qt::LeftButton);
+    ASSERT_EQ(errors_.size(), 1);
+    EXPECT_EQ(form().Status->text(), QStringLiteral("Diretório não encontrado no servidor FTP"));
+
+    // "Gerar Vendas" that fails: its error, not the order it was at.
+    errors_.clear();
+    writeFile(QDir(work()).filePath(QStringLiteral("VENDAS000123.txt")),
+              QByteArray("PED00090031/02/202608:00000001Cliente\r\n"));
+    form().Representante->setText(QStringLiteral("123"));
+    form().BitBtn3Click();
+    ASSERT_EQ(errors_.size(), 1);
+    EXPECT_EQ(form().Status->text(), errors_.first().section(QLatin1Char('\n'), 0, 0));
+}
+
+// Enter presses the focused command button as Space does; Alt and the
+// underlined letter press it from anywhere; Enter in the code box starts nothing.
+TEST_F(WindowTest, EnterSpaceAndAltPressTheMainWindowsButtons) {
+    const QString noCode = QStringLiteral("Vendedor Não Informado!");
+    const QString noGerar = QStringLiteral("Clique em Receber para Selecionar o Vendedor");
+    const struct {
+        QWidget* focus;
+        Qt::Key key;
+        Qt::KeyboardModifiers mods;
+        QString status;  // empty: no command ran
+    } cases[] = {
+        {form().BitBtn2, Qt::Key_Return, Qt::NoModifier, noCode},
+        {form().BitBtn2, Qt::Key_Enter, Qt::KeypadModifier, noCode},
+        {form().BitBtn2, Qt::Key_Space, Qt::NoModifier, noCode},
+        {form().BitBtn3, Qt::Key_Return, Qt::NoModifier, noGerar},
+        {form().BitBtn3, Qt::Key_Enter, Qt::KeypadModifier, noGerar},
+        {form().BitBtn3, Qt::Key_Space, Qt::NoModifier, noGerar},
+        {form().Representante, Qt::Key_R, Qt::AltModifier, noCode},
+        {form().BitBtn3, Qt::Key_R, Qt::AltModifier, noCode},
+        {form().Representante, Qt::Key_G, Qt::AltModifier, noGerar},
+        {form().Representante, Qt::Key_Return, Qt::NoModifier, QString()},
+        {form().Representante, Qt::Key_Enter, Qt::KeypadModifier, QString()},
+    };
+    for (const auto& c : cases) {
+        form().Status->setText(QString());
+        form().Representante->clear();
+        c.focus->setFocus();
+        QTest::keyClick(c.focus, c.key, c.mods);
+        // Alt clicks the button a moment later, as a mouse click looks.
+        (void)QTest::qWaitFor([&] { return !form().Status->text().isEmpty(); }, 300);
+        EXPECT_EQ(form().Status->text(), c.status) << c.focus->objectName().toStdString() << " key " << c.key;
+    }
+    // Alt+V: the "Vendedor" label's box.
+    form().BitBtn3->setFocus();
+    QTest::keyClick(form().BitBtn3, Qt::Key_V, Qt::AltModifier);
+    EXPECT_EQ(QApplication::focusWidget(), form().Representante);
+    EXPECT_TRUE(errors_.isEmpty()) << errors_.join(QLatin1Char('\n')).toStdString();
+}
+
+// Every label and button of the main window and of the settings dialog has
+// its own Alt letter; a label's letter goes to its box.
+TEST_F(DialogTest, AltLettersAreDistinctAndALabelsLetterGoesToItsBox) {
+    if (const QString shots = qEnvironmentVariable("RP_SCREENSHOT_DIR"); !shots.isEmpty()) {
+        dialog().grab().save(QDir(shots).filePath(QStringLiteral("configuracoes.png")));
+        form().grab().save(QDir(shots).filePath(QStringLiteral("principal.png")));
+    }
+    for (QWidget* window : {static_cast<QWidget*>(&form()), static_cast<QWidget*>(&dialog())}) {
+        QStringList letters;
+        for (QWidget* w : window->findChildren<QWidget*>()) {
+            if (w->window() != window) continue;  // the dialogs the main window owns
+            QString text;
+            if (auto* label = qobject_cast<QLabel*>(w))
+                text = label->text();
+            else if (auto* button = qobject_cast<QAbstractButton*>(w))
+                text = button->text();
+            const qsizetype amp = text.indexOf(u'&');
+            if (amp < 0 || amp + 1 >= text.size()) continue;
+            const QString letter = text.mid(amp + 1, 1).toLower();
+            EXPECT_FALSE(letters.contains(letter))
+                << text.toStdString() << " in " << window->objectName().toStdString();
+            letters << letter;
+        }
+        EXPECT_GE(letters.size(), window == &form() ? 3 : 6) << window->objectName().toStdString();
+    }
+    const struct {
+        Qt::Key key;
+        QLineEdit* box;
+    } cases[] = {{Qt::Key_S, dialog().DBEdit1},
+                 {Qt::Key_U, dialog().DBEdit2},
+                 {Qt::Key_E, dialog().DBEdit3},
+                 {Qt::Key_D, dialog().DBEdit4}};
+    for (const auto& c : cases) {
+        dialog().DBEdit1->setFocus();
+        if (c.box == dialog().DBEdit1) dialog().DBEdit4->setFocus();
+        QTest::keyClick(QApplication::focusWidget(), c.key, Qt::AltModifier);
+        EXPECT_EQ(QApplication::focusWidget(), c.box) << c.box->objectName().toStdString();
+    }
+}
+
+// F2 opens the dialog on its first box every time, wherever the focus was
+// left, so Enter, Enter never types the server's name into another box.
+TEST_F(WindowTest, TheSettingsDialogOpensOnItsFirstBoxEveryTime) {
+    for (int opening = 1; opening <= 3; ++opening) {
+        QWidget* focused = nullptr;
+        NextModal modal([&](QWidget*) {
+            focused = QApplication::focusWidget();
+            dialog().DBEdit3->setFocus();  // left there on closing
+        });
+        QTest::keyClick(form().Representante, Qt::Key_F2);
+        ASSERT_EQ(modal.seen(), 1);
+        EXPECT_EQ(focused, dialog().DBEdit1) << "opening " << opening;
+    }
+}
+
+// "Cancelar" and Esc put back what the boxes held when the dialog opened,
+// also a box already stored by leaving it; "Voltar" keeps what was typed.
+TEST_F(DialogTest, CancelarAndEscDropWhatWasTypedSinceTheDialogOpened) {
+    enum class Close { Cancelar, AltC, Esc, Voltar, AltV };
+    for (const Close how : {Close::Cancelar, Close::AltC, Close::Esc, Close::Voltar, Close::AltV}) {
+        {
+            dialog().close();
+            rp::Settings s(ini_);
+            s.setConexao(QStringLiteral("FTP"), QStringLiteral("ftp.antigo"));
+            s.setConexao(QStringLiteral("USUARIO"), QStringLiteral("maria"));
+            s.setConexao(QStringLiteral("DIRETORIO"), QStringLiteral("/antigo"));
+            s.setSenha(QStringLiteral("antiga"));
+            dialog().show();
+            QApplication::setActiveWindow(&dialog());
+        }
+        QTest::keyClick(dialog().DBEdit1, Qt::Key_End);
+        QTest::keyClicks(dialog().DBEdit1, QStringLiteral("x"));
+        QTest::keyClick(dialog().DBEdit1, Qt::Key_Return);  // stored on leaving the box
+        ASSERT_EQ(rp::Settings(ini_).valor(QStringLiteral("FTP")), QStringLiteral("ftp.antigox"));
+        dialog().DBEdit3->setFocus();
+        dialog().DBEdit3->selectAll();
+        QTest::keyClicks(dialog().DBEdit3, QStringLiteral("nova"));
+        QTest::keyClick(dialog().DBEdit3, Qt::Key_Return);
+        dialog().DBEdit4->selectAll();
+        QTest::keyClicks(dialog().DBEdit4, QStringLiteral("/novo"));
+        switch (how) {
+            case Close::Cancelar:
+                QTest::mouseClick(dialog().CancelButton, Qt::LeftButton);
+                break;
+            case Close::Esc:
+                QTest::keyClick(dialog().DBEdit4, Qt::Key_Escape);
+                break;
+            case Close::Voltar:
+                QTest::mouseClick(dialog().SpeedButton3, Qt::LeftButton);
+                break;
+            case Close::AltC:
+            case Close::AltV:
+                QTest::keyClick(dialog().DBEdit4, how == Close::AltC ? Qt::Key_C : Qt::Key_V,
+                                Qt::AltModifier);
+                (void)QTest::qWaitFor([&] { return !dialog().isVisible(); }, 1000);
+                break;
+        }
+        EXPECT_FALSE(dialog().isVisible()) << int(how);
+        const rp::ConnectionSettings c = rp::Settings(ini_).conexao();
+        const bool kept = how == Close::Voltar || how == Close::AltV;
+        EXPECT_EQ(c.ftp, kept ? QStringLiteral("ftp.antigox") : QStringLiteral("ftp.antigo")) << int(how);
+        EXPECT_EQ(c.usuario, QStringLiteral("maria"));
+        EXPECT_EQ(c.senha, kept ? QStringLiteral("nova") : QStringLiteral("antiga")) << int(how);
+        EXPECT_EQ(c.diretorio, kept ? QStringLiteral("/novo") : QStringLiteral("/antigo")) << int(how);
+        // Opened again, the dialog shows what is stored.
+        dialog().show();
+        EXPECT_EQ(dialog().DBEdit1->text(), c.ftp);
+    }
+}
+
+// After a receive with a failed file, a click on the status line (or F6)
+// lists each failed file with why in Portuguese and the server's words after it.
+TEST_F(DemoWindowTest, TheFailedFilesAreListedFromTheStatusLine) {
+    const QString remote = rp::DemoData::remoteDirectory(dir_.path());
+    const QStringList files = QDir(remote).entryList({"VENDAS000123*"}, QDir::Files, QDir::Name);
+    ASSERT_EQ(files.size(), 2);
+    rp::test::FtpServer server(rp::DemoData::ftpRoot(dir_.path()), {"--refuse-retr", files[1]});
+    server.start();
+    rp::Settings(ini_).setConexao(QStringLiteral("PORTA"), QString::number(server.port()));
+    rp::Settings(ini_).setConexao(QStringLiteral("USUARIO"), QString::fromLatin1(rp::test::FtpServer::kUser));
+    rp::Settings(ini_).setSenha(QString::fromLatin1(rp::test::FtpServer::kPassword));
+
+    // Nothing failed yet: a click on the status line opens nothing.
+    {
+        NextModal none([](QWidget*) {});
+        QTest::mouseClick(form().Status, Qt::LeftButton);
+        QTest::qWait(50);
+        EXPECT_EQ(none.seen(), 0);
+    }
+    form().Representante->setText(QStringLiteral("123"));
+    QTest::mouseClick(form().BitBtn2, Qt::LeftButton);
+    EXPECT_TRUE(form().Status->text().endsWith(QStringLiteral("1 com erro: ") + files[1]))
+        << form().Status->text().toStdString();
+    EXPECT_TRUE(form().Status->toolTip().contains(QStringLiteral("F6")))
+        << form().Status->toolTip().toStdString();
+    const QStringList expected{files[1] + QStringLiteral(": Falha ao receber o arquivo (Transfer refused.)")};
+
+    const QString shots = qEnvironmentVariable("RP_SCREENSHOT_DIR");
+    for (const bool byKey : {false, true}) {
+        QStringList listed;
+        QString title;
+        NextModal list([&](QWidget* w) {
+            title = w->windowTitle();
+            auto* items = w->findChild<QListWidget*>(QStringLiteral("Arquivos"));
+            ASSERT_NE(items, nullptr);
+            for (int i = 0; i < items->count(); ++i) listed << items->item(i)->text();
+            if (!shots.isEmpty() && !byKey)
+                w->grab().save(QDir(shots).filePath(QStringLiteral("arquivos_com_erro.png")));
+        });
+        if (byKey)
+            QTest::keyClick(form().Representante, Qt::Key_F6);
+        else
+            QTest::mouseClick(form().Status, Qt::LeftButton);
+        ASSERT_EQ(list.seen(), 1) << byKey;
+        EXPECT_EQ(title, QStringLiteral("Arquivos com erro"));
+        EXPECT_EQ(listed, expected);
+    }
+    EXPECT_TRUE(errors_.isEmpty()) << errors_.join(QLatin1Char('\n')).toStdString();
+}
+
+// "Histórico" shows a failed run and an interrupted one as such: their word,
+// and each its own colour, unlike a finished run's.
+TEST_F(WindowTest, TheHistoryShowsFailedAndInterruptedRunsAsSuch) {
+    rp::RunJournal journal(form().tabelas().databases().connection(QStringLiteral("PEDIDOS")));
+    const QDateTime start = QDateTime::currentDateTime().addSecs(-60);
+    const struct {
+        bool concluido;
+        bool interrompido;
+        const char* mensagem;
+        const char* word;
+    } cases[] = {
+        {true, false, "", "concluído"},
+        {false, false, "Diretório não encontrado no servidor FTP", "erro"},
+        {false, true, "Recebimento interrompido", "interrompido"},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        rp::RunRecord r;
+        r.comando = QStringLiteral("receber");
+        r.vendedor = QStringLiteral("000123");
+        r.inicio = start.addSecs(n);
+        r.fim = start.addSecs(n++);
+        r.usuario = QStringLiteral("operador");
+        r.maquina = QStringLiteral("escritorio");
+        r.concluido = c.concluido;
+        r.interrompido = c.interrompido;
+        r.mensagem = QString::fromUtf8(c.mensagem);
+        journal.record(r);
+    }
+    QMap<QString, QColor> colours;
+    QMap<QString, QString> tips;
+    NextModal history([&](QWidget* w) {
+        auto* runs = w->findChild<QTableWidget*>(QStringLiteral("Execucoes"));
+        ASSERT_NE(runs, nullptr);
+        ASSERT_EQ(runs->rowCount(), 3);
+        for (int row = 0; row < runs->rowCount(); ++row) {
+            const QTableWidgetItem* word = runs->item(row, runs->columnCount() - 1);
+            const QTableWidgetItem* first = runs->item(row, 0);
+            EXPECT_EQ(first->foreground().color(), word->foreground().color()) << row;
+            colours[word->text()] = word->foreground().style() == Qt::NoBrush
+                                        ? runs->palette().color(QPalette::Text)
+                                        : word->foreground().color();
+            tips[word->text()] = word->toolTip();
+        }
+        const QString shots = qEnvironmentVariable("RP_SCREENSHOT_DIR");
+        if (!shots.isEmpty()) w->grab().save(QDir(shots).filePath(QStringLiteral("historico_com_erro.png")));
+    });
+    QTest::keyClick(form().Representante, Qt::Key_F3);
+    ASSERT_EQ(history.seen(), 1);
+    ASSERT_EQ(colours.size(), 3) << colours.keys().join(',').toStdString();
+    EXPECT_EQ(colours.value("erro"), rp::THistorico::kErro);
+    EXPECT_EQ(colours.value("interrompido"), rp::THistorico::kInterrompido);
+    EXPECT_NE(colours.value("concluído"), rp::THistorico::kErro);
+    EXPECT_NE(colours.value("concluído"), rp::THistorico::kInterrompido);
+    EXPECT_EQ(tips.value("erro"), QStringLiteral("Diretório não encontrado no servidor FTP"));
+}
+
+// "Parar" in the middle of a transfer the server has stalled: the run ends at
+// once, no part of the file is left here and the server's copy keeps its
+// name for the next run.
+TEST_F(WindowTest, PararDuringAStalledTransferLeavesNoHalfFile) {
+    QTemporaryDir ftpRoot;
+    ASSERT_TRUE(ftpRoot.isValid());
+    QByteArray big;
+    while (big.size() < 512 * 1024) big += "ITE 0001 linha de teste\r\n";
+    writeFile(QDir(ftpRoot.path()).filePath(QStringLiteral("VENDAS000123.txt")), big);
+    rp::test::FtpServer server(ftpRoot.path(), {QStringLiteral("--stall-after"), QStringLiteral("16384")});
+    server.start();
+    {
+        rp::Settings s(ini_);
+        s.setConexao(QStringLiteral("FTP"), QStringLiteral("127.0.0.1"));
+        s.setConexao(QStringLiteral("PORTA"), QString::number(server.port()));
+        s.setConexao(QStringLiteral("USUARIO"), QString::fromLatin1(rp::test::FtpServer::kUser));
+        s.setSenha(QString::fromLatin1(rp::test::FtpServer::kPassword));
+        s.setConexao(QStringLiteral("DIRETORIO"), QStringLiteral("/"));
+    }
+    form().Representante->setText(QStringLiteral("123"));
+    qint64 clickedAt = -1;
+    bool partArrived = false;
+    QElapsedTimer clock;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        if (clickedAt >= 0 || !form().running() || form().ProgressBar1->value() <= 0) return;
+        partArrived = !QDir(work()).entryList(QDir::Files | QDir::Hidden).isEmpty();
+        clickedAt = clock.elapsed();
+        QTest::mouseClick(form().StopButton, Qt::LeftButton);
+    });
+    watch.start(20);
+    clock.start();
+    QTest::mouseClick(form().BitBtn2, Qt::LeftButton);
+    const qint64 endedAt = clock.elapsed();
+    watch.stop();
+
+    ASSERT_GE(clickedAt, 0);
+    EXPECT_TRUE(partArrived);  // stopped with part of the file here
+    EXPECT_LT(endedAt - clickedAt, 1000);
+    EXPECT_TRUE(errors_.isEmpty()) << errors_.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(form().Status->text(), QStringLiteral("Recebimento interrompido"));
+    EXPECT_EQ(QDir(work()).entryList(QDir::Files | QDir::Hidden), QStringList());
+    EXPECT_EQ(QDir(ftpRoot.path()).entryList(QDir::Files), QStringList({QStringLiteral("VENDAS000123.txt")}));
+    EXPECT_EQ(lastRun(form()).resultado(), QStringLiteral("interrompido"));
 }
 
 }  // namespace

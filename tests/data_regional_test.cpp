@@ -72,6 +72,28 @@ TEST(RepCode, NormalizeAndNumberText) {
 
 // What a progress bar or line says, with the regional separators; a run
 // that does not know its total shows only what is done.
+TEST(Regional, CountsTakeTheRegionalSeparatorAndTheirNounsNumber) {
+    const struct {
+        QLocale locale;
+        qint64 n;
+        const char* expected;
+    } cases[] = {
+        {ptBR, 0, "0 pedidos"},
+        {ptBR, 1, "1 pedido"},
+        {ptBR, 2, "2 pedidos"},
+        {ptBR, 999, "999 pedidos"},
+        {ptBR, 10000, "10.000 pedidos"},
+        {enUS, 10000, "10,000 pedidos"},
+        {ptBR, 1234567, "1.234.567 pedidos"},
+    };
+    for (const auto& c : cases) {
+        LocaleGuard g(c.locale);
+        EXPECT_EQ(Regional::count(c.n, QStringLiteral("pedido"), QStringLiteral("pedidos")),
+                  QString::fromUtf8(c.expected))
+            << c.n;
+    }
+}
+
 TEST(ProgressText, AmountsInEachUnitWithTheRegionalSeparators) {
     struct Case {
         QLocale locale;

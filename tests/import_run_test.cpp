@@ -15,9 +15,9 @@
 #include "data/tabelas.h"
 #include "fixtures/import/salesfixture.h"
 #include "import/importrun.h"
+#include "review/postingrun.h"
 #include "support/files.h"
 #include "support/smalldisk.h"
-#include "review/postingrun.h"
 #include "support/testinstall.h"
 
 using namespace rp;

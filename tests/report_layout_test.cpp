@@ -516,7 +516,7 @@ TEST_F(ReportLayout, PageBreaksRepeatTheHeader) {
         EXPECT_EQ(itemsOf(sint.pages[i], "margemInferior", "pagina").value(0).text,
                   QStringLiteral("Página %1 de 2").arg(i + 1));
     const PlacedItem count = itemsOf(sint.pages[1], "totais", "contagem").value(0);
-    EXPECT_EQ(count.text, QStringLiteral("60 pedido(s)"));
+    EXPECT_EQ(count.text, QStringLiteral("60 pedidos"));
     EXPECT_NEAR(count.rect.top(), 22.23 + 4 * 4.50 + 1.0, kTol);
     EXPECT_EQ(itemsOf(sint.pages[1], "totais", "totalGeral").value(0).text,
               QStringLiteral("6.000,00"));  // 60 orders of 100,00
@@ -548,7 +548,7 @@ TEST_F(ReportLayout, AnaliticoBreaksInsideTheItemsOfAnOrder) {
     EXPECT_NEAR(next.rect.top(), 22.75 + 3 * 5.03 + 7.41 + 0.26, kTol);
     for (const ReportPage& page : doc.pages) expectInsideOrInTheBottomMargin(page);
     EXPECT_EQ(itemsOf(doc.pages[1], "totais", "contagem").value(0).text,
-              QStringLiteral("2 pedido(s), 51 item(ns)"));
+              QStringLiteral("2 pedidos, 51 itens"));
     EXPECT_EQ(itemsOf(doc.pages[1], "margemInferior", "pagina").value(0).text,
               QStringLiteral("Página 2 de 2"));
 }

@@ -16,6 +16,8 @@
 #include <QScreen>
 #include <QScrollBar>
 #include <QSet>
+#include <QSettings>
+#include <QSignalSpy>
 #include <QTableView>
 #include <QTest>
 #include <QTimer>
@@ -27,6 +29,7 @@
 #include "data/tabelas.h"
 #include "fixtures/import/salesfixture.h"
 #include "import/importrun.h"
+#include "review/datagrid.h"
 #include "review/resultadoimportacao.h"
 #include "review/verificacao.h"
 #include "support/testinstall.h"
@@ -135,13 +138,27 @@ TEST_F(ReviewWindowTest, LaysOutTheStagedOrdersAndTheirItems) {
     EXPECT_EQ(pedidos->geometry(), QRect(8, 33, 545, 161));
     EXPECT_EQ(itens->geometry(), QRect(8, 234, 545, 161));
     const QStringList titles = {"Pedido", "Data", "Hora", "Nome do Cliente", "Total Pedido", "Cidade"};
+    // At the window's own size every column is in sight, "Cidade" and "Total
+    // R$" too: the name, the city and the description give up what is
+    // missing; the others keep their widths.
     const QList<int> widths = {47, 69, 36, 279, 75, 160};
     for (int i = 0; i < titles.size(); ++i) {
         EXPECT_EQ(pedidos->model()->headerData(i, Qt::Horizontal).toString(), titles[i]);
-        EXPECT_EQ(pedidos->columnWidth(i), widths[i]);
+        if (i == 3 || i == 5)
+            EXPECT_LT(pedidos->columnWidth(i), widths[i]) << i;
+        else
+            EXPECT_EQ(pedidos->columnWidth(i), widths[i]) << i;
     }
     EXPECT_EQ(itens->model()->headerData(1, Qt::Horizontal).toString(), QStringLiteral("Descrição"));
-    EXPECT_EQ(itens->columnWidth(1), 309);
+    EXPECT_LT(itens->columnWidth(1), 309);
+    EXPECT_EQ(itens->model()->headerData(4, Qt::Horizontal).toString(), QStringLiteral("Total R$"));
+    for (QTableView* g : {pedidos, itens}) {
+        const int last = g->model()->columnCount() - 1;
+        const int room = g->width() - 2 * g->frameWidth() - g->verticalScrollBar()->sizeHint().width();
+        EXPECT_LE(g->columnViewportPosition(last) + g->columnWidth(last), room)
+            << g->objectName().toStdString();
+        EXPECT_EQ(g->horizontalScrollBar()->maximum(), 0) << g->objectName().toStdString();
+    }
     EXPECT_TRUE(pedidos->font().bold());
     EXPECT_EQ(pedidos->font().pointSize(), 9);
 
@@ -199,8 +216,8 @@ TEST_F(ReviewWindowTest, AValueThatDoesNotConvertIsRefusedWithItsMessage) {
     edit(grid("DBGrid2"), 0, 2, "muito");
     for (int i = 0; i < 300 && !box.seen; ++i) QTest::qWait(10);
     ASSERT_TRUE(box.seen);
-    // No period added: the text ends with a quote, which sorts before ".".
-    EXPECT_EQ(box.text, "'muito' não é um valor de ponto flutuante válido para o campo 'QUANTIDADE'");
+    // The column as the grid shows it; no period added after the closing quote.
+    EXPECT_EQ(box.text, "'muito' não é um número válido para a coluna \"Quant.\"");
     EXPECT_EQ(box.icon, QMessageBox::Critical);
     EXPECT_EQ(inst.scalar("RECEBER", "SELECT QUANTIDADE FROM Itens WHERE PRODUTO LIKE 'P-A%'").toDouble(),
               2.0);
@@ -354,6 +371,8 @@ TEST_F(ReviewWindowTest, GridsGrowWithTheWindowAndStartAtTheFirstColumn) {
     EXPECT_EQ(button("SpeedButton3")->geometry(), QRect(469, 400, 85, 63));
 
     QTableView* pedidos = grid("DBGrid1");
+    pedidos->setColumnWidth(3, 600);  // widened by the operator past the grid's edge
+    QCoreApplication::processEvents();
     pedidos->horizontalScrollBar()->setValue(pedidos->horizontalScrollBar()->maximum());
     ASSERT_GT(pedidos->horizontalScrollBar()->value(), 0);
     window->hide();
@@ -750,4 +769,150 @@ TEST_F(ReviewWindowTest, AtualizarPostsTheCleanOrdersAndKeepsTheRestForCorrectio
         "Atualização Concluida!\n1 pedido atualizado: 000002\n1 pedido já atualizado antes foi ignorado.");
     EXPECT_FALSE(window->isVisible());
     EXPECT_EQ(inst.scalar("PEDIDOS", "SELECT COUNT(*) FROM Acadpedd").toInt(), 2);
+}
+
+// The window opens at its own size the first time; afterwards, in this run
+// or the next, at the size and column widths it was closed with. Widths that
+// do not fit the grid are ignored.
+TEST_F(ReviewWindowTest, ReopensAtTheSizeAndColumnWidthsTheOperatorGaveIt) {
+    const QString file = QDir(inst.workFolder()).filePath(QStringLiteral("janelas.ini"));
+    auto open = [&] {
+        auto w = std::make_unique<TFResultadoImportacao>(inst.tabelas(), [this] { return representante; });
+        w->setLayoutFile(file);
+        w->show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(w.get()));
+        return w;
+    };
+    window.reset();
+    auto first = open();
+    EXPECT_EQ(first->size(), QSize(561, 479));
+    auto* pedidos = first->findChild<QTableView*>("DBGrid1");
+    auto* itens = first->findChild<QTableView*>("DBGrid2");
+    EXPECT_LT(pedidos->columnWidth(3), 279);  // narrowed to fit
+    first->resize(720, 560);
+    pedidos->setColumnWidth(3, 333);
+    itens->setColumnWidth(1, 222);
+    first->close();  // the title bar's close box
+    first.reset();
+
+    for (int opening = 1; opening <= 2; ++opening) {
+        auto again = open();
+        EXPECT_EQ(again->size(), QSize(720, 560)) << opening;
+        EXPECT_EQ(again->findChild<QTableView*>("DBGrid1")->columnWidth(3), 333) << opening;
+        EXPECT_EQ(again->findChild<QTableView*>("DBGrid1")->columnWidth(0), 47) << opening;
+        EXPECT_EQ(again->findChild<QTableView*>("DBGrid2")->columnWidth(1), 222) << opening;
+        EXPECT_EQ(again->findChild<QTableView*>("DBGrid2")->width(), 720 - 16) << opening;
+        QTest::mouseClick(again->findChild<QToolButton*>("SpeedButton3"), Qt::LeftButton);  // Cancelar
+    }
+
+    // Widths for other columns than the grid has: its own, which fit at this size.
+    {
+        QSettings stored(file, QSettings::IniFormat);
+        stored.setValue(QStringLiteral("PedidosRecebidos/ColunasPedidos"), QStringLiteral("10,20"));
+    }
+    auto damaged = open();
+    EXPECT_EQ(damaged->findChild<QTableView*>("DBGrid1")->columnWidth(3), 279);
+    EXPECT_EQ(damaged->findChild<QTableView*>("DBGrid2")->columnWidth(1), 222);
+}
+
+// A value that does not convert is refused naming the column as the grid
+// shows it, in Portuguese, in a stored row and in a new one alike.
+TEST_F(ReviewWindowTest, ARefusedValueNamesTheColumnAsTheGridShowsIt) {
+    const struct {
+        const char* grid;
+        int column;
+        bool newRow;
+        const char* typed;
+        const char* message;
+    } cases[] = {
+        {"DBGrid1", 1, false, "31/02/2026", "'31/02/2026' não é uma data válida para a coluna \"Data\""},
+        {"DBGrid1", 4, false, "muito", "'muito' não é um número válido para a coluna \"Total Pedido\""},
+        {"DBGrid2", 2, false, "1,2,3", "'1,2,3' não é um número válido para a coluna \"Quant.\""},
+        {"DBGrid2", 3, false, "x", "'x' não é um número válido para a coluna \"Vl. Unitário\""},
+        {"DBGrid2", 2, true, "dois", "'dois' não é um número válido para a coluna \"Quant.\""},
+        {"DBGrid1", 1, true, "ontem", "'ontem' não é uma data válida para a coluna \"Data\""},
+    };
+    for (const auto& c : cases) {
+        auto* g = window->findChild<DataGrid*>(c.grid);
+        ASSERT_NE(g, nullptr);
+        GridModel* model = g->cursorModel();
+        if (c.newRow) model->appendRow();
+        const int row = c.newRow ? model->rowCount() - 1 : 0;
+        QSignalSpy failed(model, &CursorModel::editFailed);
+        EXPECT_FALSE(model->setData(model->index(row, c.column), QString::fromUtf8(c.typed), Qt::EditRole));
+        ASSERT_EQ(failed.count(), 1) << c.typed;
+        EXPECT_EQ(failed.first().first().toString(), QString::fromUtf8(c.message));
+        if (c.newRow) model->settlePending();  // nothing typed that converted: dropped
+    }
+}
+
+// Reopened after its posting, the staged set says it is all posted, and each
+// row's tool tip gives the code it was posted under.
+TEST_F(ReviewWindowTest, APostedSetSaysItIsAllPosted) {
+    for (const char* p : {"P-A", "P-B", "P-C"})
+        inst.exec("RETAGUARDA", "INSERT INTO Acadprod (CODIGO) VALUES (?)", {QString(p).leftJustified(20)});
+    inst.exec("RETAGUARDA", "INSERT INTO Acadclie (CODIGO) VALUES ('C00002')");
+    inst.exec("RETAGUARDA", "INSERT INTO Acadfpgt (CODIGO) VALUES ('F00001')");
+    inst.exec("RECEBER", "UPDATE Pedidos SET VLTOTAL = 35 WHERE NUMERO = '000001'");
+    inst.exec("RECEBER", "UPDATE Pedidos SET VLTOTAL = 120 WHERE NUMERO = '000002'");
+    inst.tabelas().Pedidos.refresh();
+    window->hide();
+    window->show();
+    SeenBox done;
+    answerNextBox(&done);
+    QTest::mouseClick(button("SpeedButton1"), Qt::LeftButton);
+    ASSERT_TRUE(done.seen);
+    ASSERT_EQ(inst.scalar("PEDIDOS", "SELECT COUNT(*) FROM Acadpedd").toInt(), 2);
+
+    inst.tabelas().Pedidos.refresh();
+    window->show();
+    auto* label = window->findChild<QLabel*>("LabelProblemas");
+    EXPECT_EQ(label->text(), "2 pedidos, todos já atualizados");
+    QTableView* pedidos = grid("DBGrid1");
+    for (int row = 0; row < 2; ++row) {
+        const QString tip =
+            pedidos->model()->data(pedidos->model()->index(row, 0), Qt::ToolTipRole).toString();
+        EXPECT_TRUE(tip.contains(QStringLiteral("já atualizado como 00000%1").arg(row + 1)))
+            << tip.toStdString();
+    }
+
+    // One order posted of two: the other is not "all posted".
+    inst.exec("PEDIDOS", "DELETE FROM RP_PEDIDOS_ATUALIZADOS WHERE CODIGO = '000002'");
+    window->hide();
+    window->show();
+    EXPECT_EQ(label->text(), "1 pedido com problemas (em vermelho)") << label->toolTip().toStdString();
+}
+
+// Ten thousand orders, each with problems: the count with its thousands
+// separator; the tool tip lists the first thirty problems and counts the rest.
+TEST(ReviewWindowProblems, TheToolTipCountsTheProblemsItLeavesOut) {
+    test::TestInstall inst;
+    QStringList recs;
+    for (int n = 1; n <= 10000; ++n) {
+        const QString numero = QStringLiteral("%1").arg(n, 6, 10, QLatin1Char('0'));
+        recs << ped(numero, "C99999", "F99999") << ite(numero, "P-X");
+    }
+    test::writeSalesFile(QDir(inst.workFolder()).filePath("VENDAS000123.txt"), recs);
+    ImportRun run(inst.tabelas(), inst.workFolder(), {});
+    ASSERT_TRUE(run.run("000123"));
+    inst.tabelas().Pedidos.first();
+    const qsizetype all = VerificacaoPedidos(inst.tabelas()).run("000123").size();
+    ASSERT_GT(all, 10000);
+    TFResultadoImportacao window(inst.tabelas(), [] { return QStringLiteral("000123"); });
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    QCoreApplication::processEvents();
+    auto* label = window.findChild<QLabel*>("LabelProblemas");
+    EXPECT_EQ(label->text(), "10.000 pedidos com problemas (em vermelho)");
+    for (const char* g : {"DBGrid1", "DBGrid2"})
+        EXPECT_EQ(window.findChild<QTableView*>(g)->horizontalScrollBar()->maximum(), 0) << g;
+    EXPECT_EQ(window.findChild<QTableView*>("DBGrid1")->model()->rowCount(), 10000);
+    if (qEnvironmentVariableIsSet("RP_SCREENSHOT_DIR"))
+        window.grab().save(
+            QDir(qEnvironmentVariable("RP_SCREENSHOT_DIR")).filePath("pedidos_recebidos_10000.png"));
+    const QStringList lines = label->toolTip().split(QLatin1Char('\n'));
+    ASSERT_EQ(lines.size(), 31);
+    EXPECT_EQ(
+        lines.last(),
+        QStringLiteral("… e mais %1").arg(QLocale(QLocale::Portuguese, QLocale::Brazil).toString(all - 30)));
 }
