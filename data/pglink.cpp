@@ -3,6 +3,7 @@
 #include <libpq-fe.h>
 
 #include <QRegularExpression>
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
@@ -77,6 +78,17 @@ void appendCopyValue(std::string& out, const std::string& value, bool binary) {
 
 }  // namespace
 
+struct PgLink::BulkTable {
+    std::string copySql;  // COPY into the session table
+    std::string move;     // INSERT … SELECT from it into the real table, in the order added
+    std::string create;   // the session table, made on first use in a session
+    std::string name;     // the session table's name
+    QString label;
+    std::string data;  // the rows waiting
+    int created = -1;  // the generation the session table was made in
+    bool released = false;
+};
+
 namespace pglocation {
 
 bool isUri(const QString& location) {
@@ -133,7 +145,7 @@ void PgLink::setUp() {
 
 void PgLink::reconnectIfLost() {
     if (transaction_ || PQstatus(conn_) != CONNECTION_BAD) return;
-    copies_.clear();
+    discard();
     PQreset(conn_);
     if (PQstatus(conn_) != CONNECTION_OK)
         throw DatabaseError(QStringLiteral("Não foi possível conectar ao banco de dados %1: %2")
@@ -210,58 +222,153 @@ QString PgLink::nextStatementName() {
     return QStringLiteral("rp%1").arg(++serial_);
 }
 
-std::string& PgLink::copyBuffer(const std::string& copySql, const QString& table, const QString& name) {
-    for (Copy& c : copies_)
-        if (c.sql == copySql) return c.data;
-    copies_.push_back(Copy{copySql, table, name, {}});
-    return copies_.back().data;
+PgLink::BulkTable* PgLink::openBulk(const QString& table, const QStringList& columns, const QString& label) {
+    auto bulk = std::make_unique<BulkTable>();
+    // A session table of the real table's own column types, so that a value
+    // the column refuses is refused by the COPY already, and a serial that
+    // keeps the order the rows were added in.
+    bulk->name = QStringLiteral("rp_bulk_%1").arg(++serial_).toStdString();
+    const QString list = columns.join(QStringLiteral(", "));
+    const QString name = QString::fromStdString(bulk->name);
+    bulk->create = QStringLiteral("CREATE TEMPORARY TABLE IF NOT EXISTS %1 AS SELECT 0::bigint AS rp_ordem, %2 "
+                                  "FROM %3 WITH NO DATA")
+                       .arg(name, list, table)
+                       .toStdString();
+    bulk->copySql = QStringLiteral("COPY %1 (rp_ordem, %2) FROM STDIN").arg(name, list).toStdString();
+    bulk->move =
+        QStringLiteral("INSERT INTO %1 (%2) SELECT %2 FROM %3 ORDER BY rp_ordem").arg(table, list, name).toStdString();
+    bulk->label = label.isEmpty() ? table : label;
+    bulk_.push_back(std::move(bulk));
+    return bulk_.back().get();
 }
 
-void PgLink::flushBefore(const QString& sql, bool query) {
-    if (copies_.empty()) return;
-    if (query) {
-        // Any mention of a waiting table, in any case, quoted or not, sends
-        // everything: a name found where it is not a table only costs a flush.
-        const QString text = QString(sql).replace(QStringLiteral("\"\""), QStringLiteral("\""));
-        bool named = false;
-        for (const Copy& c : copies_)
-            if (!c.data.empty() && text.contains(c.name, Qt::CaseInsensitive)) named = true;
-        if (!named) return;
+void PgLink::releaseBulk(BulkTable* table) {
+    table->released = true;
+    if (table->data.empty())
+        bulk_.erase(std::remove_if(bulk_.begin(), bulk_.end(),
+                                   [table](const std::unique_ptr<BulkTable>& b) { return b.get() == table; }),
+                    bulk_.end());
+}
+
+void PgLink::addBulkRow(BulkTable* table, const std::vector<std::string>& values,
+                        const std::vector<char>& null, const std::vector<char>& binary) {
+    std::string& out = table->data;
+    const size_t before = out.size();
+    out += std::to_string(++rowSerial_);
+    for (size_t i = 0; i < values.size(); ++i) {
+        out += '\t';
+        if (null[i])
+            out += "\\N";
+        else
+            appendCopyValue(out, values[i], binary[i]);
     }
-    flush();
-}
-
-void PgLink::afterRow() {
-    size_t total = 0;
-    for (const Copy& c : copies_) total += c.data.size();
-    if (total >= kCopyBatch) flush();
+    out += '\n';
+    waiting_ += out.size() - before;
+    // Outside a transaction nothing may wait: a connection lost meanwhile
+    // would drop the rows unseen.
+    if (waiting_ >= kCopyBatch || !transaction_) flush();
 }
 
 void PgLink::discard() {
-    copies_.clear();
+    for (const std::unique_ptr<BulkTable>& b : bulk_) {
+        b->data.clear();
+        // Made in the transaction undone, the session table is gone with it.
+        b->created = -1;
+    }
+    bulk_.erase(std::remove_if(bulk_.begin(), bulk_.end(),
+                               [](const std::unique_ptr<BulkTable>& b) { return b->released; }),
+                bulk_.end());
+    waiting_ = 0;
+}
+
+void PgLink::run(const std::string& sql, const QStringList& labels) {
+    // Sent as one message; each statement's result says which one failed.
+    if (PQsendQuery(conn_, sql.c_str()) != 1) {
+        const QString text = errorText(nullptr);
+        throw DatabaseError(labels.isEmpty() ? text : QStringLiteral("%1: %2").arg(labels.first(), text));
+    }
+    QString failure;
+    QString state;
+    int index = 0;
+    while (PGresult* r = PQgetResult(conn_)) {
+        const ExecStatusType status = PQresultStatus(r);
+        if (failure.isEmpty() && status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK) {
+            failure = errorText(r);
+            state = sqlState(r);
+            if (index < labels.size()) failure = QStringLiteral("%1: %2").arg(labels[index], failure);
+        }
+        PQclear(r);
+        ++index;
+    }
+    if (!failure.isEmpty()) {
+        lastState_ = state;
+        throw DatabaseError(failure);
+    }
+}
+
+void PgLink::copyIn(const BulkTable& table, const std::string& data) {
+    PGresult* r = PQexec(conn_, table.copySql.c_str());
+    if (PQresultStatus(r) != PGRES_COPY_IN) {
+        const QString text = errorText(r);
+        lastState_ = sqlState(r);
+        PQclear(r);
+        throw DatabaseError(QStringLiteral("%1: %2").arg(table.label, text));
+    }
+    PQclear(r);
+    const bool sent =
+        PQputCopyData(conn_, data.data(), int(data.size())) == 1 && PQputCopyEnd(conn_, nullptr) == 1;
+    r = PQgetResult(conn_);
+    const bool ok = sent && PQresultStatus(r) == PGRES_COMMAND_OK;
+    const QString text = ok ? QString() : errorText(r);
+    if (!ok) lastState_ = sqlState(r);
+    PQclear(r);
+    while ((r = PQgetResult(conn_))) PQclear(r);
+    if (!ok) throw DatabaseError(QStringLiteral("%1: %2").arg(table.label, text));
 }
 
 void PgLink::flush() {
-    if (copies_.empty()) return;
-    std::vector<Copy> copies;
-    copies.swap(copies_);
-    for (const Copy& c : copies) {
-        if (c.data.empty()) continue;
-        PGresult* r = PQexec(conn_, c.sql.c_str());
-        if (PQresultStatus(r) != PGRES_COPY_IN) {
-            const QString text = errorText(r);
-            PQclear(r);
-            throw DatabaseError(QStringLiteral("%1: %2").arg(c.table, text));
+    if (waiting_ == 0) return;
+    waiting_ = 0;
+    std::vector<std::pair<BulkTable*, std::string>> batch;
+    for (const std::unique_ptr<BulkTable>& b : bulk_) {
+        if (b->data.empty()) continue;
+        batch.emplace_back(b.get(), std::string());
+        batch.back().second.swap(b->data);
+    }
+    // The tables of writers already gone leave the list, once their rows are sent.
+    std::vector<std::unique_ptr<BulkTable>> gone;
+    for (std::unique_ptr<BulkTable>& b : bulk_)
+        if (b->released) gone.push_back(std::move(b));
+    bulk_.erase(std::remove(bulk_.begin(), bulk_.end(), nullptr), bulk_.end());
+    // Outside a transaction the batch is one of its own: all of it or none,
+    // and no row left behind in a session table.
+    const bool own = !transaction_;
+    if (own) run("BEGIN");
+    try {
+        std::string move;
+        std::string empty = "TRUNCATE ";
+        QStringList labels;
+        for (const auto& [table, data] : batch) {
+            if (table->created != generation_) {
+                run(table->create, {table->label});
+                table->created = generation_;
+            }
+            copyIn(*table, data);
+            move += table->move + "; ";
+            if (labels.size()) empty += ", ";
+            empty += table->name;
+            labels << table->label;
         }
-        PQclear(r);
-        const bool sent =
-            PQputCopyData(conn_, c.data.data(), int(c.data.size())) == 1 && PQputCopyEnd(conn_, nullptr) == 1;
-        r = PQgetResult(conn_);
-        const bool ok = sent && PQresultStatus(r) == PGRES_COMMAND_OK;
-        const QString text = ok ? QString() : errorText(r);
-        PQclear(r);
-        while ((r = PQgetResult(conn_))) PQclear(r);
-        if (!ok) throw DatabaseError(QStringLiteral("%1: %2").arg(c.table, text));
+        // The real tables in the order they were opened: what a trigger on
+        // one of them reads of another was sent before it.
+        run(move + empty, labels);
+        if (own) run("COMMIT");
+    } catch (...) {
+        if (own) {
+            PQclear(PQexec(conn_, "ROLLBACK"));
+            for (const auto& entry : batch) entry.first->created = -1;
+        }
+        throw;
     }
 }
 
@@ -270,24 +377,10 @@ PgStatement::PgStatement(PgLink& link, const QString& sql) : link_(link), sql_(s
     values_.resize(size_t(params_));
     null_.assign(size_t(params_), 1);
     binary_.assign(size_t(params_), 0);
-    // A plain insert of parameters only can go as a COPY row.
-    static const QRegularExpression plainInsert(
-        QStringLiteral(R"(^INSERT INTO ("(?:[^"]|"")+"|\w+) \(([^)]*)\) VALUES \(\$1(?:, \$\d+)*\)$)"));
-    const QRegularExpressionMatch m = plainInsert.match(text);
-    if (m.hasMatch() && m.captured(2).count(QLatin1Char(',')) + 1 == params_) {
-        copySql_ = QStringLiteral("COPY %1 (%2) FROM STDIN").arg(m.captured(1), m.captured(2)).toStdString();
-        copyTable_ = m.captured(1);
-        if (copyTable_.startsWith(QLatin1Char('"')))
-            copyTable_ = copyTable_.mid(1, copyTable_.size() - 2)
-                             .replace(QStringLiteral("\"\""), QStringLiteral("\""));
-    }
     // A query reads; anything else (a WITH may hold an insert) may change rows.
     static const QRegularExpression select(QStringLiteral(R"(^\s*SELECT\s)"),
                                            QRegularExpression::CaseInsensitiveOption);
     query_ = select.match(text).hasMatch();
-    static const QRegularExpression table(QStringLiteral(R"((?:INTO|FROM|UPDATE) ("(?:[^"]|"")+"|\w+))"));
-    const QRegularExpressionMatch t = table.match(text);
-    table_ = t.hasMatch() ? t.captured(1).remove(QLatin1Char('"')) : QString();
     text_ = text.toUtf8();
     link_.reconnectIfLost();
     prepare();
@@ -345,7 +438,7 @@ bool PgStatement::step() {
     if (result_) return ++row_ < rows_;
     link_.reconnectIfLost();
     if (generation_ != link_.generation()) prepare();
-    link_.flushBefore(sql_, query_);
+    link_.flush();  // whatever this statement does, it sees the rows written before it
     run();
     // A query outside a transaction that met a dropped connection is simply asked again.
     if (PQresultStatus(result_) == PGRES_FATAL_ERROR && query_ && !link_.inTransaction() &&
@@ -393,30 +486,6 @@ void PgStatement::reset() {
     row_ = -1;
     rows_ = 0;
     std::fill(null_.begin(), null_.end(), 1);
-}
-
-void PgStatement::executeLater(const QString& label) {
-    if (copySql_.empty() || !link_.deferring()) {
-        try {
-            step();
-        } catch (...) {
-            reset();
-            throw;
-        }
-        reset();
-        return;
-    }
-    std::string& out = link_.copyBuffer(copySql_, label.isEmpty() ? table_ : label, copyTable_);
-    for (size_t i = 0; i < size_t(params_); ++i) {
-        if (i) out += '\t';
-        if (null_[i])
-            out += "\\N";
-        else
-            appendCopyValue(out, values_[i], binary_[i]);
-    }
-    out += '\n';
-    std::fill(null_.begin(), null_.end(), 1);
-    link_.afterRow();
 }
 
 QVariant PgStatement::column(int index) const {

@@ -1,5 +1,6 @@
 #include "data/tablewriter.h"
 
+#include "data/bulkwriter.h"
 #include "data/databases.h"
 #include "data/errors.h"
 #include "data/fieldcodec.h"
@@ -70,17 +71,27 @@ Statement& TableWriter::statementFor(Kind kind) {
     return *st;
 }
 
+void TableWriter::openBulk(const QVector<int>& fields) {
+    bulkKey_.assign(size_t(decl_.fields.size()), '0');
+    for (const int f : fields) bulkKey_[size_t(f)] = '1';
+    QStringList columns;
+    for (size_t i = 0; i < bulkKey_.size(); ++i)
+        if (bulkKey_[i] == '1') columns << sql_->column(int(i));
+    bulk_ = std::make_unique<BulkWriter>(connection_, sql_->table(), columns, decl_.tableFile);
+}
+
 void TableWriter::add() {
-    Statement& q = statementFor(Kind::Add);
-    bindSet(q);
-    try {
-        q.executeLater(decl_.tableFile);
-    } catch (const DatabaseError& e) {
-        // Rows sent in bulk along the way already name their table.
-        const QString prefix = decl_.tableFile + QStringLiteral(": ");
-        if (e.text().startsWith(prefix)) throw;
-        throw DatabaseError(prefix + e.text());
-    }
+    if (!bulk_ || key_ != bulkKey_)
+        throw DatabaseError(
+            QStringLiteral("%1: linha em bloco com outros campos que os declarados").arg(decl_.tableFile));
+    bindSet(*bulk_);
+    bulk_->add();
+}
+
+void TableWriter::finishBulk() {
+    if (!bulk_) return;
+    std::unique_ptr<BulkWriter> bulk = std::move(bulk_);
+    bulk->finish();
 }
 
 qint64 TableWriter::insert() {
@@ -99,7 +110,8 @@ qint64 TableWriter::insert() {
 
 // Binds the fields set, in declared order as the statement lists them, and
 // forgets them in the same walk.
-int TableWriter::bindSet(Statement& q) {
+template <typename Target>
+int TableWriter::bindSet(Target& q) {
     int p = 0;
     for (size_t i = 0; i < values_.size(); ++i) {
         if (key_[i] != '1') continue;

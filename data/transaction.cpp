@@ -63,7 +63,6 @@ Transaction::Transaction(Connection& connection, Mode mode, const QString& write
                     .arg(DatabaseRegistry::kBusyTimeoutMs / 1000));
         }
         pg->setTransaction(true);
-        pg->setDeferring(true);
         return;
     }
     run(connection_, mode == Mode::Immediate ? QStringLiteral("BEGIN IMMEDIATE") : QStringLiteral("BEGIN"));
@@ -87,7 +86,6 @@ void Transaction::commit() {
     connection_.transactionDepth_ = 0;
     if (PgLink* pg = connection_.pg()) {
         pg->setTransaction(false);
-        pg->setDeferring(false);
     }
 }
 
@@ -98,7 +96,6 @@ void Transaction::rollback() {
     if (PgLink* pg = connection_.pg()) {
         pg->discard();
         pg->setTransaction(false);
-        pg->setDeferring(false);
         try {
             pg->exec(QStringLiteral("ROLLBACK"));
         } catch (const DatabaseError&) {

@@ -20,7 +20,7 @@ public:
     // transaction's first statement, and reads one snapshot taken after the
     // lock (repeatable read): what every earlier writer committed; a wait
     // longer than the busy time-out ends in an error naming the table. Inserts made inside it may wait to
-    // go together (Statement::executeLater) until the next statement or the commit.
+    // go together (BulkWriter) until the next statement or the commit.
     explicit Transaction(Connection& connection, Mode mode = Mode::Deferred, const QString& writeTable = {});
     ~Transaction();
     Transaction(const Transaction&) = delete;

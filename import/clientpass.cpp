@@ -120,8 +120,11 @@ int ClientPass::replicate() {
                 copy.emplace(*company->connection, Transaction::Mode::Immediate, company->table);
             company->locate->bind(0, codigo);
             const QVariant existing = company->locate->scalar();
-            if (company->columns.isEmpty())
+            if (company->columns.isEmpty()) {
                 for (const QString& column : copiedColumns()) company->columns << empresa.field(column);
+                // New clients' copies go in bulk: every copied column and the code.
+                empresa.openBulk(company->columns + QVector<int>{empresa.field(kCodigo)});
+            }
             if (texts.isEmpty())
                 for (const QString& column : copiedColumns()) texts << t_.Clientes.text(column);
             for (int i = 0; i < texts.size(); ++i) empresa.setText(company->columns[i], texts[i]);

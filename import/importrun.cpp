@@ -315,6 +315,7 @@ void ImportRun::loadLines(const QString& path) {
     const int linha = importa.field(QStringLiteral("LINHA"));
     const int tipo = importa.field(QStringLiteral("TIPO"));
     const int texto = importa.field(QStringLiteral("TEXTO"));
+    importa.openBulk({linha, tipo, texto});
     SalesLine line;
     while (reader.next(line)) {
         currentLine_ = line.index;
@@ -323,8 +324,9 @@ void ImportRun::loadLines(const QString& path) {
         importa.setNumber(linha, line.index);
         importa.setText(tipo, line.type);
         importa.setText(texto, line.body);
-        importa.insert();
+        importa.add();
     }
+    importa.finishBulk();
     // Written past the cursor: it reads the table again when next used.
     tabelas_.Importa.reloadLater();
     report(step, size, size);
@@ -450,15 +452,17 @@ void ImportRun::itemPass(const QString& name, int seq) {
     const int seqField = itens.field(kSeq);
     QVector<int> columns;
     for (const LayoutField& f : RecordLayout::item()) columns << itens.field(f.column);
+    itens.openBulk(columns + QVector<int>{seqField});
     forEachRecord(RecordLayout::kItem, QStringLiteral("Gravando os itens de %1").arg(name),
                   [&](const QString& body) {
                       const QVector<LayoutField>& layout = RecordLayout::item();
                       for (int i = 0; i < layout.size(); ++i)
                           itens.setText(columns[i], RecordLayout::take(body, layout[i]));
                       itens.setNumber(seqField, seq);
-                      itens.insert();
+                      itens.add();
                       ++reports_.last().items;
                   });
+    itens.finishBulk();
 }
 
 void ImportRun::remarksPass(const QString& name) {

@@ -132,6 +132,16 @@ PostingRun::Result PostingRun::post(const QString& representante) {
             PostingJournal journal(orders);
             QHash<QString, PostingJournal::Entry> posted = journal.postedOf(vendedor);
             const int execucao = journal.nextRun();
+            // In bulk, opened in the order an order's rows are written: its
+            // items, then the order, then its journal row. The server then
+            // has an order's items before its header and the header before
+            // its journal row, as a trigger on the order table expects.
+            sistItens.openBulk({f.iPedido, f.iProduto, f.iSeq, f.iDescricao, f.iQuantidade, f.iVlUnitario,
+                                f.iPercDesc, f.iVlDesc, f.iVlTotal, f.iVlProds, f.iTblPreco, f.iPesoLiq,
+                                f.iPesoBru, f.iEmpresa});
+            sist.openBulk({f.sCodigo, f.sTipo, f.sData, f.sCliente, f.sCgc, f.sNomCli, f.sVendedor, f.sVlrTotal,
+                           f.sGerado, f.sTpagto, f.sFormPagto, f.sObs, f.sUf, f.sTelefone});
+            journal.openRecords();
             const QDateTime now = QDateTime::currentDateTime();
             // Stored as UTC: converted once here rather than for every order.
             const QDateTime nowUtc = now.toUTC();
@@ -167,6 +177,8 @@ PostingRun::Result PostingRun::post(const QString& representante) {
                 ++result.orders;
                 ++next;
             });
+            sistItens.finishBulk();
+            sist.finishBulk();
             if (progress_) progress_(Progress{step, count, count});
             if (result.orders > 0) result.execucao = execucao;
         }
