@@ -31,9 +31,9 @@ BulkWriter::BulkWriter(Connection& connection, const QString& table, const QStri
     }
     QStringList marks;
     for (int i = 0; i < columns_; ++i) marks << QStringLiteral("?");
-    insert_ = &connection.cached(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-                                     .arg(table, columns.join(QStringLiteral(", ")),
-                                          marks.join(QStringLiteral(", "))));
+    insert_ = &connection.cached(
+        QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+            .arg(table, columns.join(QStringLiteral(", ")), marks.join(QStringLiteral(", "))));
     insert_->reset();
 }
 

@@ -18,8 +18,12 @@ namespace {
 constexpr Oid kBool = 16, kBytea = 17, kInt8 = 20, kInt2 = 21, kInt4 = 23, kOid = 26, kFloat4 = 700,
               kFloat8 = 701, kNumeric = 1700;
 
-// The rows of a COPY wait up to this many bytes before they are sent.
-constexpr size_t kCopyBatch = size_t(4) << 20;
+// The rows in bulk wait up to this many bytes before they are sent.
+size_t batchBytes = size_t(4) << 20;
+// A table's rows up to this size go as one INSERT with parameters (at most
+// the protocol's number of them) rather than through COPY.
+constexpr size_t kFewRowsBytes = 32 * 1024;
+constexpr size_t kMaxParameters = 65535;
 
 QString trimmed(const char* text) {
     return QString::fromUtf8(text ? text : "").trimmed();
@@ -84,7 +88,10 @@ struct PgLink::BulkTable {
     std::string create;   // the session table, made on first use in a session
     std::string name;     // the session table's name
     QString label;
+    std::string insert;  // INSERT INTO the real table (…) VALUES, for a few rows
+    int columns = 0;
     std::string data;  // the rows waiting
+    size_t rows = 0;
     int created = -1;  // the generation the session table was made in
     bool released = false;
 };
@@ -230,13 +237,17 @@ PgLink::BulkTable* PgLink::openBulk(const QString& table, const QStringList& col
     bulk->name = QStringLiteral("rp_bulk_%1").arg(++serial_).toStdString();
     const QString list = columns.join(QStringLiteral(", "));
     const QString name = QString::fromStdString(bulk->name);
-    bulk->create = QStringLiteral("CREATE TEMPORARY TABLE IF NOT EXISTS %1 AS SELECT 0::bigint AS rp_ordem, %2 "
-                                  "FROM %3 WITH NO DATA")
+    bulk->create = QStringLiteral(
+                       "CREATE TEMPORARY TABLE IF NOT EXISTS %1 AS SELECT 0::bigint AS rp_ordem, %2 "
+                       "FROM %3 WITH NO DATA")
                        .arg(name, list, table)
                        .toStdString();
     bulk->copySql = QStringLiteral("COPY %1 (rp_ordem, %2) FROM STDIN").arg(name, list).toStdString();
-    bulk->move =
-        QStringLiteral("INSERT INTO %1 (%2) SELECT %2 FROM %3 ORDER BY rp_ordem").arg(table, list, name).toStdString();
+    bulk->move = QStringLiteral("INSERT INTO %1 (%2) SELECT %2 FROM %3 ORDER BY rp_ordem")
+                     .arg(table, list, name)
+                     .toStdString();
+    bulk->insert = QStringLiteral("INSERT INTO %1 (%2) VALUES ").arg(table, list).toStdString();
+    bulk->columns = int(columns.size());
     bulk->label = label.isEmpty() ? table : label;
     bulk_.push_back(std::move(bulk));
     return bulk_.back().get();
@@ -263,15 +274,21 @@ void PgLink::addBulkRow(BulkTable* table, const std::vector<std::string>& values
             appendCopyValue(out, values[i], binary[i]);
     }
     out += '\n';
+    ++table->rows;
     waiting_ += out.size() - before;
     // Outside a transaction nothing may wait: a connection lost meanwhile
     // would drop the rows unseen.
-    if (waiting_ >= kCopyBatch || !transaction_) flush();
+    if (waiting_ >= batchBytes || !transaction_) flush();
+}
+
+void PgLink::setBatchBytes(size_t bytes) {
+    batchBytes = bytes;
 }
 
 void PgLink::discard() {
     for (const std::unique_ptr<BulkTable>& b : bulk_) {
         b->data.clear();
+        b->rows = 0;
         // Made in the transaction undone, the session table is gone with it.
         b->created = -1;
     }
@@ -326,14 +343,136 @@ void PgLink::copyIn(const BulkTable& table, const std::string& data) {
     if (!ok) throw DatabaseError(QStringLiteral("%1: %2").arg(table.label, text));
 }
 
+struct PgLink::Insert {
+    std::string sql;
+    std::vector<std::string> values;
+    std::vector<char> null;
+    QString label;
+};
+
+PgLink::Insert PgLink::insertOf(const BulkTable& table, const std::string& data, size_t rows) {
+    // The rows' COPY text read back into one text parameter per value: what
+    // COPY would have made of it is what the column's input reads.
+    Insert insert;
+    insert.label = table.label;
+    std::vector<std::string>& values = insert.values;
+    std::vector<char>& null = insert.null;
+    values.reserve(rows * size_t(table.columns));
+    std::string& sql = insert.sql;
+    sql = table.insert;
+    sql.reserve(sql.size() + rows * size_t(table.columns) * 7);
+    int n = 0;
+    size_t i = 0;
+    while (i < data.size()) {
+        // rp_ordem first: the rows are already in their order.
+        while (data[i] != '\t') ++i;
+        ++i;
+        sql += n ? ",(" : "(";
+        for (int c = 0; c < table.columns; ++c) {
+            std::string v;
+            bool isNull = false;
+            if (data.compare(i, 2, "\\N") == 0 && (data[i + 2] == '\t' || data[i + 2] == '\n')) {
+                isNull = true;
+                i += 2;
+            } else {
+                for (; data[i] != '\t' && data[i] != '\n'; ++i) {
+                    if (data[i] != '\\') {
+                        v += data[i];
+                        continue;
+                    }
+                    switch (data[++i]) {
+                        case 't':
+                            v += '\t';
+                            break;
+                        case 'n':
+                            v += '\n';
+                            break;
+                        case 'r':
+                            v += '\r';
+                            break;
+                        default:
+                            v += data[i];
+                    }
+                }
+            }
+            ++i;  // the tab or the end of the row
+            values.push_back(std::move(v));
+            null.push_back(isNull);
+            if (c) sql += ',';
+            sql += '$';
+            sql += std::to_string(++n);
+        }
+        sql += ')';
+    }
+    return insert;
+}
+
+void PgLink::sendInserts(const std::vector<Insert>& inserts) {
+    // One round trip for all of them: sent in a pipeline, the first failure
+    // ends the rest, and its result says which table it was.
+    const bool pipeline = inserts.size() > 1 && PQenterPipelineMode(conn_) == 1;
+    QString failure;
+    QString state;
+    const auto failed = [&](const PGresult* r, const Insert& insert) {
+        if (!failure.isEmpty()) return;
+        failure = QStringLiteral("%1: %2").arg(insert.label, errorText(r));
+        state = sqlState(r);
+    };
+    for (const Insert& insert : inserts) {
+        std::vector<const char*> params(insert.values.size());
+        for (size_t k = 0; k < params.size(); ++k)
+            params[k] = insert.null[k] ? nullptr : insert.values[k].c_str();
+        if (!pipeline) {
+            PGresult* r = PQexecParams(conn_, insert.sql.c_str(), int(params.size()), nullptr, params.data(),
+                                       nullptr, nullptr, 0);
+            if (PQresultStatus(r) != PGRES_COMMAND_OK) failed(r, insert);
+            PQclear(r);
+            if (!failure.isEmpty()) break;
+            continue;
+        }
+        if (PQsendQueryParams(conn_, insert.sql.c_str(), int(params.size()), nullptr, params.data(), nullptr,
+                              nullptr, 0) != 1) {
+            failed(nullptr, insert);
+            break;
+        }
+    }
+    if (pipeline) {
+        PQpipelineSync(conn_);
+        for (const Insert& insert : inserts) {
+            while (PGresult* r = PQgetResult(conn_)) {
+                const ExecStatusType status = PQresultStatus(r);
+                if (status != PGRES_COMMAND_OK && status != PGRES_PIPELINE_ABORTED) failed(r, insert);
+                PQclear(r);
+            }
+        }
+        // The sync's own result, then the pipeline ends.
+        while (PGresult* r = PQgetResult(conn_)) {
+            const bool sync = PQresultStatus(r) == PGRES_PIPELINE_SYNC;
+            PQclear(r);
+            if (sync) break;
+        }
+        PQexitPipelineMode(conn_);
+    }
+    if (!failure.isEmpty()) {
+        lastState_ = state;
+        throw DatabaseError(failure);
+    }
+}
+
 void PgLink::flush() {
     if (waiting_ == 0) return;
     waiting_ = 0;
-    std::vector<std::pair<BulkTable*, std::string>> batch;
+    struct Part {
+        BulkTable* table;
+        std::string data;
+        size_t rows;
+    };
+    std::vector<Part> batch;
     for (const std::unique_ptr<BulkTable>& b : bulk_) {
         if (b->data.empty()) continue;
-        batch.emplace_back(b.get(), std::string());
-        batch.back().second.swap(b->data);
+        batch.push_back(Part{b.get(), std::string(), b->rows});
+        batch.back().data.swap(b->data);
+        b->rows = 0;
     }
     // The tables of writers already gone leave the list, once their rows are sent.
     std::vector<std::unique_ptr<BulkTable>> gone;
@@ -345,28 +484,34 @@ void PgLink::flush() {
     const bool own = !transaction_;
     if (own) run("BEGIN");
     try {
-        std::string move;
-        std::string empty = "TRUNCATE ";
-        QStringList labels;
-        for (const auto& [table, data] : batch) {
-            if (table->created != generation_) {
-                run(table->create, {table->label});
-                table->created = generation_;
-            }
-            copyIn(*table, data);
-            move += table->move + "; ";
-            if (labels.size()) empty += ", ";
-            empty += table->name;
-            labels << table->label;
-        }
         // The real tables in the order they were opened: what a trigger on
         // one of them reads of another was sent before it.
-        run(move + empty, labels);
+        // The few rows a look-up between two orders sends go as one INSERT
+        // per table, all in one round trip: a COPY and its session table
+        // cost more than they save there.
+        std::vector<Insert> few;
+        for (const Part& part : batch) {
+            BulkTable& table = *part.table;
+            if (part.data.size() <= kFewRowsBytes && part.rows * size_t(table.columns) <= kMaxParameters) {
+                few.push_back(insertOf(table, part.data, part.rows));
+                continue;
+            }
+            sendInserts(few);
+            few.clear();
+            if (table.created != generation_) {
+                run(table.create, {table.label});
+                table.created = generation_;
+            }
+            copyIn(table, part.data);
+            // Emptied in the same message: a DELETE costs less than a TRUNCATE here.
+            run(table.move + "; DELETE FROM " + table.name, {table.label, table.label});
+        }
+        sendInserts(few);
         if (own) run("COMMIT");
     } catch (...) {
         if (own) {
             PQclear(PQexec(conn_, "ROLLBACK"));
-            for (const auto& entry : batch) entry.first->created = -1;
+            for (const Part& part : batch) part.table->created = -1;
         }
         throw;
     }

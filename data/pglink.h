@@ -80,6 +80,9 @@ public:
     // after a row added later to a table opened after it.
     void flush();
     void discard();  // a rollback: the rows waiting are dropped
+    // The bytes of rows that wait before they are sent (a few megabytes;
+    // less in tests, so that a small run crosses many batches).
+    static void setBatchBytes(size_t bytes);
 
     // The operator's text of a failed result (the server's primary message and
     // detail), and whether the failure was a lock wait that timed out.
@@ -92,6 +95,9 @@ private:
     // naming labels[i] when the i-th statement fails.
     void run(const std::string& sql, const QStringList& labels = {});
     void copyIn(const BulkTable& table, const std::string& data);
+    struct Insert;
+    Insert insertOf(const BulkTable& table, const std::string& data, size_t rows);
+    void sendInserts(const std::vector<Insert>& inserts);
 
     pg_conn* conn_ = nullptr;
     QString uri_;
@@ -139,7 +145,7 @@ private:
     int params_ = 0;
     std::vector<std::string> values_;
     std::vector<char> null_, binary_;
-    bool query_ = false;   // a SELECT
+    bool query_ = false;  // a SELECT
     pg_result* result_ = nullptr;
     int row_ = -1;
     int rows_ = 0;

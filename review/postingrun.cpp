@@ -139,8 +139,8 @@ PostingRun::Result PostingRun::post(const QString& representante) {
             sistItens.openBulk({f.iPedido, f.iProduto, f.iSeq, f.iDescricao, f.iQuantidade, f.iVlUnitario,
                                 f.iPercDesc, f.iVlDesc, f.iVlTotal, f.iVlProds, f.iTblPreco, f.iPesoLiq,
                                 f.iPesoBru, f.iEmpresa});
-            sist.openBulk({f.sCodigo, f.sTipo, f.sData, f.sCliente, f.sCgc, f.sNomCli, f.sVendedor, f.sVlrTotal,
-                           f.sGerado, f.sTpagto, f.sFormPagto, f.sObs, f.sUf, f.sTelefone});
+            sist.openBulk({f.sCodigo, f.sTipo, f.sData, f.sCliente, f.sCgc, f.sNomCli, f.sVendedor,
+                           f.sVlrTotal, f.sGerado, f.sTpagto, f.sFormPagto, f.sObs, f.sUf, f.sTelefone});
             journal.openRecords();
             const QDateTime now = QDateTime::currentDateTime();
             // Stored as UTC: converted once here rather than for every order.

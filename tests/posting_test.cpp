@@ -13,6 +13,7 @@
 #include "app/cli.h"
 #include "data/errors.h"
 #include "data/installation.h"
+#include "data/pglink.h"
 #include "data/regional.h"
 #include "data/stagedset.h"
 #include "data/statement.h"
@@ -710,6 +711,96 @@ TEST_P(PostingTest, VerificarFindsEachProblemKind) {
         EXPECT_EQ(rp::cli::verificar(ctx, {"123"}), c.expected.isEmpty() ? 0 : 3) << c.name;
         EXPECT_EQ(ctx.outText.count('\n'), c.expected.size() + 1) << c.name << ctx.outText.toStdString();
     }
+}
+
+// A back office's own triggers, views and rules see a posting as SQLite
+// shows it: every order's items are stored before the order, and the order
+// before its journal row, wherever the bulk batches end (small ones here;
+// remarks of varied lengths move each batch's end within an order's rows).
+TEST_P(PostingTest, BackOfficeTriggersSeeEachOrderAfterItsItemsAcrossBatches) {
+    struct SmallBatches {
+        SmallBatches() { rp::PgLink::setBatchBytes(8 * 1024); }
+        ~SmallBatches() { rp::PgLink::setBatchBytes(size_t(4) << 20); }
+    } smallBatches;
+    addProduct("P");
+    QMap<QString, int> itemCount;  // by staged number
+    for (int n = 1; n <= 150; ++n) {
+        const QString numero = QString::number(n);
+        stageOrder(numero, {{"OBS1", QString((n * 7) % 41, QLatin1Char('a'))},
+                            {"OBS2", QString((n * 13) % 41, QLatin1Char('b'))},
+                            {"OBS5", QString((n * 29) % 41, QLatin1Char('c'))}});
+        itemCount[numero] = 1 + n % 4;
+        for (int i = 0; i < itemCount[numero]; ++i) stageItem(numero, "P");
+    }
+    ddl("PEDIDOS", "CREATE TABLE vistos (tabela TEXT, codigo TEXT, itens INTEGER, pedidos INTEGER)");
+    if (inst.postgres()) {
+        ddl("PEDIDOS", "CREATE VIEW pedidos_vista AS SELECT \"CODIGO\" FROM \"Acadpedd\"");
+        ddl("PEDIDOS",
+            "CREATE FUNCTION ve_pedido() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN "
+            "INSERT INTO vistos VALUES ('pedido', NEW.\"CODIGO\", "
+            "(SELECT count(*) FROM \"PEDDITEM\" WHERE \"PEDIDO\" = NEW.\"CODIGO\"), 0); RETURN NEW; END $$");
+        ddl("PEDIDOS",
+            "CREATE TRIGGER ve_pedido BEFORE INSERT ON \"Acadpedd\" FOR EACH ROW EXECUTE FUNCTION "
+            "ve_pedido()");
+        ddl("PEDIDOS",
+            "CREATE FUNCTION ve_diario() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN "
+            "INSERT INTO vistos VALUES ('diario', NEW.codigo, 0, "
+            "(SELECT count(*) FROM pedidos_vista WHERE \"CODIGO\" = NEW.codigo)); RETURN NEW; END $$");
+        ddl("PEDIDOS",
+            "CREATE TRIGGER ve_diario BEFORE INSERT ON rp_pedidos_atualizados "
+            "FOR EACH ROW EXECUTE FUNCTION ve_diario()");
+        ddl("PEDIDOS",
+            "CREATE RULE regra AS ON INSERT TO \"Acadpedd\" "
+            "DO ALSO INSERT INTO vistos VALUES ('regra', NEW.\"CODIGO\", 0, 0)");
+        // One count per statement that stores items: how many batches went.
+        ddl("PEDIDOS", "CREATE SEQUENCE lotes_itens");
+        ddl("PEDIDOS",
+            "CREATE FUNCTION conta_lote() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN "
+            "PERFORM nextval('lotes_itens'); RETURN NULL; END $$");
+        ddl("PEDIDOS",
+            "CREATE TRIGGER conta_lote AFTER INSERT ON \"PEDDITEM\" "
+            "FOR EACH STATEMENT EXECUTE FUNCTION conta_lote()");
+    } else {
+        ddl("PEDIDOS", "CREATE VIEW pedidos_vista AS SELECT CODIGO FROM Acadpedd");
+        ddl("PEDIDOS",
+            "CREATE TRIGGER ve_pedido BEFORE INSERT ON Acadpedd BEGIN "
+            "INSERT INTO vistos VALUES ('pedido', NEW.CODIGO, "
+            "(SELECT count(*) FROM PEDDITEM WHERE PEDIDO = NEW.CODIGO), 0); END");
+        ddl("PEDIDOS",
+            "CREATE TRIGGER ve_diario BEFORE INSERT ON RP_PEDIDOS_ATUALIZADOS BEGIN "
+            "INSERT INTO vistos VALUES ('diario', NEW.CODIGO, 0, "
+            "(SELECT count(*) FROM pedidos_vista WHERE CODIGO = NEW.CODIGO)); END");
+    }
+
+    const rp::PostingRun::Result result = post();
+    ASSERT_EQ(result.orders, 150);
+    QMap<QString, int> itemsSeen, ordersSeen, ruleFired;
+    for (const Row& r : rows("PEDIDOS", "SELECT tabela, codigo, itens, pedidos FROM vistos",
+                             {"tabela", "codigo", "itens", "pedidos"})) {
+        const QString codigo = r["codigo"].toString();
+        const QString tabela = r["tabela"].toString();
+        if (tabela == "pedido") {
+            EXPECT_FALSE(itemsSeen.contains(codigo)) << codigo.toStdString();
+            itemsSeen[codigo] = r["itens"].toInt();
+        } else if (tabela == "diario") {
+            ordersSeen[codigo] += r["pedidos"].toInt();
+        } else {
+            ++ruleFired[codigo];
+        }
+    }
+    QMap<QString, int> expectedItems, once;
+    for (const rp::PostingRun::Posted& p : result.posted) {
+        expectedItems[p.codigo] = itemCount.value(p.numero);
+        once[p.codigo] = 1;
+    }
+    EXPECT_EQ(itemsSeen, expectedItems) << "an order stored before all its items";
+    EXPECT_EQ(ordersSeen, once) << "a journal row stored before its order";
+    if (inst.postgres()) {
+        EXPECT_EQ(ruleFired, once);
+        EXPECT_GE(inst.scalar("PEDIDOS", "SELECT nextval('lotes_itens')").toInt(), 5)
+            << "the posting did not cross several batches";
+    }
+    EXPECT_EQ(items().size(), 375);
 }
 
 // What only a server can do to a posting: another session writing the order
