@@ -46,6 +46,7 @@ CliContext::CliContext(const QString& iniPath)
     out_.setEncoding(QStringConverter::Utf8);
     err_.setEncoding(QStringConverter::Utf8);
     Regional::setLocale(Regional::fromSetting(settings_->regional()));
+    DatabaseRegistry::setLockWaitSeconds(settings_->esperaBloqueio());
     logSettings(*settings_);
 }
 

@@ -3,12 +3,15 @@
 #include <libpq-fe.h>
 
 #include <QRegularExpression>
+#include <QSysInfo>
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
+#include "data/databases.h"
 #include "data/errors.h"
 #include "data/logcategories.h"
+#include "data/pglockwatch.h"
 
 namespace rp {
 
@@ -128,9 +131,18 @@ void check(const QString& uri) {
 PgLink::PgLink(const QString& uri) : uri_(uri.trimmed()) {
     pglocation::check(uri_);
     const QByteArray dbname = uri_.toUtf8();
-    // The URI may set its own time-out; the encoding and the name are ours.
-    const char* keywords[] = {"connect_timeout", "dbname", "client_encoding", "application_name", nullptr};
-    const char* values[] = {"10", dbname.constData(), "UTF8", "receber-pedidos", nullptr};
+    // The name the server shows for this session, so that another machine
+    // waiting for one of its locks can say whose it is (the server keeps 63 bytes).
+    const QByteArray application =
+        QStringLiteral("receber-pedidos em %1").arg(QSysInfo::machineHostName()).toUtf8().left(63);
+    // The URI may set its own time-outs and keep-alives: a connection that
+    // stalls (a cable pulled, a server gone) is noticed within a minute and
+    // a half rather than after the system's two hours. The encoding and the name are ours.
+    const char* keywords[] = {
+        "connect_timeout",  "keepalives", "keepalives_idle", "keepalives_interval", "keepalives_count",
+        "tcp_user_timeout", "dbname",     "client_encoding", "application_name",    nullptr};
+    const char* values[] = {
+        "10", "1", "30", "10", "6", "90000", dbname.constData(), "UTF8", application.constData(), nullptr};
     conn_ = PQconnectdbParams(keywords, values, 1);
     if (!conn_ || PQstatus(conn_) != CONNECTION_OK) {
         const QString why = conn_ ? trimmed(PQerrorMessage(conn_)) : QStringLiteral("sem memória");
@@ -143,11 +155,16 @@ PgLink::PgLink(const QString& uri) : uri_(uri.trimmed()) {
     PQsetNoticeProcessor(
         conn_, [](void*, const char* message) { qCInfo(lcData).noquote() << trimmed(message); }, nullptr);
     setUp();
+    // The holder is looked up half-way through the wait, at most a second in.
+    watch_ = std::make_unique<PgLockWatch>(uri_, PQbackendPID(conn_),
+                                           std::min(1000, DatabaseRegistry::lockWaitSeconds() * 500));
 }
 
 void PgLink::setUp() {
-    // Dates come back as YYYY-MM-DD and doubles with every digit they need.
-    exec(QStringLiteral("SET DateStyle = 'ISO, YMD'; SET extra_float_digits = 3"));
+    // Dates come back as YYYY-MM-DD and doubles with every digit they need;
+    // no statement waits for another session's lock longer than the setting.
+    exec(QStringLiteral("SET DateStyle = 'ISO, YMD'; SET extra_float_digits = 3; SET lock_timeout = %1")
+             .arg(DatabaseRegistry::lockWaitSeconds() * 1000));
 }
 
 void PgLink::reconnectIfLost() {
@@ -158,11 +175,40 @@ void PgLink::reconnectIfLost() {
         throw DatabaseError(QStringLiteral("Não foi possível conectar ao banco de dados %1: %2")
                                 .arg(uri_, trimmed(PQerrorMessage(conn_))));
     ++generation_;
+    if (watch_) watch_->setPid(PQbackendPID(conn_));
     setUp();
 }
 
 PgLink::~PgLink() {
+    watch_.reset();
     if (conn_) PQfinish(conn_);
+}
+
+PgLink::Waiting::Waiting(const PgLink& link) : watch_(link.watch_.get()) {
+    if (watch_) watch_->begin();
+}
+
+PgLink::Waiting::~Waiting() {
+    if (watch_) watch_->end();
+}
+
+QString PgLink::lockText(const QString& serverText, const QString& table) const {
+    PgLockWatch::Holder holder = watch_ ? watch_->lastSeen() : PgLockWatch::Holder();
+    if (holder.table.isEmpty()) holder.table = table;
+    const QString who = holder.who.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(holder.who);
+    const int seconds = DatabaseRegistry::lockWaitSeconds();
+    if (holder.table.isEmpty())
+        return QStringLiteral(
+                   "Uma tabela do banco de dados %1 está sendo gravada por outro programa%2 há mais "
+                   "de %3 segundos; tente de novo quando ele terminar (%4)")
+            .arg(uri_, who)
+            .arg(seconds)
+            .arg(serverText);
+    return QStringLiteral(
+               "A tabela %1 do banco de dados %2 está sendo gravada por outro programa%3 há mais de "
+               "%4 segundos; tente de novo quando ele terminar")
+        .arg(holder.table, uri_, who)
+        .arg(seconds);
 }
 
 QString PgLink::errorText(const pg_result* result) const {
@@ -172,6 +218,7 @@ QString PgLink::errorText(const pg_result* result) const {
     if (text.isEmpty()) text = trimmed(PQerrorMessage(conn_));
     const QString detail = trimmed(PQresultErrorField(result, PG_DIAG_MESSAGE_DETAIL));
     if (!detail.isEmpty()) text += QStringLiteral(" (%1)").arg(detail);
+    if (sqlState(result) == QLatin1String("55P03")) return lockText(text);
     if (PQstatus(conn_) == CONNECTION_BAD)
         return QStringLiteral("A conexão com o banco de dados %1 foi perdida: %2").arg(uri_, text);
     return text;
@@ -186,6 +233,7 @@ void PgLink::exec(const QString& sql) {
     reconnectIfLost();
     flush();
     const QByteArray utf8 = sql.toUtf8();
+    const Waiting waiting(*this);
     PGresult* r = PQexec(conn_, utf8.constData());
     // Outside a transaction nothing was done on a connection found dropped
     // (a BEGIN, a SET, a CREATE … IF NOT EXISTS): asked again on a new one.
@@ -300,6 +348,7 @@ void PgLink::discard() {
 
 void PgLink::run(const std::string& sql, const QStringList& labels) {
     // Sent as one message; each statement's result says which one failed.
+    const Waiting waiting(*this);
     if (PQsendQuery(conn_, sql.c_str()) != 1) {
         const QString text = errorText(nullptr);
         throw DatabaseError(labels.isEmpty() ? text : QStringLiteral("%1: %2").arg(labels.first(), text));
@@ -324,6 +373,7 @@ void PgLink::run(const std::string& sql, const QStringList& labels) {
 }
 
 void PgLink::copyIn(const BulkTable& table, const std::string& data) {
+    const Waiting waiting(*this);
     PGresult* r = PQexec(conn_, table.copySql.c_str());
     if (PQresultStatus(r) != PGRES_COPY_IN) {
         const QString text = errorText(r);
@@ -410,6 +460,8 @@ PgLink::Insert PgLink::insertOf(const BulkTable& table, const std::string& data,
 void PgLink::sendInserts(const std::vector<Insert>& inserts) {
     // One round trip for all of them: sent in a pipeline, the first failure
     // ends the rest, and its result says which table it was.
+    if (inserts.empty()) return;
+    const Waiting waiting(*this);
     const bool pipeline = inserts.size() > 1 && PQenterPipelineMode(conn_) == 1;
     QString failure;
     QString state;
@@ -533,6 +585,7 @@ PgStatement::PgStatement(PgLink& link, const QString& sql) : link_(link), sql_(s
 
 void PgStatement::prepare() {
     name_ = link_.nextStatementName().toStdString();
+    const PgLink::Waiting waiting(link_);
     PGresult* r = PQprepare(link_.handle(), name_.c_str(), text_.constData(), params_, nullptr);
     if (PQresultStatus(r) != PGRES_COMMAND_OK) {
         const QString why = link_.errorText(r);
@@ -600,7 +653,7 @@ bool PgStatement::step() {
         const QString state = PgLink::sqlState(result_);
         PQclear(result_);
         result_ = nullptr;
-        if (state == QLatin1String("55P03") || state == QLatin1String("40P01"))
+        if (state == QLatin1String("40P01"))
             throw DatabaseError(
                 QStringLiteral(
                     "Registro ou tabela bloqueado por outro programa; tente de novo em instantes (%1)")
@@ -621,6 +674,7 @@ void PgStatement::run() {
         lengths[i] = int(values_[i].size());
         formats[i] = binary_[i];
     }
+    const PgLink::Waiting waiting(link_);
     result_ = PQexecPrepared(link_.handle(), name_.c_str(), params_, values.data(), lengths.data(),
                              formats.data(), 0);
 }

@@ -13,6 +13,8 @@ struct pg_result;
 
 namespace rp {
 
+class PgLockWatch;
+
 // Locations that name a PostgreSQL database rather than a folder.
 namespace pglocation {
 
@@ -88,6 +90,22 @@ public:
     // detail), and whether the failure was a lock wait that timed out.
     QString errorText(const pg_result* result) const;
     static QString sqlState(const pg_result* result);
+    // A lock wait that timed out, as the operator reads it: the table (the
+    // one the server showed, else the one given) and who holds it.
+    QString lockText(const QString& serverText, const QString& table = {}) const;
+
+    // Marks a statement under way on the server, so that a lock it waits
+    // for can be looked up and named (see PgLockWatch).
+    class Waiting {
+    public:
+        explicit Waiting(const PgLink& link);
+        ~Waiting();
+        Waiting(const Waiting&) = delete;
+        Waiting& operator=(const Waiting&) = delete;
+
+    private:
+        PgLockWatch* watch_;
+    };
 
 private:
     void setUp();
@@ -105,6 +123,7 @@ private:
     QString lastState_;
     bool transaction_ = false;
     int generation_ = 0;
+    std::unique_ptr<PgLockWatch> watch_;
     std::vector<std::unique_ptr<BulkTable>> bulk_;
     size_t waiting_ = 0;  // bytes of rows waiting, all tables
     qint64 rowSerial_ = 0;

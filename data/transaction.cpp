@@ -45,22 +45,21 @@ Transaction::Transaction(Connection& connection, Mode mode, const QString& write
                                   ? QStringLiteral(
                                         "BEGIN ISOLATION LEVEL REPEATABLE READ; SET LOCAL lock_timeout = %1; "
                                         "LOCK TABLE %2 IN SHARE ROW EXCLUSIVE MODE")
-                                        .arg(DatabaseRegistry::kBusyTimeoutMs)
+                                        .arg(DatabaseRegistry::lockWaitSeconds() * 1000)
                                         .arg(quoteIdentifier(writeTable))
                                   : QStringLiteral("BEGIN");
         connection_.transactionDepth_ = 1;
         open_ = true;
         try {
             pg->exec(begin);
-        } catch (const DatabaseError&) {
-            const bool timedOut = pg->lastState() == QLatin1String("55P03");
+        } catch (const DatabaseError& e) {
+            // The table this lock is for, should the server not have shown it
+            // (asked before the rollback, which is a statement of its own).
+            const QString text =
+                pg->lastState() == QLatin1String("55P03") ? pg->lockText(e.text(), writeTable) : QString();
             rollback();
-            if (!timedOut) throw;
-            throw DatabaseError(
-                QStringLiteral("A tabela %1 do banco de dados %2 está sendo gravada por outro programa há "
-                               "mais de %3 segundos; tente de novo quando ele terminar")
-                    .arg(writeTable, connection_.filePath())
-                    .arg(DatabaseRegistry::kBusyTimeoutMs / 1000));
+            if (text.isEmpty()) throw;
+            throw DatabaseError(text);
         }
         pg->setTransaction(true);
         return;

@@ -4,6 +4,7 @@
 #include <QDate>
 #include <QLocale>
 #include <QStringList>
+#include <QSysInfo>
 #include <QTextStream>
 #include <chrono>
 #include <functional>
@@ -20,6 +21,7 @@
 #include "review/postingrun.h"
 #include "review/verificacao.h"
 #include "support/localeguard.h"
+#include "support/pgserver.h"
 #include "support/testinstall.h"
 
 // Readable failures for the Qt values compared below.
@@ -868,9 +870,17 @@ TEST_F(PostingServerTest, SlowALockHeldPastTheTimeOutNamesTheTable) {
     const auto started = std::chrono::steady_clock::now();
     const std::string failure = failureOf();
     const auto waited = std::chrono::steady_clock::now() - started;
-    EXPECT_EQ(failure, "A tabela Acadpedd do banco de dados " + inst.serverUri().toStdString() +
-                           " está sendo gravada por outro programa há mais de 10 segundos; tente de novo "
-                           "quando ele terminar");
+    // Named: the table, and the other session as the server shows it (this
+    // program's own connection, which says on which machine it runs).
+    const std::string holder = "receber-pedidos em " + QSysInfo::machineHostName().toStdString() +
+                               ", usuário " + rp::test::PgServer::shared().superuser().toStdString() +
+                               ", endereço 127.0.0.1, processo ";
+    EXPECT_EQ(failure.substr(0, failure.find(holder)), "A tabela Acadpedd do banco de dados " +
+                                                           inst.serverUri().toStdString() +
+                                                           " está sendo gravada por outro programa (")
+        << failure;
+    EXPECT_NE(failure.find(") há mais de 10 segundos; tente de novo quando ele terminar"), std::string::npos)
+        << failure;
     EXPECT_GE(waited, std::chrono::seconds(9));
     EXPECT_TRUE(orders().isEmpty());
 
