@@ -163,8 +163,8 @@ PgLink::PgLink(const QString& uri) : uri_(uri.trimmed()) {
 void PgLink::setUp() {
     // Dates come back as YYYY-MM-DD and doubles with every digit they need;
     // no statement waits for another session's lock longer than the setting.
-    exec(QStringLiteral("SET DateStyle = 'ISO, YMD'; SET extra_float_digits = 3; SET lock_timeout = %1")
-             .arg(DatabaseRegistry::lockWaitSeconds() * 1000));
+    exec(QStringLiteral("SET DateStyle = 'ISO, YMD'; SET extra_float_digits = 3"));
+    setLockWait(DatabaseRegistry::lockWaitSeconds() * 1000);
 }
 
 void PgLink::reconnectIfLost() {
@@ -192,11 +192,16 @@ PgLink::Waiting::~Waiting() {
     if (watch_) watch_->end();
 }
 
+void PgLink::setLockWait(int ms) {
+    exec(QStringLiteral("SET lock_timeout = %1").arg(ms));
+    lockWaitMs_ = ms;
+}
+
 QString PgLink::lockText(const QString& serverText, const QString& table) const {
     PgLockWatch::Holder holder = watch_ ? watch_->lastSeen() : PgLockWatch::Holder();
     if (holder.table.isEmpty()) holder.table = table;
     const QString who = holder.who.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(holder.who);
-    const int seconds = DatabaseRegistry::lockWaitSeconds();
+    const int seconds = std::max(1, lockWaitMs_ / 1000);
     if (holder.table.isEmpty())
         return QStringLiteral(
                    "Uma tabela do banco de dados %1 está sendo gravada por outro programa%2 há mais "
@@ -589,8 +594,10 @@ void PgStatement::prepare() {
     PGresult* r = PQprepare(link_.handle(), name_.c_str(), text_.constData(), params_, nullptr);
     if (PQresultStatus(r) != PGRES_COMMAND_OK) {
         const QString why = link_.errorText(r);
+        const bool lock = PgLink::sqlState(r) == QLatin1String("55P03");
         PQclear(r);
-        throw DatabaseError(QStringLiteral("%1: %2").arg(why, sql_));
+        // The statement's text helps find a fault of the program, not a lock held by another.
+        throw DatabaseError(lock ? why : QStringLiteral("%1: %2").arg(why, sql_));
     }
     PQclear(r);
     generation_ = link_.generation();

@@ -93,6 +93,8 @@ public:
     // A lock wait that timed out, as the operator reads it: the table (the
     // one the server showed, else the one given) and who holds it.
     QString lockText(const QString& serverText, const QString& table = {}) const;
+    // How long this session's statements wait for a lock (milliseconds).
+    void setLockWait(int ms);
 
     // Marks a statement under way on the server, so that a lock it waits
     // for can be looked up and named (see PgLockWatch).
@@ -123,6 +125,7 @@ private:
     QString lastState_;
     bool transaction_ = false;
     int generation_ = 0;
+    int lockWaitMs_ = 0;
     std::unique_ptr<PgLockWatch> watch_;
     std::vector<std::unique_ptr<BulkTable>> bulk_;
     size_t waiting_ = 0;  // bytes of rows waiting, all tables

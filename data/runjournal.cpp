@@ -13,6 +13,7 @@
 #include "data/journaltime.h"
 #include "data/logcategories.h"
 #include "data/owntables.h"
+#include "data/pglink.h"
 #include "data/statement.h"
 
 namespace rp {
@@ -88,8 +89,8 @@ public:
 
 private:
     void set(int ms) {
-        if (c_.isPostgres())
-            c_.exec(QStringLiteral("SET lock_timeout = %1").arg(ms));
+        if (PgLink* pg = c_.pg())
+            pg->setLockWait(ms);
         else
             sqlite3_busy_timeout(c_.handle(), ms);
     }
