@@ -566,10 +566,10 @@ void PgLink::flush() {
         sendInserts(few);
         if (own) run("COMMIT");
     } catch (...) {
-        if (own) {
-            PQclear(PQexec(conn_, "ROLLBACK"));
-            for (const Part& part : batch) part.table->created = -1;
-        }
+        if (own) PQclear(PQexec(conn_, "ROLLBACK"));
+        // A session table made in what is now undone (this batch, or a
+        // savepoint the caller goes back to) is gone; made again if need be.
+        for (const Part& part : batch) part.table->created = -1;
         throw;
     }
 }

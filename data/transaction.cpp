@@ -135,4 +135,33 @@ ReadSnapshot::~ReadSnapshot() {
     }
 }
 
+TransactionSet::TransactionSet() = default;
+
+TransactionSet::~TransactionSet() {
+    rollback();
+}
+
+void TransactionSet::join(Connection& connection, const QString& writeTable) {
+    if (connection.inTransaction()) return;
+    open_.push_back(std::make_unique<Transaction>(connection, Transaction::Mode::Immediate, writeTable));
+}
+
+void TransactionSet::commit() {
+    std::vector<std::unique_ptr<Transaction>> open;
+    open.swap(open_);
+    // On a failure the transactions not yet committed roll back as they go.
+    for (const std::unique_ptr<Transaction>& t : open) t->commit();
+}
+
+void TransactionSet::rollback() {
+    std::vector<std::unique_ptr<Transaction>> open;
+    open.swap(open_);
+    for (auto it = open.rbegin(); it != open.rend(); ++it) {
+        try {
+            (*it)->rollback();
+        } catch (...) {
+        }
+    }
+}
+
 }  // namespace rp

@@ -95,11 +95,16 @@ void ImportRun::stage(const QVector<Source>& sources, const QString& code) {
             tabelas_.Itens.emptyTable();
             tabelas_.Pedidos.emptyTable();
             importSources(sources, code);
+            // The back office first: one transaction cannot hold both, and a
+            // failure after this commit leaves clients a second run writes
+            // again the same, while the staging and the files stay as they were.
+            backOffice_->commit();
             // Whose orders these are, so that they are never posted or
             // printed under another rep's code.
             stagedset::setOwner(tabelas_.Pedidos.connection(), code, batch);
             transaction.commit();
         } catch (...) {
+            backOffice_.reset();
             dropPendingRows();
             if (marked) QFile::remove(markerPath());
             throw;
@@ -223,12 +228,19 @@ QStringList ImportRun::selectFiles(const QString& code) const {
 void ImportRun::GeraTXT(const QStringList& files, const QString& code) {
     const QVector<Source> sources = inWorkFolder(files);
     reports_.clear();
-    importSources(sources, code);
+    try {
+        importSources(sources, code);
+        backOffice_->commit();
+    } catch (...) {
+        backOffice_.reset();
+        throw;
+    }
 }
 
 void ImportRun::importSources(const QVector<Source>& sources, const QString& code) {
     Cursor& pedidos = tabelas_.Pedidos;
     writers_ = std::make_unique<Writers>();
+    backOffice_ = std::make_unique<TransactionSet>();
     writers_->importa = std::make_unique<TableWriter>(tabelas_.Importa.connection(), tabelas_.Importa.decl(),
                                                       tabelas_.Importa.databaseName());
     writers_->pedidos =
@@ -485,7 +497,7 @@ void ImportRun::remarksPass(const QString& name) {
 }
 
 void ImportRun::clientPass(const QString& name, const QString& code) {
-    ClientPass pass(tabelas_);
+    ClientPass pass(tabelas_, *backOffice_);
     FileReport& fileReport = reports_.last();
     forEachRecord(RecordLayout::kCliente, QStringLiteral("Gravando os clientes de %1").arg(name),
                   [&](const QString& body) {

@@ -12,6 +12,7 @@
 
 namespace rp {
 
+class TransactionSet;
 class Tabelas;
 class TableWriter;
 class SalesFileReader;
@@ -122,6 +123,10 @@ private:
         std::unique_ptr<TableWriter> importa, pedidos, itens;
     };
     std::unique_ptr<Writers> writers_;
+    // The run's writes into the back office (clients, company copies):
+    // committed before the staging, so that a failure between the two leaves
+    // only what a second run writes the same.
+    std::unique_ptr<TransactionSet> backOffice_;
     std::unique_ptr<SalesFileReader> reader_;  // the file at hand, open for all its passes
     QHash<QString, qint64> staged_;            // staged order numbers, with their row
     QSet<QString> remarksHere_;                // orders of the file at hand stored with their remarks
