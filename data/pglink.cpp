@@ -216,17 +216,49 @@ QString PgLink::lockText(const QString& serverText, const QString& table) const 
         .arg(seconds);
 }
 
+bool PgLink::lost(const QString& state) const {
+    // The server ending the session says so (an administrator, a shut-down)
+    // before libpq sees the connection closed.
+    return PQstatus(conn_) == CONNECTION_BAD || state.startsWith(QLatin1String("08")) ||
+           state == QLatin1String("57P01") || state == QLatin1String("57P02");
+}
+
 QString PgLink::errorText(const pg_result* result) const {
-    if (!result) return trimmed(PQerrorMessage(conn_));
-    QString text = trimmed(PQresultErrorField(result, PG_DIAG_MESSAGE_PRIMARY));
-    if (text.isEmpty()) text = trimmed(PQresultErrorMessage(result));
+    QString text = trimmed(result ? PQresultErrorField(result, PG_DIAG_MESSAGE_PRIMARY) : nullptr);
+    if (text.isEmpty() && result) text = trimmed(PQresultErrorMessage(result));
     if (text.isEmpty()) text = trimmed(PQerrorMessage(conn_));
-    const QString detail = trimmed(PQresultErrorField(result, PG_DIAG_MESSAGE_DETAIL));
+    const QString detail = trimmed(result ? PQresultErrorField(result, PG_DIAG_MESSAGE_DETAIL) : nullptr);
     if (!detail.isEmpty()) text += QStringLiteral(" (%1)").arg(detail);
-    if (sqlState(result) == QLatin1String("55P03")) return lockText(text);
-    if (PQstatus(conn_) == CONNECTION_BAD)
-        return QStringLiteral("A conexão com o banco de dados %1 foi perdida: %2").arg(uri_, text);
-    return text;
+    const QString state = sqlState(result);
+    if (lost(state))
+        return transaction_
+                   ? QStringLiteral(
+                         "A conexão com o banco de dados %1 foi perdida; nada do que esta operação "
+                         "gravava nele foi guardado (%2)")
+                         .arg(uri_, text)
+                   : QStringLiteral("A conexão com o banco de dados %1 foi perdida (%2)").arg(uri_, text);
+    if (state == QLatin1String("55P03")) return lockText(text);
+    // The server's own words stay, in parentheses, after a sentence of ours.
+    QString sentence;
+    if (state == QLatin1String("22001"))
+        sentence = QStringLiteral("Um valor é longo demais para a sua coluna no banco de dados %1");
+    else if (state == QLatin1String("23505"))
+        sentence = QStringLiteral("O banco de dados %1 recusou um registro que já existe");
+    else if (state.startsWith(QLatin1String("23")))
+        sentence = QStringLiteral("O banco de dados %1 recusou um registro que fere uma de suas regras");
+    else if (state == QLatin1String("P0001"))
+        sentence = QStringLiteral("O banco de dados %1 recusou a gravação");
+    else if (state == QLatin1String("42501"))
+        sentence = QStringLiteral("O usuário não tem permissão para isto no banco de dados %1");
+    else if (state.startsWith(QLatin1String("22")))
+        sentence = QStringLiteral("O banco de dados %1 recusou um valor");
+    else if (state == QLatin1String("57014"))
+        sentence = QStringLiteral("O banco de dados %1 cancelou a instrução");
+    else if (state.startsWith(QLatin1String("57")) || state.startsWith(QLatin1String("08")))
+        sentence = QStringLiteral("O banco de dados %1 não está disponível");
+    else
+        sentence = QStringLiteral("O banco de dados %1 recusou a instrução");
+    return QStringLiteral("%1 (%2)").arg(sentence.arg(uri_), text);
 }
 
 QString PgLink::sqlState(const pg_result* result) {
@@ -332,6 +364,30 @@ void PgLink::addBulkRow(BulkTable* table, const std::vector<std::string>& values
     // Outside a transaction nothing may wait: a connection lost meanwhile
     // would drop the rows unseen.
     if (waiting_ >= batchBytes || !transaction_) flush();
+}
+
+void PgLink::commit() {
+    flush();  // failing here, nothing was committed
+    const Waiting waiting(*this);
+    PGresult* r = PQexec(conn_, "COMMIT");
+    const bool done = PQresultStatus(r) == PGRES_COMMAND_OK;
+    const bool undone = done && std::strcmp(PQcmdStatus(r), "ROLLBACK") == 0;
+    const QString text = done ? QString() : errorText(r);
+    lastState_ = done ? QString() : sqlState(r);
+    PQclear(r);
+    if (done && !undone) return;
+    if (undone)
+        throw DatabaseError(
+            QStringLiteral("O banco de dados %1 desfez a transação em vez de confirmá-la: nada foi gravado")
+                .arg(uri_));
+    if (lost(lastState_))
+        throw DatabaseError(
+            QStringLiteral("A conexão com o banco de dados %1 foi perdida durante a confirmação: não "
+                           "se sabe se o que foi gravado ficou guardado. O histórico (receber-pedidos "
+                           "historico) mostra o que foi feito, e executar de novo é seguro: o que já "
+                           "foi gravado não é gravado outra vez (%2)")
+                .arg(uri_, PQerrorMessage(conn_) ? trimmed(PQerrorMessage(conn_)) : text));
+    throw DatabaseError(text);
 }
 
 void PgLink::setBatchBytes(size_t bytes) {

@@ -82,6 +82,10 @@ public:
     // after a row added later to a table opened after it.
     void flush();
     void discard();  // a rollback: the rows waiting are dropped
+    // Sends what waits and commits. A connection lost during the COMMIT
+    // itself leaves its outcome unknown, which the error says; a transaction
+    // the server had already undone is an error too, never a quiet success.
+    void commit();
     // The bytes of rows that wait before they are sent (a few megabytes;
     // less in tests, so that a small run crosses many batches).
     static void setBatchBytes(size_t bytes);
@@ -111,6 +115,7 @@ public:
 
 private:
     void setUp();
+    bool lost(const QString& state) const;  // the session is gone
     // One message of statements, nothing flushed first; throws DatabaseError
     // naming labels[i] when the i-th statement fails.
     void run(const std::string& sql, const QStringList& labels = {});

@@ -10,6 +10,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "data/errors.h"
 #include "data/tabledecl.h"
 #include "data/tablesql.h"
 
@@ -17,6 +18,13 @@ namespace rp {
 
 class BulkWriter;
 class Connection;
+
+// A text longer than its column on the server; the text names the field, the
+// table, the length and the limit, and the caller adds whose value it is.
+class ValueTooLong : public DatabaseError {
+public:
+    using DatabaseError::DatabaseError;
+};
 class Statement;
 
 // Writes rows of a declared table straight through prepared statements, for
@@ -73,6 +81,7 @@ private:
     Statement& statementFor(Kind kind);
     template <typename Target>
     int bindSet(Target& q);
+    const QString& fitting(int field, const QString& text) const;
 
     Connection& connection_;
     const TableDecl& decl_;
@@ -87,7 +96,8 @@ private:
     Last last_[3];
     std::unordered_map<std::string, Statement*> statements_[3];  // by Kind; owned by the connection
     std::unique_ptr<BulkWriter> bulk_;
-    std::string bulkKey_;  // the fields the bulk writes, as key_
+    std::vector<int> width_;  // the server column's width in characters, 0 for none
+    std::string bulkKey_;     // the fields the bulk writes, as key_
 };
 
 }  // namespace rp

@@ -80,7 +80,10 @@ Transaction::~Transaction() {
 
 void Transaction::commit() {
     if (!open_) return;
-    run(connection_, QStringLiteral("COMMIT"));  // on PostgreSQL, the rows waiting go first
+    if (PgLink* pg = connection_.pg())
+        pg->commit();  // the rows waiting go first
+    else
+        run(connection_, QStringLiteral("COMMIT"));
     open_ = false;
     connection_.transactionDepth_ = 0;
     if (PgLink* pg = connection_.pg()) {

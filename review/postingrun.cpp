@@ -168,7 +168,12 @@ PostingRun::Result PostingRun::post(const QString& representante) {
                                     .arg(codeText(kMaxCode), codeText(greatest))
                                     .arg(result.orders + count - index));
                 const QString code = codeText(next);
-                postOrder(f, sist, sistItens, pedido, itens, code, vendedor);
+                try {
+                    postOrder(f, sist, sistItens, pedido, itens, code, vendedor);
+                } catch (const ValueTooLong& e) {
+                    throw DatabaseError(
+                        QStringLiteral("Pedido %1: %2; nenhum pedido foi atualizado.").arg(numero, e.text()));
+                }
                 journal.record(key, code, nowUtc, execucao);
                 posted.insert(keyText, PostingJournal::Entry{code, now, execucao});
                 if (result.orders == 0) result.firstCode = code;

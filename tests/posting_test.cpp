@@ -888,6 +888,72 @@ TEST_F(PostingServerTest, SlowALockHeldPastTheTimeOutNamesTheTable) {
     EXPECT_EQ(post().firstCode, "000001");
 }
 
+// The server's session ends (a server restarted, a network cut) while the
+// posting sends its rows, or during its COMMIT: the first says nothing was
+// kept; the second that the outcome is unknown and that running it again is
+// safe, which it is: the next posting posts every order exactly once.
+TEST_F(PostingServerTest, AConnectionLostDuringTheRunOrItsCommitIsSaidAndARerunPostsOnce) {
+    const struct {
+        const char* name;
+        const char* table;
+        const char* trigger;  // the statement that ends the session
+        const char* said;
+    } cases[] = {
+        {"during the run", "PEDDITEM",
+         "CREATE TRIGGER corta BEFORE INSERT ON \"PEDDITEM\" FOR EACH ROW EXECUTE FUNCTION corta()",
+         "foi perdida; nada do que esta operação gravava nele foi guardado"},
+        {"during the commit", "Acadpedd",
+         "CREATE CONSTRAINT TRIGGER corta AFTER INSERT ON \"Acadpedd\" DEFERRABLE INITIALLY DEFERRED "
+         "FOR EACH ROW EXECUTE FUNCTION corta()",
+         "foi perdida durante a confirmação: não se sabe se o que foi gravado ficou guardado. O histórico "
+         "(receber-pedidos historico) mostra o que foi feito, e executar de novo é seguro"},
+    };
+    addProduct("P");
+    for (const char* n : {"1", "2"}) {
+        stageOrder(n);
+        stageItem(n, "P");
+    }
+    ddl("PEDIDOS",
+        "CREATE FUNCTION corta() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN "
+        "PERFORM pg_terminate_backend(pg_backend_pid()); RETURN NEW; END $$");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ddl("PEDIDOS", c.trigger);
+        const std::string failure = failureOf();
+        EXPECT_NE(failure.find(c.said), std::string::npos) << failure;
+        ddl("PEDIDOS", QStringLiteral("DROP TRIGGER corta ON \"%1\"").arg(c.table));
+        EXPECT_TRUE(orders().isEmpty());
+    }
+    const rp::PostingRun::Result result = post();
+    EXPECT_EQ(result.orders, 2);
+    EXPECT_EQ(orders().size(), 2);
+    EXPECT_EQ(items().size(), 2);
+    EXPECT_EQ(inst.scalar("PEDIDOS", "SELECT COUNT(*) FROM RP_PEDIDOS_ATUALIZADOS").toInt(), 2);
+}
+
+// A back-office column narrower than the program's field refuses the value
+// only when its batch reaches the server: the posting says beforehand which
+// order, which field and what limit, and posts nothing.
+TEST_F(PostingServerTest, AValueTooLongForTheServersColumnNamesTheOrderTheFieldAndTheLimit) {
+    addProduct("P");
+    stageOrder("1");
+    stageItem("1", "P");
+    stageOrder("2", {{"NOMECLIENTE", "Supermercado Ç"}});
+    stageItem("2", "P");
+    ddl("PEDIDOS", "ALTER TABLE \"Acadpedd\" ALTER COLUMN \"NOM_CLI\" TYPE varchar(14)");
+    ddl("PEDIDOS", "ALTER TABLE \"PEDDITEM\" ALTER COLUMN \"DESCRICAO\" TYPE varchar(6)");
+
+    EXPECT_EQ(
+        failureOf(),
+        "Pedido 1: o campo NOM_CLI da tabela Acadpedd.DB tem 17 caracteres, e a coluna do banco de dados "
+        "aceita no máximo 14 (\"Mercado Bom Preço\"); nenhum pedido foi atualizado.");
+    EXPECT_TRUE(orders().isEmpty());
+    inst.exec("RECEBER", "UPDATE Pedidos SET NOMECLIENTE = 'Mercado' WHERE NUMERO = '1'");
+    // Counted in characters, as the server counts them: "Supermercado Ç" fits 14, "Item P" six.
+    EXPECT_EQ(post().orders, 2);
+    EXPECT_EQ(orderByCode("000002")["NOM_CLI"].toString(), "Supermercado Ç");
+}
+
 // A code another session commits while the posting waits for the table is
 // seen: the next code is read after the lock, never before it.
 TEST_F(PostingServerTest, TheGreatestCodeIsReadAfterTheLock) {
