@@ -21,7 +21,7 @@ namespace {
 
 using Outcome = rp::test::TextOutcome;
 
-constexpr int kLockWait = 3;  // seconds, in the settings file
+constexpr int kLockWait = 5;  // seconds, in the settings file: well apart from the record's two
 
 struct Case {
     const char* name;
@@ -104,7 +104,7 @@ TEST_P(LockWaitTest, EndsWithinTheLimitNamingTheTableAndItsHolder) {
 const Case kCases[] = {
     {"gerar_clientes", {"gerar", "123"}, "\"Acadclie\"", false, 1, "", kLockWait + 3},
     {"gerar_formas", {"gerar", "123"}, "\"Acadfpgt\"", false, 1, "", kLockWait + 3},
-    {"gerar_historico", {"gerar", "123"}, "rp_historico", false, 0, "Histórico não gravado: ", 2 + 3},
+    {"gerar_historico", {"gerar", "123"}, "rp_historico", false, 0, "Histórico não gravado: ", 2 + 2},
     {"verificar_produtos", {"verificar", "123"}, "\"Acadprod\"", true, 1, "", kLockWait + 3},
     {"verificar_diario", {"verificar", "123"}, "rp_pedidos_atualizados", true, 1, "", kLockWait + 3},
     {"atualizar_itens", {"atualizar", "123"}, "\"PEDDITEM\"", true, 1, "", kLockWait + 3},
@@ -113,7 +113,7 @@ const Case kCases[] = {
     {"atualizar_clientes", {"atualizar", "123"}, "\"Acadclie\"", true, 1, "", kLockWait + 3},
     {"atualizar_formas", {"atualizar", "123"}, "\"Acadfpgt\"", true, 1, "", kLockWait + 3},
     {"atualizar_diario", {"atualizar", "123"}, "rp_pedidos_atualizados", true, 1, "", kLockWait + 3},
-    {"atualizar_historico", {"atualizar", "123"}, "rp_historico", true, 0, "Histórico não gravado: ", 2 + 3},
+    {"atualizar_historico", {"atualizar", "123"}, "rp_historico", true, 0, "Histórico não gravado: ", 2 + 2},
     {"historico", {"historico"}, "rp_historico", false, 1, "", kLockWait + 3},
     {"historico_sem_envio", {"historico", "--sem-envio", "2"}, "\"Acadvend\"", false, 1, "", kLockWait + 3},
 };
