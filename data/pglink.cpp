@@ -91,7 +91,9 @@ struct PgLink::BulkTable {
     std::string create;   // the session table, made on first use in a session
     std::string name;     // the session table's name
     QString label;
-    std::string insert;  // INSERT INTO the real table (…) VALUES, for a few rows
+    std::string insertOne;  // INSERT INTO the real table (…) VALUES ($1, …), for a few rows
+    std::string statement;  // its name, once prepared
+    int prepared = -1;      // the generation it was prepared in
     int columns = 0;
     std::string data;  // the rows waiting
     size_t rows = 0;
@@ -331,7 +333,12 @@ PgLink::BulkTable* PgLink::openBulk(const QString& table, const QStringList& col
     bulk->move = QStringLiteral("INSERT INTO %1 (%2) SELECT %2 FROM %3 ORDER BY rp_ordem")
                      .arg(table, list, name)
                      .toStdString();
-    bulk->insert = QStringLiteral("INSERT INTO %1 (%2) VALUES ").arg(table, list).toStdString();
+    QStringList marks;
+    for (int i = 1; i <= int(columns.size()); ++i) marks << QStringLiteral("$%1").arg(i);
+    bulk->insertOne = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                          .arg(table, list, marks.join(QStringLiteral(", ")))
+                          .toStdString();
+    bulk->statement = bulk->name + "_linha";
     bulk->columns = int(columns.size());
     bulk->label = label.isEmpty() ? table : label;
     bulk_.push_back(std::move(bulk));
@@ -455,30 +462,24 @@ void PgLink::copyIn(const BulkTable& table, const std::string& data) {
 }
 
 struct PgLink::Insert {
-    std::string sql;
-    std::vector<std::string> values;
+    BulkTable* table = nullptr;
+    std::vector<std::string> values;  // the rows' values, one row after another
     std::vector<char> null;
-    QString label;
 };
 
-PgLink::Insert PgLink::insertOf(const BulkTable& table, const std::string& data, size_t rows) {
+PgLink::Insert PgLink::insertOf(BulkTable& table, const std::string& data, size_t rows) {
     // The rows' COPY text read back into one text parameter per value: what
     // COPY would have made of it is what the column's input reads.
     Insert insert;
-    insert.label = table.label;
+    insert.table = &table;
     std::vector<std::string>& values = insert.values;
     std::vector<char>& null = insert.null;
     values.reserve(rows * size_t(table.columns));
-    std::string& sql = insert.sql;
-    sql = table.insert;
-    sql.reserve(sql.size() + rows * size_t(table.columns) * 7);
-    int n = 0;
     size_t i = 0;
     while (i < data.size()) {
         // rp_ordem first: the rows are already in their order.
         while (data[i] != '\t') ++i;
         ++i;
-        sql += n ? ",(" : "(";
         for (int c = 0; c < table.columns; ++c) {
             std::string v;
             bool isNull = false;
@@ -509,63 +510,70 @@ PgLink::Insert PgLink::insertOf(const BulkTable& table, const std::string& data,
             ++i;  // the tab or the end of the row
             values.push_back(std::move(v));
             null.push_back(isNull);
-            if (c) sql += ',';
-            sql += '$';
-            sql += std::to_string(++n);
         }
-        sql += ')';
     }
     return insert;
 }
 
 void PgLink::sendInserts(const std::vector<Insert>& inserts) {
-    // One round trip for all of them: sent in a pipeline, the first failure
-    // ends the rest, and its result says which table it was.
     if (inserts.empty()) return;
+    // One round trip for all of them: each table's one-row insert, prepared
+    // once a session, run for every row in one pipeline. The first failure
+    // ends the rest, and its result says which table it was.
     const Waiting waiting(*this);
-    const bool pipeline = inserts.size() > 1 && PQenterPipelineMode(conn_) == 1;
+    if (PQenterPipelineMode(conn_) != 1) throw DatabaseError(errorText(nullptr));
+    struct Sent {
+        BulkTable* table;
+        bool prepare;
+    };
+    std::vector<Sent> sent;
     QString failure;
     QString state;
-    const auto failed = [&](const PGresult* r, const Insert& insert) {
-        if (!failure.isEmpty()) return;
-        failure = QStringLiteral("%1: %2").arg(insert.label, errorText(r));
-        state = sqlState(r);
-    };
+    bool unsent = false;
     for (const Insert& insert : inserts) {
+        if (unsent) break;
+        BulkTable& table = *insert.table;
+        if (table.prepared != generation_) {
+            if (PQsendPrepare(conn_, table.statement.c_str(), table.insertOne.c_str(), table.columns,
+                              nullptr) != 1) {
+                unsent = true;
+                break;
+            }
+            sent.push_back({&table, true});
+        }
         std::vector<const char*> params(insert.values.size());
         for (size_t k = 0; k < params.size(); ++k)
             params[k] = insert.null[k] ? nullptr : insert.values[k].c_str();
-        if (!pipeline) {
-            PGresult* r = PQexecParams(conn_, insert.sql.c_str(), int(params.size()), nullptr, params.data(),
-                                       nullptr, nullptr, 0);
-            if (PQresultStatus(r) != PGRES_COMMAND_OK) failed(r, insert);
-            PQclear(r);
-            if (!failure.isEmpty()) break;
-            continue;
-        }
-        if (PQsendQueryParams(conn_, insert.sql.c_str(), int(params.size()), nullptr, params.data(), nullptr,
-                              nullptr, 0) != 1) {
-            failed(nullptr, insert);
-            break;
-        }
-    }
-    if (pipeline) {
-        PQpipelineSync(conn_);
-        for (const Insert& insert : inserts) {
-            while (PGresult* r = PQgetResult(conn_)) {
-                const ExecStatusType status = PQresultStatus(r);
-                if (status != PGRES_COMMAND_OK && status != PGRES_PIPELINE_ABORTED) failed(r, insert);
-                PQclear(r);
+        for (size_t row = 0; row < params.size(); row += size_t(table.columns)) {
+            if (PQsendQueryPrepared(conn_, table.statement.c_str(), table.columns, params.data() + row,
+                                    nullptr, nullptr, 0) != 1) {
+                unsent = true;
+                break;
             }
+            sent.push_back({&table, false});
         }
-        // The sync's own result, then the pipeline ends.
-        while (PGresult* r = PQgetResult(conn_)) {
-            const bool sync = PQresultStatus(r) == PGRES_PIPELINE_SYNC;
-            PQclear(r);
-            if (sync) break;
-        }
-        PQexitPipelineMode(conn_);
     }
+    PQpipelineSync(conn_);
+    for (const Sent& s : sent) {
+        while (PGresult* r = PQgetResult(conn_)) {
+            const ExecStatusType status = PQresultStatus(r);
+            if (status == PGRES_COMMAND_OK) {
+                if (s.prepare) s.table->prepared = generation_;
+            } else if (status != PGRES_PIPELINE_ABORTED && failure.isEmpty()) {
+                failure = QStringLiteral("%1: %2").arg(s.table->label, errorText(r));
+                state = sqlState(r);
+            }
+            PQclear(r);
+        }
+    }
+    // The sync's own result, then the pipeline ends.
+    while (PGresult* r = PQgetResult(conn_)) {
+        const bool sync = PQresultStatus(r) == PGRES_PIPELINE_SYNC;
+        PQclear(r);
+        if (sync) break;
+    }
+    PQexitPipelineMode(conn_);
+    if (failure.isEmpty() && unsent) failure = errorText(nullptr);
     if (!failure.isEmpty()) {
         lastState_ = state;
         throw DatabaseError(failure);

@@ -121,7 +121,7 @@ private:
     void run(const std::string& sql, const QStringList& labels = {});
     void copyIn(const BulkTable& table, const std::string& data);
     struct Insert;
-    Insert insertOf(const BulkTable& table, const std::string& data, size_t rows);
+    Insert insertOf(BulkTable& table, const std::string& data, size_t rows);
     void sendInserts(const std::vector<Insert>& inserts);
 
     pg_conn* conn_ = nullptr;

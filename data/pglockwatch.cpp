@@ -2,6 +2,7 @@
 
 #include <libpq-fe.h>
 
+#include <algorithm>
 #include <chrono>
 
 namespace rp {
@@ -25,46 +26,62 @@ void PgLockWatch::setPid(int pid) {
 }
 
 void PgLockWatch::begin() {
-    {
+    ++statement_;
+    running_ = true;
+    if (asleep_) {
         std::lock_guard<std::mutex> lock(mutex_);
-        running_ = true;
-        ++statement_;
-        seen_ = Holder();
+        changed_.notify_all();
     }
-    changed_.notify_all();
 }
 
 void PgLockWatch::end() {
-    {
-        std::lock_guard<std::mutex> lock(mutex_);
-        running_ = false;
-    }
-    changed_.notify_all();
+    running_ = false;
 }
 
 PgLockWatch::Holder PgLockWatch::lastSeen() {
     std::unique_lock<std::mutex> lock(mutex_);
     changed_.wait(lock, [this] { return !looking_; });
-    return seen_;
+    // What a wait showed belongs to that statement alone.
+    return seenFor_ == statement_ ? seen_ : Holder();
 }
 
 void PgLockWatch::watch() {
+    const auto tick = std::chrono::milliseconds(std::max(1, delayMs_ / 2));
+    unsigned looked = 0;  // the statement already looked up
+    unsigned last = statement_;
+    int idle = 0;
     std::unique_lock<std::mutex> lock(mutex_);
     while (!stop_) {
-        changed_.wait(lock, [this] { return stop_ || running_; });
+        if (!running_ && ++idle * tick > std::chrono::seconds(3)) {
+            asleep_ = true;
+            changed_.wait(lock, [this] { return stop_ || running_; });
+            asleep_ = false;
+            idle = 0;
+            last = statement_;
+            continue;
+        }
+        changed_.wait_for(lock, tick, [this] { return stop_; });
         if (stop_) break;
-        const unsigned statement = statement_;
-        const auto over = [this, statement] { return stop_ || !running_ || statement_ != statement; };
-        if (changed_.wait_for(lock, std::chrono::milliseconds(delayMs_), over)) continue;
-        looking_ = true;
-        const int pid = pid_;
-        lock.unlock();
-        const Holder found = lookUp(pid);
-        lock.lock();
-        looking_ = false;
-        if (statement_ == statement) seen_ = found;
-        changed_.notify_all();
-        changed_.wait(lock, over);
+        const unsigned now = statement_;
+        // The same statement still running a whole tick later has waited at
+        // least that long: whose lock is it?
+        if (running_ && now == last && now != looked) {
+            looked = now;
+            idle = 0;
+            looking_ = true;
+            const int pid = pid_;
+            lock.unlock();
+            const Holder found = lookUp(pid);
+            lock.lock();
+            looking_ = false;
+            if (statement_ == now) {
+                seen_ = found;
+                seenFor_ = now;
+            }
+            changed_.notify_all();
+        }
+        if (running_) idle = 0;
+        last = now;
     }
 }
 

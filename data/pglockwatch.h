@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <atomic>
 #include <condition_variable>
 #include <mutex>
 #include <thread>
@@ -14,7 +15,9 @@ namespace rp {
 // has waited a moment, a thread of its own asks the server (pg_locks and
 // pg_stat_activity, over a connection of its own) which table the statement
 // waits for and which session holds it, so that a wait that ends in a
-// time-out can name both. Statements that do not wait cost a signal each.
+// time-out can name both. A statement costs two atomic stores; the thread
+// looks every half delay while statements run, and sleeps when none has run
+// for a few seconds.
 class PgLockWatch {
 public:
     struct Holder {
@@ -44,11 +47,13 @@ private:
     std::mutex mutex_;
     std::condition_variable changed_;
     bool stop_ = false;
-    bool running_ = false;
     bool looking_ = false;
-    unsigned statement_ = 0;
+    std::atomic<bool> running_{false};
+    std::atomic<bool> asleep_{false};
+    std::atomic<unsigned> statement_{0};
     int pid_ = 0;
     Holder seen_;
+    unsigned seenFor_ = 0;    // the statement seen_ is about
     pg_conn* own_ = nullptr;  // used by the thread only
     std::thread thread_;
 };
