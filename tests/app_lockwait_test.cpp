@@ -99,6 +99,40 @@ TEST_P(LockWaitTest, EndsWithinTheLimitNamingTheTableAndItsHolder) {
     EXPECT_LT(took, c.within * 1000) << "it waited past the limit";
 }
 
+// On SQLite the same limit is the busy time-out: another program writing the
+// order database makes the posting wait that long, then stop, posting nothing.
+TEST(SqliteLockWaitTest, AnotherWriterMakesThePostingStopAfterTheLimit) {
+    QTemporaryDir dir;
+    const QString folder = dir.filePath("inst");
+    const QString ini = folder + "/receber-pedidos.ini";
+    ASSERT_EQ(rp::test::runProgramText(QStringLiteral(RP_PROGRAM), {"iniciar", folder, "--demo"}).code, 0);
+    {
+        QSettings settings(ini, QSettings::IniFormat);
+        settings.setValue("Geral/ESPERA_BLOQUEIO", 2);
+    }
+    const QDir remote(rp::DemoData::remoteDirectory(folder));
+    for (const QString& name : remote.entryList({"VENDAS000123*"}, QDir::Files))
+        ASSERT_TRUE(QFile::copy(remote.filePath(name), QDir(rp::Settings(ini).pasta()).filePath(name)));
+    const auto run = [&](const QStringList& args) {
+        return rp::test::runProgramText(QStringLiteral(RP_PROGRAM), QStringList{"--config", ini} + args);
+    };
+    ASSERT_EQ(run({"gerar", "123"}).code, 0);
+
+    rp::Connection other(folder + "/dados/pedidos/banco.sqlite", QStringLiteral("outro_programa"));
+    other.exec("BEGIN IMMEDIATE");
+    QElapsedTimer clock;
+    clock.start();
+    const Outcome ran = run({"atualizar", "123"});
+    const qint64 took = clock.elapsed();
+    other.exec("ROLLBACK");
+
+    EXPECT_EQ(ran.code, 1) << ran.out.toStdString();
+    EXPECT_TRUE(ran.err.contains("por outro programa")) << ran.err.toStdString();
+    EXPECT_GE(took, 2000);
+    EXPECT_LT(took, 2000 + 3000);
+    EXPECT_EQ(run({"atualizar", "123"}).code, 0);
+}
+
 // What each command touches. A failed run keeps nothing; the record of a run
 // waits two seconds at most for the journal's table.
 const Case kCases[] = {
