@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <QSysInfo>
+
 #include "data/bulkwriter.h"
 #include "data/databases.h"
 #include "data/errors.h"
@@ -88,6 +90,19 @@ TEST_F(PgLinkTest, AQueryInTheTransactionSeesTheWaitingRows) {
         tx.commit();
         EXPECT_EQ(Statement(*connection_, QString::fromUtf8(c.count)).scalar().toInt(), 3);
     }
+}
+
+// What the server knows of this program's session: the wait for another
+// session's lock that every statement keeps to, and a name that says on which
+// machine it runs (another machine waiting for its lock shows it).
+TEST_F(PgLinkTest, TheSessionWaitsTheSetTimeForALockAndSaysWhereItRuns) {
+    rp::DatabaseRegistry::setLockWaitSeconds(3);
+    Connection session(uri_, QStringLiteral("sessao"));
+    rp::DatabaseRegistry::setLockWaitSeconds(rp::DatabaseRegistry::kLockWaitDefaultSeconds);
+    EXPECT_EQ(Statement(session, QStringLiteral("SHOW lock_timeout")).scalar().toString(), "3s");
+    EXPECT_EQ(Statement(*connection_, QStringLiteral("SHOW lock_timeout")).scalar().toString(), "10s");
+    EXPECT_EQ(Statement(session, QStringLiteral("SHOW application_name")).scalar().toString(),
+              QStringLiteral("receber-pedidos em %1").arg(QSysInfo::machineHostName()).left(63));
 }
 
 }  // namespace
