@@ -37,6 +37,7 @@ Aplicacao::~Aplicacao() {
 void Aplicacao::criar() {
     settings_ = std::make_unique<Settings>(iniPath_);
     Regional::setLocale(Regional::fromSetting(settings_->regional()));
+    DatabaseRegistry::setLockWaitSeconds(settings_->esperaBloqueio());
     databases_ = std::make_unique<DatabaseRegistry>(settings_->bancos(), settings_->folder());
     tabelas_ = std::make_unique<Tabelas>(*databases_);
 

@@ -49,6 +49,7 @@ Settings& CliContext::settings() {
     if (!settings_) {
         auto settings = std::make_unique<Settings>(iniPath_);
         Regional::setLocale(Regional::fromSetting(settings->regional()));
+        DatabaseRegistry::setLockWaitSeconds(settings->esperaBloqueio());
         logSettings(*settings);
         settings_ = std::move(settings);
     }

@@ -12,6 +12,7 @@
 
 #include "app/inieditor.h"
 #include "app/senhaprotegida.h"
+#include "data/databases.h"
 #include "data/errors.h"
 #include "data/installation.h"
 
@@ -276,6 +277,14 @@ QString Settings::pasta() const {
 QString Settings::regional() const {
     const QSettings s(path_, QSettings::IniFormat);
     return readText(s, QStringLiteral("Geral/REGIONAL"));
+}
+
+int Settings::esperaBloqueio() const {
+    const QSettings s(path_, QSettings::IniFormat);
+    return wholeNumber(QStringLiteral("ESPERA_BLOQUEIO"),
+                       readText(s, QStringLiteral("Geral/ESPERA_BLOQUEIO"),
+                                QString::number(DatabaseRegistry::kLockWaitDefaultSeconds)),
+                       1, 3600);
 }
 
 }  // namespace rp

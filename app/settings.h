@@ -9,7 +9,7 @@ namespace rp {
 
 // receber-pedidos.ini: [Conexao] FTP, USUARIO, SENHA (encrypted), DIRETORIO,
 // PORTA, TIMEOUT, PROTOCOLO, TLS, CA, CHAVE_SSH, KNOWN_HOSTS, TENTATIVAS; [Bancos] one location per alias;
-// [Geral] PASTA, REGIONAL.
+// [Geral] PASTA, REGIONAL, ESPERA_BLOQUEIO.
 //
 // Every read goes to the file, so a value changed in the dialog or with
 // `configurar` is the one the next run uses.
@@ -69,6 +69,9 @@ public:
     // trabalho/ beside the settings file.
     QString pasta() const;
     QString regional() const;  // locale name, may be empty
+    // [Geral] ESPERA_BLOQUEIO: the seconds any statement waits for another
+    // program's lock (default 10). Throws rp::Error for a value that is not 1 to 3600.
+    int esperaBloqueio() const;
 
 private:
     // A file named in the settings: "~/" is the user's home, a relative name

@@ -9,6 +9,7 @@
 #include <QSqlQuery>
 #include <QUrl>
 #include <algorithm>
+#include <atomic>
 
 #include "data/cursor.h"
 #include "data/errors.h"
@@ -40,8 +41,8 @@ Connection::Connection(const QString& filePath, const QString& connectionName)
     // mode=rw: a missing file is an error, never a new empty database.
     QString uri = QUrl::fromLocalFile(filePath_).toString(QUrl::FullyEncoded);
     db.setDatabaseName(uri + QStringLiteral("?mode=rw"));
-    db.setConnectOptions(
-        QStringLiteral("QSQLITE_OPEN_URI;QSQLITE_BUSY_TIMEOUT=%1").arg(DatabaseRegistry::kBusyTimeoutMs));
+    db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_URI;QSQLITE_BUSY_TIMEOUT=%1")
+                             .arg(DatabaseRegistry::lockWaitSeconds() * 1000));
     const auto fail = [this, &db](const QString& text) {
         db.close();
         db = QSqlDatabase();
@@ -217,6 +218,18 @@ void Connection::attach(Cursor* cursor) {
 
 void Connection::detach(Cursor* cursor) {
     cursors_.erase(std::remove(cursors_.begin(), cursors_.end(), cursor), cursors_.end());
+}
+
+namespace {
+std::atomic<int> lockWait{DatabaseRegistry::kLockWaitDefaultSeconds};
+}
+
+void DatabaseRegistry::setLockWaitSeconds(int seconds) {
+    lockWait = seconds;
+}
+
+int DatabaseRegistry::lockWaitSeconds() {
+    return lockWait;
 }
 
 DatabaseRegistry::DatabaseRegistry(QMap<QString, QString> aliasLocations, QString baseDir)

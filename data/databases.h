@@ -85,7 +85,12 @@ private:
 class DatabaseRegistry {
 public:
     static constexpr const char* kFileName = "banco.sqlite";
-    static constexpr int kBusyTimeoutMs = 10000;
+    static constexpr int kLockWaitDefaultSeconds = 10;
+    // How long any statement waits for another program's lock ([Geral]
+    // ESPERA_BLOQUEIO): SQLite's busy time-out, PostgreSQL's lock_timeout.
+    // Set once at start-up, before the first database is opened.
+    static void setLockWaitSeconds(int seconds);
+    static int lockWaitSeconds();
 
     DatabaseRegistry(QMap<QString, QString> aliasLocations, QString baseDir);
     ~DatabaseRegistry();

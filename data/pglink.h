@@ -4,6 +4,7 @@
 #include <QStringList>
 #include <QVariant>
 #include <QVector>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -11,6 +12,8 @@ struct pg_conn;
 struct pg_result;
 
 namespace rp {
+
+class PgLockWatch;
 
 // Locations that name a PostgreSQL database rather than a folder.
 namespace pglocation {
@@ -25,10 +28,13 @@ void check(const QString& uri);
 }  // namespace pglocation
 
 // One connection to a PostgreSQL database, for the Connection that stands for
-// it. Statements are prepared on it by name; rows of plain inserts made inside
-// a transaction can wait here, as COPY data, until a statement that may read
-// or change them, the commit or a few megabytes, so that a posting of
-// thousands of rows makes a few round trips instead of one per row.
+// it. Statements are prepared on it by name. Rows of bulk tables (BulkWriter)
+// wait here as COPY data until the link's next statement, the commit or a few
+// megabytes: then every table's rows go by COPY into a session table of its
+// own and from there, by one INSERT … SELECT per table in the order the
+// tables were opened, into the real tables. So a posting of thousands of rows
+// makes a few round trips instead of one per row, and the server's triggers
+// and rules see plain inserts in the order the program wrote them.
 class PgLink {
 public:
     explicit PgLink(const QString& uri);  // connects; throws DatabaseError
@@ -58,8 +64,6 @@ public:
     qint64 roundTrips() const { return roundTrips_; }
     void countRoundTrip(int n = 1) { roundTrips_ += n; }
 
-    // Inserts made while deferring writes wait as COPY rows.
-    void setDeferring(bool on) { deferring_ = on; }
     // Whether a transaction (or a read snapshot) is open: a connection the
     // server dropped is only made again outside one, which ends with the loss.
     void setTransaction(bool open) { transaction_ = open; }
@@ -70,44 +74,75 @@ public:
     // the generation. Throws DatabaseError when the server cannot be reached.
     void reconnectIfLost();
     int generation() const { return generation_; }
-    bool deferring() const { return deferring_; }
-    // The data of the COPY statement given (made on first use, kept in the
-    // order first used); name is the table's as the SQL spells it, unquoted.
-    std::string& copyBuffer(const std::string& copySql, const QString& table, const QString& name);
-    // Sends every row waiting, table by table in the order they were first
-    // written (a table's rows before those of a table written after it).
+
+    // One table's rows waiting to be sent in bulk (see BulkWriter).
+    struct BulkTable;
+    // table and columns as SQL spells them; label: what an error names.
+    BulkTable* openBulk(const QString& table, const QStringList& columns, const QString& label);
+    // The writer is done: its table is dropped from the list once its rows are sent.
+    void releaseBulk(BulkTable* table);
+    // One row: each column's value as text (UTF-8) or bytes, or null.
+    void addBulkRow(BulkTable* table, const std::vector<std::string>& values, const std::vector<char>& null,
+                    const std::vector<char>& binary);
+    // Sends every row waiting, table by table in the order the tables were
+    // opened: a row added to a table opened earlier never reaches the server
+    // after a row added later to a table opened after it.
     void flush();
-    // Before a statement: flush(), unless it is a query that names none of
-    // the tables whose rows wait (a look-up in another table need not send
-    // them, and nothing else could see them before they are sent).
-    void flushBefore(const QString& sql, bool query);
-    void discard();   // a rollback: the rows waiting are dropped
-    void afterRow();  // sends the rows once they reach a few megabytes
+    void discard();  // a rollback: the rows waiting are dropped
+    // Sends what waits and commits. A connection lost during the COMMIT
+    // itself leaves its outcome unknown, which the error says; a transaction
+    // the server had already undone is an error too, never a quiet success.
+    void commit();
+    // The bytes of rows that wait before they are sent (a few megabytes;
+    // less in tests, so that a small run crosses many batches).
+    static void setBatchBytes(size_t bytes);
 
     // The operator's text of a failed result (the server's primary message and
     // detail), and whether the failure was a lock wait that timed out.
     QString errorText(const pg_result* result) const;
     static QString sqlState(const pg_result* result);
+    // A lock wait that timed out, as the operator reads it: the table (the
+    // one the server showed, else the one given) and who holds it.
+    QString lockText(const QString& serverText, const QString& table = {}) const;
+    // How long this session's statements wait for a lock (milliseconds).
+    void setLockWait(int ms);
+
+    // Marks a statement under way on the server, so that a lock it waits
+    // for can be looked up and named (see PgLockWatch).
+    class Waiting {
+    public:
+        explicit Waiting(const PgLink& link);
+        ~Waiting();
+        Waiting(const Waiting&) = delete;
+        Waiting& operator=(const Waiting&) = delete;
+
+    private:
+        PgLockWatch* watch_;
+    };
 
 private:
     void setUp();
-
-    struct Copy {
-        std::string sql;
-        QString table;
-        QString name;
-        std::string data;
-    };
+    bool lost(const QString& state) const;  // the session is gone
+    // One message of statements, nothing flushed first; throws DatabaseError
+    // naming labels[i] when the i-th statement fails.
+    void run(const std::string& sql, const QStringList& labels = {});
+    void copyIn(const BulkTable& table, const std::string& data);
+    struct Insert;
+    Insert insertOf(BulkTable& table, const std::string& data, size_t rows);
+    void sendInserts(const std::vector<Insert>& inserts);
 
     pg_conn* conn_ = nullptr;
     QString uri_;
     int serial_ = 0;
     QString lastState_;
-    bool deferring_ = false;
     bool transaction_ = false;
     int generation_ = 0;
     qint64 roundTrips_ = 0;
-    std::vector<Copy> copies_;
+    int lockWaitMs_ = 0;
+    std::unique_ptr<PgLockWatch> watch_;
+    std::vector<std::unique_ptr<BulkTable>> bulk_;
+    size_t waiting_ = 0;  // bytes of rows waiting, all tables
+    qint64 rowSerial_ = 0;
 };
 
 // A prepared statement on a PgLink, behind Statement: parameters as '?' in
@@ -127,9 +162,6 @@ public:
     void bindBinary(int index, const QByteArray& data);
     bool step();
     void reset();
-    // A plain insert inside a transaction waits as a COPY row; anything else runs now.
-    // label: what an error names (a table file), else the table.
-    void executeLater(const QString& label = {});
 
     QVariant column(int index) const;
     qint64 columnInt64(int index) const;
@@ -148,10 +180,7 @@ private:
     int params_ = 0;
     std::vector<std::string> values_;
     std::vector<char> null_, binary_;
-    std::string copySql_;  // COPY form of a plain insert, else empty
-    QString table_;        // for messages
-    QString copyTable_;    // the insert's table, unquoted
-    bool query_ = false;   // a SELECT
+    bool query_ = false;  // a SELECT
     pg_result* result_ = nullptr;
     int row_ = -1;
     int rows_ = 0;

@@ -4,6 +4,7 @@
 #include <QStringList>
 #include <algorithm>
 
+#include "data/bulkwriter.h"
 #include "data/databases.h"
 #include "data/journaltime.h"
 #include "data/statement.h"
@@ -11,6 +12,8 @@
 namespace rp {
 
 PostingJournal::PostingJournal(Connection& connection) : connection_(connection) {}
+
+PostingJournal::~PostingJournal() = default;
 
 QString PostingJournal::keyText(const Key& key) {
     // The unit separator cannot come from a sales file's fixed-width fields.
@@ -71,21 +74,26 @@ int PostingJournal::nextRun() {
     return s.scalar().toInt();
 }
 
+void PostingJournal::openRecords() {
+    records_ = std::make_unique<BulkWriter>(
+        connection_, QStringLiteral("RP_PEDIDOS_ATUALIZADOS"),
+        QStringList{QStringLiteral("EXECUCAO"), QStringLiteral("VENDEDOR"), QStringLiteral("NUMERO"),
+                    QStringLiteral("DATA"), QStringLiteral("CLIENTE"), QStringLiteral("CODIGO"),
+                    QStringLiteral("ATUALIZADO_EM")},
+        QStringLiteral("RP_PEDIDOS_ATUALIZADOS"));
+}
+
 void PostingJournal::record(const Key& key, const QString& codigo, const QDateTime& when, int execucao) {
-    Statement& s =
-        connection_.cached(QStringLiteral("INSERT INTO RP_PEDIDOS_ATUALIZADOS (EXECUCAO, VENDEDOR, NUMERO, "
-                                          "DATA, CLIENTE, CODIGO, ATUALIZADO_EM) "
-                                          "VALUES (?, ?, ?, ?, ?, ?, ?)"));
-    s.reset();
-    s.bind(0, qint64(execucao));
-    s.bind(1, key.vendedor);
-    s.bind(2, key.numero);
-    s.bind(3, key.data);
-    s.bind(4, key.cliente);
-    s.bind(5, codigo);
-    s.bind(6, journaltime::toStored(when));
-    // With the order's rows: on PostgreSQL they all go together at the commit.
-    s.executeLater();
+    if (!records_) openRecords();
+    BulkWriter& w = *records_;
+    w.bindInt64(0, execucao);
+    w.bindText(1, key.vendedor);
+    w.bindText(2, key.numero);
+    w.bindText(3, key.data);
+    w.bindText(4, key.cliente);
+    w.bindText(5, codigo);
+    w.bindText(6, journaltime::toStored(when));
+    w.add();
 }
 
 QString PostingJournal::runHeading(int execucao) {

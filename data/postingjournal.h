@@ -5,10 +5,12 @@
 #include <QString>
 #include <QVector>
 #include <functional>
+#include <memory>
 #include <optional>
 
 namespace rp {
 
+class BulkWriter;
 class Connection;
 
 // The posting journal (RP_PEDIDOS_ATUALIZADOS in the PEDIDOS database): one
@@ -31,6 +33,7 @@ public:
     };
 
     explicit PostingJournal(Connection& connection);
+    ~PostingJournal();
 
     // Every order of one rep already posted, by key.
     QHash<QString, Entry> postedOf(const QString& vendedor);
@@ -39,6 +42,9 @@ public:
     QHash<QString, Entry> postedAmong(const QVector<Key>& keys, int batch = 500);
     // The run number the next posting takes (one more than the greatest).
     int nextRun();
+    // Journal rows of a run go in bulk (BulkWriter): open the writer after
+    // those of the order tables, so that each row reaches the server after its order.
+    void openRecords();
     void record(const Key& key, const QString& codigo, const QDateTime& when, int execucao);
 
     // The key as one text, for hashing.
@@ -64,6 +70,7 @@ public:
 
 private:
     Connection& connection_;
+    std::unique_ptr<BulkWriter> records_;
 };
 
 }  // namespace rp

@@ -1,9 +1,11 @@
 #include "data/runjournal.h"
 
 #include <pwd.h>
+#include <sqlite3.h>
 #include <unistd.h>
 
 #include <QSysInfo>
+#include <algorithm>
 #include <limits>
 
 #include "data/databases.h"
@@ -12,6 +14,7 @@
 #include "data/logcategories.h"
 #include "data/owntables.h"
 #include "data/postingjournal.h"
+#include "data/pglink.h"
 #include "data/statement.h"
 
 namespace rp {
@@ -69,7 +72,38 @@ QString RunJournal::currentMachine() {
     return QSysInfo::machineHostName();
 }
 
+namespace {
+
+// The record of a run waits only a moment for another program's lock on the
+// journal: the run is over, and its outcome must not wait behind the record.
+class BriefLockWait {
+public:
+    static constexpr int kMs = 2000;
+    explicit BriefLockWait(Connection& c) : c_(c) {
+        set(std::min(kMs, DatabaseRegistry::lockWaitSeconds() * 1000));
+    }
+    ~BriefLockWait() {
+        try {
+            set(DatabaseRegistry::lockWaitSeconds() * 1000);
+        } catch (const std::exception&) {
+            // a connection that is gone has no time-out left to put back
+        }
+    }
+
+private:
+    void set(int ms) {
+        if (PgLink* pg = c_.pg())
+            pg->setLockWait(ms);
+        else
+            sqlite3_busy_timeout(c_.handle(), ms);
+    }
+    Connection& c_;
+};
+
+}  // namespace
+
 qint64 RunJournal::record(const RunRecord& run) {
+    const BriefLockWait brief(connection_);
     // PostgreSQL tells the new row's ID only when asked.
     Statement& s =
         connection_.cached(QStringLiteral("INSERT INTO RP_HISTORICO (INICIO, FIM, COMANDO, VENDEDOR, "

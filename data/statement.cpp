@@ -153,11 +153,6 @@ QVariant Statement::scalar() {
     return value;
 }
 
-void Statement::executeLater(const QString& label) {
-    if (pg_) return pg_->executeLater(label);
-    execute();
-}
-
 void Statement::forEachRow(const std::function<void(const Statement&)>& row) {
     try {
         while (step()) row(*this);

@@ -46,12 +46,6 @@ public:
 
     // Runs a statement that returns no rows, then resets it, also on error.
     void execute();
-    // The same for a plain insert whose outcome nothing reads before the
-    // transaction's next statement: on PostgreSQL, inside a transaction, the
-    // row waits to go with others in one COPY, past queries that do not name
-    // its table (an error then comes from the statement that sends it, at the
-    // latest the commit). label: what such an error names, as an immediate one would.
-    void executeLater(const QString& label = {});
     // The first column of the first row (null when there is none), then resets.
     QVariant scalar();
     // Calls row for each row, then resets the statement, also on error.

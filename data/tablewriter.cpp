@@ -1,5 +1,8 @@
 #include "data/tablewriter.h"
 
+#include <QRegularExpression>
+
+#include "data/bulkwriter.h"
 #include "data/databases.h"
 #include "data/errors.h"
 #include "data/fieldcodec.h"
@@ -10,8 +13,21 @@ namespace rp {
 
 TableWriter::TableWriter(Connection& connection, const TableDecl& decl, const QString& databaseName)
     : connection_(connection), decl_(decl) {
-    sql_.emplace(decl, schema::checkStoredTable(connection, decl, databaseName));
+    const StoredTable stored = schema::checkStoredTable(connection, decl, databaseName);
+    sql_.emplace(decl, stored);
     values_.resize(size_t(decl.fields.size()));
+    // A server column narrower than the declared field refuses the value
+    // only when its batch is sent, long after the row: told now instead.
+    width_.assign(size_t(decl.fields.size()), 0);
+    if (connection.isPostgres()) {
+        static const QRegularExpression sized(
+            QStringLiteral(R"(^(?:CHARACTER VARYING|CHARACTER)\((\d+)\)$)"));
+        const QMap<QString, QString> types = connection.storedColumns(stored.name);
+        for (int i = 0; i < decl.fields.size(); ++i) {
+            const QRegularExpressionMatch m = sized.match(types.value(decl.fields[i].name.toUpper()));
+            if (m.hasMatch()) width_[size_t(i)] = m.captured(1).toInt();
+        }
+    }
     set_ = QVector<bool>(decl.fields.size(), false);
     key_ = std::string(size_t(decl.fields.size()), '0');
 }
@@ -70,17 +86,27 @@ Statement& TableWriter::statementFor(Kind kind) {
     return *st;
 }
 
+void TableWriter::openBulk(const QVector<int>& fields) {
+    bulkKey_.assign(size_t(decl_.fields.size()), '0');
+    for (const int f : fields) bulkKey_[size_t(f)] = '1';
+    QStringList columns;
+    for (size_t i = 0; i < bulkKey_.size(); ++i)
+        if (bulkKey_[i] == '1') columns << sql_->column(int(i));
+    bulk_ = std::make_unique<BulkWriter>(connection_, sql_->table(), columns, decl_.tableFile);
+}
+
 void TableWriter::add() {
-    Statement& q = statementFor(Kind::Add);
-    bindSet(q);
-    try {
-        q.executeLater(decl_.tableFile);
-    } catch (const DatabaseError& e) {
-        // Rows sent in bulk along the way already name their table.
-        const QString prefix = decl_.tableFile + QStringLiteral(": ");
-        if (e.text().startsWith(prefix)) throw;
-        throw DatabaseError(prefix + e.text());
-    }
+    if (!bulk_ || key_ != bulkKey_)
+        throw DatabaseError(
+            QStringLiteral("%1: linha em bloco com outros campos que os declarados").arg(decl_.tableFile));
+    bindSet(*bulk_);
+    bulk_->add();
+}
+
+void TableWriter::finishBulk() {
+    if (!bulk_) return;
+    std::unique_ptr<BulkWriter> bulk = std::move(bulk_);
+    bulk->finish();
 }
 
 qint64 TableWriter::insert() {
@@ -99,7 +125,24 @@ qint64 TableWriter::insert() {
 
 // Binds the fields set, in declared order as the statement lists them, and
 // forgets them in the same walk.
-int TableWriter::bindSet(Statement& q) {
+const QString& TableWriter::fitting(int field, const QString& text) const {
+    const int width = width_[size_t(field)];
+    if (width > 0 && text.size() > width) {
+        const qsizetype length = text.toUcs4().size();  // the server counts characters
+        if (length > width)
+            throw ValueTooLong(
+                QStringLiteral("o campo %1 da tabela %2 tem %3 caracteres, e a coluna do banco de "
+                               "dados aceita no máximo %4 (\"%5\")")
+                    .arg(decl_.fields[field].name, decl_.tableFile)
+                    .arg(length)
+                    .arg(width)
+                    .arg(text));
+    }
+    return text;
+}
+
+template <typename Target>
+int TableWriter::bindSet(Target& q) {
     int p = 0;
     for (size_t i = 0; i < values_.size(); ++i) {
         if (key_[i] != '1') continue;
@@ -108,7 +151,7 @@ int TableWriter::bindSet(Statement& q) {
         if (v.isNull())
             q.bindNull(p++);
         else if (kind == FieldKind::Text || kind == FieldKind::Memo)
-            q.bindText(p++, v.toString());
+            q.bindText(p++, fitting(int(i), v.toString()));
         else if (kind == FieldKind::Float)
             q.bindDouble(p++, v.toDouble());
         else

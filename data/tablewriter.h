@@ -4,17 +4,27 @@
 #include <QString>
 #include <QVariant>
 #include <QVector>
+#include <memory>
 #include <optional>
 #include <string>
 #include <unordered_map>
 #include <vector>
 
+#include "data/errors.h"
 #include "data/tabledecl.h"
 #include "data/tablesql.h"
 
 namespace rp {
 
+class BulkWriter;
 class Connection;
+
+// A text longer than its column on the server; the text names the field, the
+// table, the length and the limit, and the caller adds whose value it is.
+class ValueTooLong : public DatabaseError {
+public:
+    using DatabaseError::DatabaseError;
+};
 class Statement;
 
 // Writes rows of a declared table straight through prepared statements, for
@@ -46,10 +56,15 @@ public:
 
     // Stores the fields set as a new row and returns its rowid; the next row starts empty.
     qint64 insert();
-    // The same when nothing needs the new row's identity: inside a
-    // transaction on PostgreSQL the row waits to go with others in one COPY
-    // (Statement::executeLater), and an error may come from a later statement or the commit.
+    // Rows in bulk (BulkWriter) that set exactly these fields: for a run
+    // that adds many rows and needs none of their identities. Open the
+    // writers of a run in the order it writes a record's rows.
+    void openBulk(const QVector<int>& fields);
+    // Stores the fields set, which must be the bulk's, as a new row (or the
+    // row waits to go with others); the next row starts empty.
     void add();
+    // Sends what waits and closes the bulk.
+    void finishBulk();
     // Stores the fields set into an existing row; the next row starts empty.
     void update(qint64 rowid);
     // Forgets the fields set.
@@ -64,7 +79,9 @@ public:
 private:
     enum class Kind { Insert, Add, Update };
     Statement& statementFor(Kind kind);
-    int bindSet(Statement& q);
+    template <typename Target>
+    int bindSet(Target& q);
+    const QString& fitting(int field, const QString& text) const;
 
     Connection& connection_;
     const TableDecl& decl_;
@@ -78,6 +95,9 @@ private:
     };
     Last last_[3];
     std::unordered_map<std::string, Statement*> statements_[3];  // by Kind; owned by the connection
+    std::unique_ptr<BulkWriter> bulk_;
+    std::vector<int> width_;  // the server column's width in characters, 0 for none
+    std::string bulkKey_;     // the fields the bulk writes, as key_
 };
 
 }  // namespace rp

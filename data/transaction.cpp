@@ -45,25 +45,23 @@ Transaction::Transaction(Connection& connection, Mode mode, const QString& write
                                   ? QStringLiteral(
                                         "BEGIN ISOLATION LEVEL REPEATABLE READ; SET LOCAL lock_timeout = %1; "
                                         "LOCK TABLE %2 IN SHARE ROW EXCLUSIVE MODE")
-                                        .arg(DatabaseRegistry::kBusyTimeoutMs)
+                                        .arg(DatabaseRegistry::lockWaitSeconds() * 1000)
                                         .arg(quoteIdentifier(writeTable))
                                   : QStringLiteral("BEGIN");
         connection_.transactionDepth_ = 1;
         open_ = true;
         try {
             pg->exec(begin);
-        } catch (const DatabaseError&) {
-            const bool timedOut = pg->lastState() == QLatin1String("55P03");
+        } catch (const DatabaseError& e) {
+            // The table this lock is for, should the server not have shown it
+            // (asked before the rollback, which is a statement of its own).
+            const QString text =
+                pg->lastState() == QLatin1String("55P03") ? pg->lockText(e.text(), writeTable) : QString();
             rollback();
-            if (!timedOut) throw;
-            throw DatabaseError(
-                QStringLiteral("A tabela %1 do banco de dados %2 está sendo gravada por outro programa há "
-                               "mais de %3 segundos; tente de novo quando ele terminar")
-                    .arg(writeTable, connection_.filePath())
-                    .arg(DatabaseRegistry::kBusyTimeoutMs / 1000));
+            if (text.isEmpty()) throw;
+            throw DatabaseError(text);
         }
         pg->setTransaction(true);
-        pg->setDeferring(true);
         return;
     }
     run(connection_, mode == Mode::Immediate ? QStringLiteral("BEGIN IMMEDIATE") : QStringLiteral("BEGIN"));
@@ -82,12 +80,14 @@ Transaction::~Transaction() {
 
 void Transaction::commit() {
     if (!open_) return;
-    run(connection_, QStringLiteral("COMMIT"));  // on PostgreSQL, the rows waiting go first
+    if (PgLink* pg = connection_.pg())
+        pg->commit();  // the rows waiting go first
+    else
+        run(connection_, QStringLiteral("COMMIT"));
     open_ = false;
     connection_.transactionDepth_ = 0;
     if (PgLink* pg = connection_.pg()) {
         pg->setTransaction(false);
-        pg->setDeferring(false);
     }
 }
 
@@ -98,7 +98,6 @@ void Transaction::rollback() {
     if (PgLink* pg = connection_.pg()) {
         pg->discard();
         pg->setTransaction(false);
-        pg->setDeferring(false);
         try {
             pg->exec(QStringLiteral("ROLLBACK"));
         } catch (const DatabaseError&) {
@@ -136,6 +135,35 @@ ReadSnapshot::~ReadSnapshot() {
         }
         QSqlQuery q(c->database());
         q.exec(QStringLiteral("COMMIT"));
+    }
+}
+
+TransactionSet::TransactionSet() = default;
+
+TransactionSet::~TransactionSet() {
+    rollback();
+}
+
+void TransactionSet::join(Connection& connection, const QString& writeTable) {
+    if (connection.inTransaction()) return;
+    open_.push_back(std::make_unique<Transaction>(connection, Transaction::Mode::Immediate, writeTable));
+}
+
+void TransactionSet::commit() {
+    std::vector<std::unique_ptr<Transaction>> open;
+    open.swap(open_);
+    // On a failure the transactions not yet committed roll back as they go.
+    for (const std::unique_ptr<Transaction>& t : open) t->commit();
+}
+
+void TransactionSet::rollback() {
+    std::vector<std::unique_ptr<Transaction>> open;
+    open.swap(open_);
+    for (auto it = open.rbegin(); it != open.rend(); ++it) {
+        try {
+            (*it)->rollback();
+        } catch (...) {
+        }
     }
 }
 

@@ -20,7 +20,7 @@ public:
     // transaction's first statement, and reads one snapshot taken after the
     // lock (repeatable read): what every earlier writer committed; a wait
     // longer than the busy time-out ends in an error naming the table. Inserts made inside it may wait to
-    // go together (Statement::executeLater) until the next statement or the commit.
+    // go together (BulkWriter) until the next statement or the commit.
     explicit Transaction(Connection& connection, Mode mode = Mode::Deferred, const QString& writeTable = {});
     ~Transaction();
     Transaction(const Transaction&) = delete;
@@ -32,6 +32,29 @@ public:
 private:
     Connection& connection_;
     bool open_ = false;
+};
+
+// The transactions of one run on several databases: one per connection, each
+// begun with the write lock on a table at the run's first write there, and
+// committed together in the order they were begun. A run that also writes a
+// database of its own commits this set first and its own transaction after:
+// a failure between the two leaves only rows that running it again writes
+// again the same. Whatever is not committed rolls back.
+class TransactionSet {
+public:
+    TransactionSet();
+    ~TransactionSet();
+    TransactionSet(const TransactionSet&) = delete;
+    TransactionSet& operator=(const TransactionSet&) = delete;
+
+    // Nothing when the connection is inside a transaction already (this
+    // set's, or the caller's own).
+    void join(Connection& connection, const QString& writeTable);
+    void commit();  // throws on the first that fails; those after it roll back
+    void rollback();
+
+private:
+    std::vector<std::unique_ptr<Transaction>> open_;
 };
 
 // One consistent view of the databases a run only reads: a read transaction

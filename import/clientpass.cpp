@@ -17,7 +17,7 @@ namespace {
 const QString kCodigo = QStringLiteral("CODIGO");
 }
 
-ClientPass::ClientPass(Tabelas& tabelas) : t_(tabelas) {}
+ClientPass::ClientPass(Tabelas& tabelas, TransactionSet& writes) : t_(tabelas), writes_(writes) {}
 
 const QStringList& ClientPass::copiedColumns() {
     static const QStringList columns = [] {
@@ -32,13 +32,11 @@ const QStringList& ClientPass::copiedColumns() {
 int ClientPass::apply(const QString& body, const QString& vendedor) {
     Cursor& clientes = t_.Clientes;
     const QString codigo = RecordLayout::take(body, RecordLayout::kKeyPosition, RecordLayout::kKeyLength);
-    // The look-up and the write in one transaction: the same commit, each
-    // client stored as it comes, with SQLite's locks taken once rather than
-    // once per statement.
-    std::optional<Transaction> registration;
-    if (!clientes.connection().inTransaction())
-        registration.emplace(clientes.connection(), Transaction::Mode::Immediate,
-                             clientes.connection().storedTableName(clientes.decl().tableName()));
+    // Every client of the run in the run's transaction, with the table's
+    // write lock: committed with the others before the staging, or undone
+    // with them. The look-up is inside it, so no other machine adds the same
+    // client meanwhile.
+    writes_.join(clientes.connection(), clientes.connection().storedTableName(clientes.decl().tableName()));
     if (clientes.locate(kCodigo, codigo)) {
         clientes.edit();
     } else {
@@ -57,7 +55,6 @@ int ClientPass::apply(const QString& body, const QString& vendedor) {
         clientes.setText(column, RecordLayout::take(body, f));
     }
     clientes.post();
-    if (registration) registration->commit();
     return replicate();
 }
 
@@ -118,29 +115,20 @@ int ClientPass::replicate() {
                     throw;
                 }
             }
-            TableWriter& empresa = *company->writer;
-            std::optional<Transaction> copy;  // one commit per copy, its look-up inside it
-            if (!company->connection->inTransaction())
-                copy.emplace(*company->connection, Transaction::Mode::Immediate, company->table);
-            company->locate->bind(0, codigo);
-            const QVariant existing = company->locate->scalar();
-            if (company->columns.isEmpty())
-                for (const QString& column : copiedColumns()) company->columns << empresa.field(column);
-            if (texts.isEmpty())
-                for (const QString& column : copiedColumns()) texts << t_.Clientes.text(column);
-            for (int i = 0; i < texts.size(); ++i) empresa.setText(company->columns[i], texts[i]);
+            writes_.join(*company->connection, company->table);
+            // A copy the company refuses is undone alone: on PostgreSQL a
+            // failed statement would end the whole transaction, so each copy,
+            // its look-up and its row (sent before the release) are a savepoint.
+            Connection& c = *company->connection;
+            const bool savepoint = c.isPostgres();
+            if (savepoint) c.exec(QStringLiteral("SAVEPOINT rp_copia"));
             try {
-                if (existing.isNull()) {
-                    empresa.setText(empresa.field(kCodigo), codigo);
-                    empresa.add();
-                } else {
-                    empresa.update(existing.toLongLong());
-                }
+                copyInto(*company, codigo, texts);
+                if (savepoint) c.exec(QStringLiteral("RELEASE SAVEPOINT rp_copia"));
             } catch (...) {
-                empresa.clear();
+                if (savepoint) c.exec(QStringLiteral("ROLLBACK TO SAVEPOINT rp_copia"));
                 throw;
             }
-            if (copy) copy->commit();
             ++copies;
         }
     } catch (const std::exception& e) {
@@ -161,6 +149,31 @@ int ClientPass::replicate() {
 
 QStringList ClientPass::warnings() const {
     return warnings_;
+}
+
+void ClientPass::copyInto(Company& company, const QString& codigo, QStringList& texts) {
+    TableWriter& empresa = *company.writer;
+    company.locate->bind(0, codigo);
+    const QVariant existing = company.locate->scalar();
+    if (company.columns.isEmpty()) {
+        for (const QString& column : copiedColumns()) company.columns << empresa.field(column);
+        // New clients' copies go in bulk: every copied column and the code.
+        empresa.openBulk(company.columns + QVector<int>{empresa.field(kCodigo)});
+    }
+    if (texts.isEmpty())
+        for (const QString& column : copiedColumns()) texts << t_.Clientes.text(column);
+    for (int i = 0; i < texts.size(); ++i) empresa.setText(company.columns[i], texts[i]);
+    try {
+        if (existing.isNull()) {
+            empresa.setText(empresa.field(kCodigo), codigo);
+            empresa.add();
+        } else {
+            empresa.update(existing.toLongLong());
+        }
+    } catch (...) {
+        empresa.clear();
+        throw;
+    }
 }
 
 void ClientPass::finish() {

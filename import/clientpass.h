@@ -10,13 +10,16 @@ namespace rp {
 class Tabelas;
 class TableWriter;
 class Statement;
+class TransactionSet;
 
 // The client registrations of a sales file: each CLI record creates or
 // updates its client in the back-office client table, and the posted row is
 // then copied into the client table of every company marked to receive it.
 class ClientPass {
 public:
-    explicit ClientPass(Tabelas& tabelas);
+    // writes: the run's transactions on the back office, which the client
+    // table and each company's table join at their first write.
+    ClientPass(Tabelas& tabelas, TransactionSet& writes);
     ~ClientPass();
 
     // One CLI record body. vendedor is the normalised sales-rep code, written
@@ -50,8 +53,10 @@ public:
 private:
     struct Company;
     void readCompanies();
+    void copyInto(Company& company, const QString& codigo, QStringList& texts);
 
     Tabelas& t_;
+    TransactionSet& writes_;
     bool companiesRead_ = false;
     std::vector<std::unique_ptr<Company>> companies_;
     QString lastCompany_;         // the last company a copy went to, for finish()

@@ -195,11 +195,16 @@ void ImportRun::stage(const QVector<Source>& sources, const QString& code) {
             tabelas_.Pedidos.emptyTable();
             stagedorigin::clear(tabelas_.Pedidos.connection());
             importSources(sources, code);
+            // The back office first: one transaction cannot hold both, and a
+            // failure after this commit leaves clients a second run writes
+            // again the same, while the staging and the files stay as they were.
+            backOffice_->commit();
             // Whose orders these are, so that they are never posted or
             // printed under another rep's code.
             stagedset::setOwner(tabelas_.Pedidos.connection(), code, batch);
             transaction.commit();
         } catch (...) {
+            backOffice_.reset();
             dropPendingRows();
             if (marked) QFile::remove(markerPath());
             throw;
@@ -362,12 +367,19 @@ QStringList ImportRun::selectFiles(const QString& code) const {
 void ImportRun::GeraTXT(const QStringList& files, const QString& code) {
     const QVector<Source> sources = inWorkFolder(files);
     reports_.clear();
-    importSources(sources, code);
+    try {
+        importSources(sources, code);
+        backOffice_->commit();
+    } catch (...) {
+        backOffice_.reset();
+        throw;
+    }
 }
 
 void ImportRun::importSources(const QVector<Source>& sources, const QString& code) {
     Cursor& pedidos = tabelas_.Pedidos;
     writers_ = std::make_unique<Writers>();
+    backOffice_ = std::make_unique<TransactionSet>();
     writers_->importa = std::make_unique<TableWriter>(tabelas_.Importa.connection(), tabelas_.Importa.decl(),
                                                       tabelas_.Importa.databaseName());
     writers_->pedidos =
@@ -454,6 +466,7 @@ void ImportRun::loadLines(const QString& path) {
     const int linha = importa.field(QStringLiteral("LINHA"));
     const int tipo = importa.field(QStringLiteral("TIPO"));
     const int texto = importa.field(QStringLiteral("TEXTO"));
+    importa.openBulk({linha, tipo, texto});
     SalesLine line;
     while (reader.next(line)) {
         currentLine_ = line.index;
@@ -462,8 +475,9 @@ void ImportRun::loadLines(const QString& path) {
         importa.setNumber(linha, line.index);
         importa.setText(tipo, line.type);
         importa.setText(texto, line.body);
-        importa.insert();
+        importa.add();
     }
+    importa.finishBulk();
     if (reader.lastLineUnended() && !reports_.isEmpty())
         warn(QStringLiteral(
                  "Aviso: a última linha de %1 (linha %2) não termina com quebra de linha: o arquivo "
@@ -632,15 +646,17 @@ void ImportRun::itemPass(const QString& name, int seq) {
     const int seqField = itens.field(kSeq);
     QVector<int> columns;
     for (const LayoutField& f : RecordLayout::item()) columns << itens.field(f.column);
+    itens.openBulk(columns + QVector<int>{seqField});
     forEachRecord(RecordLayout::kItem, QStringLiteral("Gravando os itens de %1").arg(name),
                   [&](const QString& body) {
                       const QVector<LayoutField>& layout = RecordLayout::item();
                       for (int i = 0; i < layout.size(); ++i)
                           itens.setText(columns[i], RecordLayout::take(body, layout[i]));
                       itens.setNumber(seqField, seq);
-                      itens.insert();
+                      itens.add();
                       ++reports_.last().items;
                   });
+    itens.finishBulk();
 }
 
 void ImportRun::remarksPass(const QString& name) {
@@ -663,7 +679,7 @@ void ImportRun::remarksPass(const QString& name) {
 }
 
 void ImportRun::clientPass(const QString& name, const QString& code) {
-    ClientPass pass(tabelas_);
+    ClientPass pass(tabelas_, *backOffice_);
     FileReport& fileReport = reports_.last();
     forEachRecord(RecordLayout::kCliente, QStringLiteral("Gravando os clientes de %1").arg(name),
                   [&](const QString& body) {

@@ -13,6 +13,7 @@
 
 namespace rp {
 
+class TransactionSet;
 class Tabelas;
 class TableWriter;
 class SalesFileReader;
@@ -158,6 +159,10 @@ private:
         std::unique_ptr<TableWriter> importa, pedidos, itens;
     };
     std::unique_ptr<Writers> writers_;
+    // The run's writes into the back office (clients, company copies):
+    // committed before the staging, so that a failure between the two leaves
+    // only what a second run writes the same.
+    std::unique_ptr<TransactionSet> backOffice_;
     std::unique_ptr<SalesFileReader> reader_;  // the file at hand, open for all its passes
     // The staged order numbers with their row, and the remarks of the file
     // at hand: as many as the orders, so kept in the staging database's

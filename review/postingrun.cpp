@@ -151,6 +151,16 @@ PostingRun::Result PostingRun::post(const QString& representante) {
                 stagedorigin::posted(pedidos.connection(), orders, vendedor);
             QHash<QString, PostingJournal::Entry> postedNow;  // by this run
             const int execucao = journal.nextRun();
+            // In bulk, opened in the order an order's rows are written: its
+            // items, then the order, then its journal row. The server then
+            // has an order's items before its header and the header before
+            // its journal row, as a trigger on the order table expects.
+            sistItens.openBulk({f.iPedido, f.iProduto, f.iSeq, f.iDescricao, f.iQuantidade, f.iVlUnitario,
+                                f.iPercDesc, f.iVlDesc, f.iVlTotal, f.iVlProds, f.iTblPreco, f.iPesoLiq,
+                                f.iPesoBru, f.iEmpresa});
+            sist.openBulk({f.sCodigo, f.sTipo, f.sData, f.sCliente, f.sCgc, f.sNomCli, f.sVendedor,
+                           f.sVlrTotal, f.sGerado, f.sTpagto, f.sFormPagto, f.sObs, f.sUf, f.sTelefone});
+            journal.openRecords();
             const QDateTime now = QDateTime::currentDateTime();
             // Stored as UTC: converted once here rather than for every order.
             const QDateTime nowUtc = now.toUTC();
@@ -190,7 +200,12 @@ PostingRun::Result PostingRun::post(const QString& representante) {
                                     .arg(codeText(kMaxCode), codeText(greatest))
                                     .arg(result.orders + count - index));
                 const QString code = codeText(next);
-                postOrder(f, sist, sistItens, pedido, itens, code, vendedor);
+                try {
+                    postOrder(f, sist, sistItens, pedido, itens, code, vendedor);
+                } catch (const ValueTooLong& e) {
+                    throw DatabaseError(
+                        QStringLiteral("Pedido %1: %2; nenhum pedido foi atualizado.").arg(numero, e.text()));
+                }
                 journal.record(key, code, nowUtc, execucao);
                 postedNow.insert(keyText, PostingJournal::Entry{code, now, execucao});
                 if (result.orders == 0) result.firstCode = code;
@@ -203,6 +218,8 @@ PostingRun::Result PostingRun::post(const QString& representante) {
                 loadProducts(batch, f.produto);
                 for (const StagedOrders::Order& o : batch) postOne(o.index, o.order, o.items);
             });
+            sistItens.finishBulk();
+            sist.finishBulk();
             if (progress_) progress_(Progress{step, count, count});
             if (result.orders > 0) result.execucao = execucao;
         }

@@ -202,6 +202,37 @@ TEST_F(SettingsTest, WorkFolderAndLocations) {
     EXPECT_EQ(rp::Settings(ini_).regional(), QString());
 }
 
+// How long a statement waits for another program's lock: ten seconds unless
+// set, a whole number of seconds from 1 to an hour otherwise.
+TEST_F(SettingsTest, EsperaBloqueioIsWholeSecondsWithTenByDefault) {
+    const struct {
+        const char* text;  // the [Geral] lines
+        int seconds;       // 0: refused
+    } cases[] = {{"", 10},
+                 {"ESPERA_BLOQUEIO=3\n", 3},
+                 {"ESPERA_BLOQUEIO= 60 \n", 60},
+                 {"ESPERA_BLOQUEIO=3600\n", 3600},
+                 {"ESPERA_BLOQUEIO=0\n", 0},
+                 {"ESPERA_BLOQUEIO=3601\n", 0},
+                 {"ESPERA_BLOQUEIO=dez\n", 0},
+                 {"ESPERA_BLOQUEIO=\n", 0}};
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        // A file of its own each: rewritten within the same second, one file could read as before.
+        const QString path = dir_.filePath(QStringLiteral("espera%1.ini").arg(++n));
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(QByteArray("[Geral]\n") + c.text);
+        f.close();
+        if (c.seconds == 0) {
+            EXPECT_THROW(rp::Settings(path).esperaBloqueio(), rp::Error);
+        } else {
+            EXPECT_EQ(rp::Settings(path).esperaBloqueio(), c.seconds);
+        }
+    }
+}
+
 // A new installation's file is written whole; every value must read back
 // through the same keys the program reads.
 TEST_F(SettingsTest, ANewFileReadsBackEveryValueWrittenInIt) {

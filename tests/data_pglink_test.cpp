@@ -5,6 +5,9 @@
 #include <QTemporaryDir>
 #include <optional>
 
+#include <QSysInfo>
+
+#include "data/bulkwriter.h"
 #include "data/databases.h"
 #include "data/errors.h"
 #include "data/pgpassfile.h"
@@ -28,11 +31,12 @@ protected:
         test::PgServer::shared().dropDatabase(uri_);
     }
 
-    void later(const QString& sql, const QVariantList& rows) {
-        Statement insert(*connection_, sql);
+    // Rows of one integer column of table, in bulk.
+    void later(const QString& table, const QVariantList& rows) {
+        BulkWriter bulk(*connection_, table, {QStringLiteral("id")}, QString());
         for (const QVariant& v : rows) {
-            insert.bind(0, v);
-            insert.executeLater();
+            bulk.bind(0, v);
+            bulk.add();
         }
     }
 
@@ -40,65 +44,71 @@ protected:
     std::unique_ptr<Connection> connection_;
 };
 
-// Two rows with the same key wait as COPY rows: whichever statement sends
-// them fails. A query that does not name their table leaves them waiting;
-// one that names it, and any other statement, sends them first.
-TEST_F(PgLinkTest, WaitingRowsGoBeforeAStatementThatMayReadOrChangeThem) {
+// Two rows with the same key wait in bulk: whichever statement comes next
+// sends them first and fails, whatever it reads or names (a view or a
+// function may read any table), and so does the commit.
+TEST_F(PgLinkTest, WaitingRowsGoBeforeAnyStatementAndTheCommit) {
     connection_->exec(QStringLiteral("CREATE TABLE \"Pendente\" (id integer PRIMARY KEY)"));
     connection_->exec(QStringLiteral("CREATE TABLE \"Outra\" (x integer)"));
     connection_->exec(QStringLiteral("INSERT INTO \"Outra\" VALUES (1)"));
-    const struct {
-        const char* sql;
-        bool sends;
-    } cases[] = {
-        {"SELECT x FROM \"Outra\" WHERE x = 1", false},
-        {"  select count(*) from \"Outra\"", false},
-        {"SELECT count(*) FROM \"Pendente\"", true},
-        {"SELECT o.x FROM \"Outra\" o JOIN public.\"Pendente\" p ON p.id = o.x", true},
-        {"UPDATE \"Outra\" SET x = 1", true},
-        {"WITH o AS (SELECT x FROM \"Outra\") SELECT x FROM o", true},
+    const char* const cases[] = {
+        "SELECT x FROM \"Outra\" WHERE x = 1",
+        "  select count(*) from \"Outra\"",
+        "SELECT count(*) FROM \"Pendente\"",
+        "SELECT o.x FROM \"Outra\" o JOIN public.\"Pendente\" p ON p.id = o.x",
+        "UPDATE \"Outra\" SET x = 1",
+        "WITH o AS (SELECT x FROM \"Outra\") SELECT x FROM o",
+        "SELECT 1",
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.sql);
+    for (const char* sql : cases) {
+        SCOPED_TRACE(sql);
         Transaction tx(*connection_);
-        later(QStringLiteral("INSERT INTO \"Pendente\" (id) VALUES (?)"), {7, 7});
-        Statement next(*connection_, QString::fromLatin1(c.sql));
-        if (c.sends) {
-            EXPECT_THROW(next.execute(), DatabaseError);
-        } else {
-            EXPECT_NO_THROW(next.execute());
-            // At the latest the commit sends them.
-            EXPECT_THROW(tx.commit(), DatabaseError);
-        }
+        later(QStringLiteral("\"Pendente\""), {7, 7});
+        Statement next(*connection_, QString::fromLatin1(sql));
+        EXPECT_THROW(next.execute(), DatabaseError);
     }
+    Transaction tx(*connection_);
+    later(QStringLiteral("\"Pendente\""), {8, 8});
+    EXPECT_THROW(tx.commit(), DatabaseError);
 }
 
 // A query in the same transaction sees the rows waiting for its table,
 // however the table's name is spelt: folded to lower case when made
-// unquoted, or quoted with a quote inside.
-TEST_F(PgLinkTest, AQueryNamingTheTableSeesItsWaitingRows) {
+// unquoted, or quoted with a quote inside; and so does a view over it.
+TEST_F(PgLinkTest, AQueryInTheTransactionSeesTheWaitingRows) {
     const struct {
         const char* create;
-        const char* insert;
+        const char* table;
         const char* count;
     } cases[] = {
-        {"CREATE TABLE RP_LOTE_TESTE (id integer)", "INSERT INTO RP_LOTE_TESTE (id) VALUES (?)",
-         "SELECT count(*) FROM rp_lote_teste"},
-        {"CREATE TABLE \"Peça \"\"A\"\"\" (id integer)", "INSERT INTO \"Peça \"\"A\"\"\" (id) VALUES (?)",
+        {"CREATE TABLE RP_LOTE_TESTE (id integer)", "RP_LOTE_TESTE", "SELECT count(*) FROM rp_lote_teste"},
+        {"CREATE TABLE \"Peça \"\"A\"\"\" (id integer)", "\"Peça \"\"A\"\"\"",
          "SELECT count(*) FROM \"Peça \"\"A\"\"\""},
+        {"CREATE TABLE \"Base\" (id integer); CREATE VIEW \"Vista\" AS SELECT id FROM \"Base\"", "\"Base\"",
+         "SELECT count(*) FROM \"Vista\""},
     };
-    connection_->exec(QStringLiteral("CREATE TABLE \"Outra\" (x integer)"));
     for (const auto& c : cases) {
         SCOPED_TRACE(c.create);
         connection_->exec(QString::fromUtf8(c.create));
         Transaction tx(*connection_);
-        later(QString::fromUtf8(c.insert), {1, 2, 3});
-        EXPECT_EQ(Statement(*connection_, QStringLiteral("SELECT count(*) FROM \"Outra\"")).scalar().toInt(),
-                  0);
+        later(QString::fromUtf8(c.table), {1, 2, 3});
         EXPECT_EQ(Statement(*connection_, QString::fromUtf8(c.count)).scalar().toInt(), 3);
         tx.commit();
         EXPECT_EQ(Statement(*connection_, QString::fromUtf8(c.count)).scalar().toInt(), 3);
     }
+}
+
+// What the server knows of this program's session: the wait for another
+// session's lock that every statement keeps to, and a name that says on which
+// machine it runs (another machine waiting for its lock shows it).
+TEST_F(PgLinkTest, TheSessionWaitsTheSetTimeForALockAndSaysWhereItRuns) {
+    rp::DatabaseRegistry::setLockWaitSeconds(3);
+    Connection session(uri_, QStringLiteral("sessao"));
+    rp::DatabaseRegistry::setLockWaitSeconds(rp::DatabaseRegistry::kLockWaitDefaultSeconds);
+    EXPECT_EQ(Statement(session, QStringLiteral("SHOW lock_timeout")).scalar().toString(), "3s");
+    EXPECT_EQ(Statement(*connection_, QStringLiteral("SHOW lock_timeout")).scalar().toString(), "10s");
+    EXPECT_EQ(Statement(session, QStringLiteral("SHOW application_name")).scalar().toString(),
+              QStringLiteral("receber-pedidos em %1").arg(QSysInfo::machineHostName()).left(63));
 }
 
 }  // namespace
@@ -139,9 +149,7 @@ TEST_F(PgLinkTest, AConnectionTheServerDroppedIsMadeAgainOutsideATransaction) {
     }
     EXPECT_EQ(count.scalar().toInt(), 1) << "the insert went with the lost transaction";
     Transaction tx(*connection_);
-    Statement insert(*connection_, QStringLiteral("INSERT INTO \"Linha\" (id) VALUES (?)"));
-    insert.bind(0, 3);
-    insert.executeLater();
+    later(QStringLiteral("\"Linha\""), {3});
     tx.commit();
     EXPECT_EQ(count.scalar().toInt(), 2);
 }

@@ -743,9 +743,8 @@ TEST_P(ImportRunTest, AnErrorLeavesTheFilesAndThePreviousStaging) {
     EXPECT_EQ(count("RECEBER", "Pedidos"), 1);
     EXPECT_EQ(count("RECEBER", "Itens"), 1);
     EXPECT_EQ(t().Pedidos.state(), Cursor::State::Browse);
-    // The client registration is stored as it comes; importing its file
-    // again writes the same values onto the same row.
-    EXPECT_EQ(count("RETAGUARDA", "Acadclie"), 1);
+    // The client registration of the failed run is undone with it.
+    EXPECT_EQ(count("RETAGUARDA", "Acadclie"), 0);
 
     file("VENDAS000123b.txt", {ped("000002"), ped("000003")});
     ASSERT_TRUE(run());
@@ -873,9 +872,9 @@ TEST_P(ImportRunEndTest, AFullDiskAtTheEndLeavesTheFilesAndTheStaging) {
 INSTANTIATE_TEST_SUITE_P(Backends, ImportRunEndTest, ::testing::Values(Backend::Sqlite, Backend::Postgres),
                          [](const auto& info) { return std::string(test::backendName(info.param)); });
 
-// The back office refusing a client fails the run: the staged orders and the
-// files stay as they were, the clients stored before it stay stored, and the
-// same files go in once the refusal is gone.
+// The back office refusing a client fails the run: the staged orders, the
+// files and the clients stay as they were (the one stored before it is
+// undone too), and the same files go in once the refusal is gone.
 TEST_P(ImportRunTest, AClientTheBackOfficeRefusesFailsTheRun) {
     file("VENDAS000123.txt", {ped("000900")});
     ASSERT_TRUE(run());
@@ -886,8 +885,8 @@ TEST_P(ImportRunTest, AClientTheBackOfficeRefusesFailsTheRun) {
     EXPECT_TRUE(failure.contains("cliente recusado")) << failure.toStdString();
     EXPECT_EQ(stagedNumbers(), QStringList({"000900"}));
     EXPECT_EQ(filesIn(work()), QStringList({"VENDAS000123a.txt"}));
-    EXPECT_EQ(count("RETAGUARDA", "Acadclie"), 1);
-    EXPECT_EQ(t().Clientes.recordCount(), 1);
+    EXPECT_EQ(count("RETAGUARDA", "Acadclie"), 0);
+    EXPECT_EQ(t().Clientes.recordCount(), 0);
 
     acceptClients("RETAGUARDA");
     ASSERT_TRUE(run());
@@ -897,6 +896,84 @@ TEST_P(ImportRunTest, AClientTheBackOfficeRefusesFailsTheRun) {
                   .toString()
                   .trimmed(),
               "Esteio");
+}
+
+// The back office commits before the staging. A failure between the two
+// commits (here the staging's last write, refused) leaves the clients and
+// their company copies stored and the staging and the files as they were;
+// running it again then leaves exactly what a clean run leaves on that back
+// office: the same clients and copies as one clean run (not one more), and
+// the staging that importing the file again gives (its orders take the
+// cities of the clients now stored, as any second import does). A client
+// given twice in one file has one copy per company: the second look-up
+// sees the first copy.
+TEST_P(ImportRunTest, AFailureBetweenTheTwoCommitsIsRepairedByRunningAgain) {
+    const QStringList lines = {ped("000001", "C00001"), ite("000001", "P1"),       cli("C00001", "Canoas"),
+                               cli("C00002", "Esteio"), cli("C00001", "Gravataí"), ped("000002", "C00002"),
+                               ite("000002", "P2")};
+    // Every row the run leaves, table by table, as stored.
+    const auto rowsOf = [](test::TestInstall& in, const QString& db, const QString& name) {
+        Connection& c = in.databases().connection(db);
+        const QString stored = c.storedTableName(name);
+        QStringList columns;
+        for (const QString& column : c.storedColumnNames(stored)) columns << '"' + column + '"';
+        QList<QVariantList> rows;
+        Statement q(c, QStringLiteral("SELECT %1 FROM \"%2\" ORDER BY %3")
+                           .arg(columns.join(','), stored, c.rowIdColumn(stored)));
+        q.forEachRow([&](const Statement& row) {
+            QVariantList values;
+            for (int i = 0; i < columns.size(); ++i) values << row.column(i);
+            rows << values;
+        });
+        return rows;
+    };
+    const auto everything = [&](test::TestInstall& in, const QString& company) {
+        return QList<QList<QVariantList>>{rowsOf(in, "RETAGUARDA", "Acadclie"),
+                                          rowsOf(in, company, "Acadclie"), rowsOf(in, "RECEBER", "Pedidos"),
+                                          rowsOf(in, "RECEBER", "Itens")};
+    };
+    const auto importInto = [&](test::TestInstall& in) {
+        test::writeSalesFile(QDir(in.workFolder()).filePath("VENDAS000123.txt"), lines);
+        ImportRun r(in.tabelas(), in.workFolder(), {});
+        r.setDiscard(true);  // the second import replaces the first, never posted
+        return r.run(QStringLiteral("000123"));
+    };
+    const auto withCompany = [](test::TestInstall& in) {
+        const QString company = in.addCompany("empresas/um");
+        in.exec("SELETOR",
+                "INSERT INTO \"Dados\" (\"DESCRICAO\", \"DIRETORIO1\", \"RECEBE\") VALUES (?, ?, 'S')",
+                {"Um", company});
+        return company;
+    };
+
+    test::TestInstall clean(GetParam());
+    const QString cleanCompany = withCompany(clean);
+    ASSERT_TRUE(importInto(clean));
+    const QList<QList<QVariantList>> once = everything(clean, cleanCompany);
+    ASSERT_EQ(once[0].size(), 2);
+    ASSERT_EQ(once[1].size(), 2) << "one copy per client";
+    ASSERT_TRUE(importInto(clean));
+    const QList<QList<QVariantList>> again = everything(clean, cleanCompany);
+    ASSERT_EQ(again[0], once[0]);
+    ASSERT_EQ(again[1], once[1]);
+
+    const QString company = withCompany(inst);
+    file("VENDAS000123.txt", lines);
+    inst.exec("RECEBER",
+              "CREATE TRIGGER falha BEFORE INSERT ON RP_LOTE BEGIN SELECT RAISE(ABORT, 'disco cheio'); END");
+    const QString failure = failingRun();
+    EXPECT_TRUE(failure.contains("disco cheio")) << failure.toStdString();
+    EXPECT_EQ(filesIn(work()), QStringList({"VENDAS000123.txt"}));
+    EXPECT_EQ(count("RECEBER", "Pedidos"), 0);
+    EXPECT_EQ(count("RECEBER", "Itens"), 0);
+    const QList<QList<QVariantList>> failed = everything(inst, company);
+    EXPECT_EQ(failed[0], once[0]) << "the back office commits first";
+    EXPECT_EQ(failed[1], once[1]);
+
+    inst.exec("RECEBER", "DROP TRIGGER falha");
+    ASSERT_TRUE(run());
+    EXPECT_EQ(everything(inst, company), again);
+    EXPECT_EQ(filesIn(work()), QStringList());
 }
 
 TEST_P(ImportRunTest, AFileThatCannotBeReadIsNamed) {

@@ -5,6 +5,7 @@
 #include <QLocale>
 #include <QSet>
 #include <QStringList>
+#include <QSysInfo>
 #include <QTextStream>
 #include <chrono>
 #include <functional>
@@ -26,6 +27,7 @@
 #include "review/problemlist.h"
 #include "review/verificacao.h"
 #include "support/localeguard.h"
+#include "support/pgserver.h"
 #include "support/testinstall.h"
 
 namespace {
@@ -800,6 +802,99 @@ TEST_P(PostingTest, AnOrderIsTheOnePostedOnlyWhenRepNumberDateAndClientAllMatch)
     }
 }
 
+// A back office's own triggers, views and rules see a posting as SQLite
+// shows it: every order's items are stored before the order, and the order
+// before its journal row, wherever the bulk batches end (small ones here;
+// remarks of varied lengths move each batch's end within an order's rows).
+TEST_P(PostingTest, BackOfficeTriggersSeeEachOrderAfterItsItemsAcrossBatches) {
+    struct SmallBatches {
+        SmallBatches() { rp::PgLink::setBatchBytes(8 * 1024); }
+        ~SmallBatches() { rp::PgLink::setBatchBytes(size_t(4) << 20); }
+    } smallBatches;
+    addProduct("P");
+    QMap<QString, int> itemCount;  // by staged number
+    for (int n = 1; n <= 150; ++n) {
+        const QString numero = QString::number(n);
+        stageOrder(numero, {{"OBS1", QString((n * 7) % 41, QLatin1Char('a'))},
+                            {"OBS2", QString((n * 13) % 41, QLatin1Char('b'))},
+                            {"OBS5", QString((n * 29) % 41, QLatin1Char('c'))}});
+        itemCount[numero] = 1 + n % 4;
+        for (int i = 0; i < itemCount[numero]; ++i) stageItem(numero, "P");
+    }
+    ddl("PEDIDOS", "CREATE TABLE vistos (tabela TEXT, codigo TEXT, itens INTEGER, pedidos INTEGER)");
+    if (inst.postgres()) {
+        ddl("PEDIDOS", "CREATE VIEW pedidos_vista AS SELECT \"CODIGO\" FROM \"Acadpedd\"");
+        ddl("PEDIDOS",
+            "CREATE FUNCTION ve_pedido() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN "
+            "INSERT INTO vistos VALUES ('pedido', NEW.\"CODIGO\", "
+            "(SELECT count(*) FROM \"PEDDITEM\" WHERE \"PEDIDO\" = NEW.\"CODIGO\"), 0); RETURN NEW; END $$");
+        ddl("PEDIDOS",
+            "CREATE TRIGGER ve_pedido BEFORE INSERT ON \"Acadpedd\" FOR EACH ROW EXECUTE FUNCTION "
+            "ve_pedido()");
+        ddl("PEDIDOS",
+            "CREATE FUNCTION ve_diario() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN "
+            "INSERT INTO vistos VALUES ('diario', NEW.codigo, 0, "
+            "(SELECT count(*) FROM pedidos_vista WHERE \"CODIGO\" = NEW.codigo)); RETURN NEW; END $$");
+        ddl("PEDIDOS",
+            "CREATE TRIGGER ve_diario BEFORE INSERT ON rp_pedidos_atualizados "
+            "FOR EACH ROW EXECUTE FUNCTION ve_diario()");
+        ddl("PEDIDOS",
+            "CREATE RULE regra AS ON INSERT TO \"Acadpedd\" "
+            "DO ALSO INSERT INTO vistos VALUES ('regra', NEW.\"CODIGO\", 0, 0)");
+        // One count per statement that stores items: how many batches went.
+        ddl("PEDIDOS", "CREATE SEQUENCE lotes_itens");
+        ddl("PEDIDOS",
+            "CREATE FUNCTION conta_lote() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN "
+            "PERFORM nextval('lotes_itens'); RETURN NULL; END $$");
+        ddl("PEDIDOS",
+            "CREATE TRIGGER conta_lote AFTER INSERT ON \"PEDDITEM\" "
+            "FOR EACH STATEMENT EXECUTE FUNCTION conta_lote()");
+    } else {
+        ddl("PEDIDOS", "CREATE VIEW pedidos_vista AS SELECT CODIGO FROM Acadpedd");
+        ddl("PEDIDOS",
+            "CREATE TRIGGER ve_pedido BEFORE INSERT ON Acadpedd BEGIN "
+            "INSERT INTO vistos VALUES ('pedido', NEW.CODIGO, "
+            "(SELECT count(*) FROM PEDDITEM WHERE PEDIDO = NEW.CODIGO), 0); END");
+        ddl("PEDIDOS",
+            "CREATE TRIGGER ve_diario BEFORE INSERT ON RP_PEDIDOS_ATUALIZADOS BEGIN "
+            "INSERT INTO vistos VALUES ('diario', NEW.CODIGO, 0, "
+            "(SELECT count(*) FROM pedidos_vista WHERE CODIGO = NEW.CODIGO)); END");
+    }
+
+    const rp::PostingRun::Result result = post();
+    ASSERT_EQ(result.orders, 150);
+    QMap<QString, int> itemsSeen, ordersSeen, ruleFired;
+    for (const Row& r : rows("PEDIDOS", "SELECT tabela, codigo, itens, pedidos FROM vistos",
+                             {"tabela", "codigo", "itens", "pedidos"})) {
+        const QString codigo = r["codigo"].toString();
+        const QString tabela = r["tabela"].toString();
+        if (tabela == "pedido") {
+            EXPECT_FALSE(itemsSeen.contains(codigo)) << codigo.toStdString();
+            itemsSeen[codigo] = r["itens"].toInt();
+        } else if (tabela == "diario") {
+            ordersSeen[codigo] += r["pedidos"].toInt();
+        } else {
+            ++ruleFired[codigo];
+        }
+    }
+    QMap<QString, int> expectedItems, once;
+    // Which order got which code: the posting journal holds it.
+    for (const Row& p :
+         rows("PEDIDOS", "SELECT NUMERO, CODIGO FROM RP_PEDIDOS_ATUALIZADOS", {"numero", "codigo"})) {
+        expectedItems[p["codigo"].toString()] = itemCount.value(p["numero"].toString());
+        once[p["codigo"].toString()] = 1;
+    }
+    ASSERT_EQ(once.size(), 150);
+    EXPECT_EQ(itemsSeen, expectedItems) << "an order stored before all its items";
+    EXPECT_EQ(ordersSeen, once) << "a journal row stored before its order";
+    if (inst.postgres()) {
+        EXPECT_EQ(ruleFired, once);
+        EXPECT_GE(inst.scalar("PEDIDOS", "SELECT nextval('lotes_itens')").toInt(), 5)
+            << "the posting did not cross several batches";
+    }
+    EXPECT_EQ(items().size(), 375);
+}
+
 // What only a server can do to a posting: another session writing the order
 // table, and an error raised by the server in the middle of the rows sent.
 class PostingServerTest : public PostingBase {
@@ -865,9 +960,17 @@ TEST_F(PostingServerTest, SlowALockHeldPastTheTimeOutNamesTheTable) {
     const auto started = std::chrono::steady_clock::now();
     const std::string failure = failureOf();
     const auto waited = std::chrono::steady_clock::now() - started;
-    EXPECT_EQ(failure, "A tabela Acadpedd do banco de dados " + inst.serverUri().toStdString() +
-                           " está sendo gravada por outro programa há mais de 10 segundos; tente de novo "
-                           "quando ele terminar");
+    // Named: the table, and the other session as the server shows it (this
+    // program's own connection, which says on which machine it runs).
+    const std::string holder = "receber-pedidos em " + QSysInfo::machineHostName().toStdString() +
+                               ", usuário " + rp::test::PgServer::shared().superuser().toStdString() +
+                               ", endereço 127.0.0.1, processo ";
+    EXPECT_EQ(failure.substr(0, failure.find(holder)), "A tabela Acadpedd do banco de dados " +
+                                                           inst.serverUri().toStdString() +
+                                                           " está sendo gravada por outro programa (")
+        << failure;
+    EXPECT_NE(failure.find(") há mais de 10 segundos; tente de novo quando ele terminar"), std::string::npos)
+        << failure;
     EXPECT_GE(waited, std::chrono::seconds(9));
     EXPECT_TRUE(orders().isEmpty());
 
@@ -917,6 +1020,72 @@ TEST_F(PostingServerTest, ThePostingsRoundTripsGrowWithBatchesNotWithOrders) {
     const qint64 many = postOrders(1000, 200);  // the first 20, staged still, are skipped
     EXPECT_LT(few, 60);
     EXPECT_LE(many, few + 10) << few << " round trips for 20 orders";
+}
+
+// The server's session ends (a server restarted, a network cut) while the
+// posting sends its rows, or during its COMMIT: the first says nothing was
+// kept; the second that the outcome is unknown and that running it again is
+// safe, which it is: the next posting posts every order exactly once.
+TEST_F(PostingServerTest, AConnectionLostDuringTheRunOrItsCommitIsSaidAndARerunPostsOnce) {
+    const struct {
+        const char* name;
+        const char* table;
+        const char* trigger;  // the statement that ends the session
+        const char* said;
+    } cases[] = {
+        {"during the run", "PEDDITEM",
+         "CREATE TRIGGER corta BEFORE INSERT ON \"PEDDITEM\" FOR EACH ROW EXECUTE FUNCTION corta()",
+         "foi perdida; nada do que esta operação gravava nele foi guardado"},
+        {"during the commit", "Acadpedd",
+         "CREATE CONSTRAINT TRIGGER corta AFTER INSERT ON \"Acadpedd\" DEFERRABLE INITIALLY DEFERRED "
+         "FOR EACH ROW EXECUTE FUNCTION corta()",
+         "foi perdida durante a confirmação: não se sabe se o que foi gravado ficou guardado. O histórico "
+         "(receber-pedidos historico) mostra o que foi feito, e executar de novo é seguro"},
+    };
+    addProduct("P");
+    for (const char* n : {"1", "2"}) {
+        stageOrder(n);
+        stageItem(n, "P");
+    }
+    ddl("PEDIDOS",
+        "CREATE FUNCTION corta() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN "
+        "PERFORM pg_terminate_backend(pg_backend_pid()); RETURN NEW; END $$");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ddl("PEDIDOS", c.trigger);
+        const std::string failure = failureOf();
+        EXPECT_NE(failure.find(c.said), std::string::npos) << failure;
+        ddl("PEDIDOS", QStringLiteral("DROP TRIGGER corta ON \"%1\"").arg(c.table));
+        EXPECT_TRUE(orders().isEmpty());
+    }
+    const rp::PostingRun::Result result = post();
+    EXPECT_EQ(result.orders, 2);
+    EXPECT_EQ(orders().size(), 2);
+    EXPECT_EQ(items().size(), 2);
+    EXPECT_EQ(inst.scalar("PEDIDOS", "SELECT COUNT(*) FROM RP_PEDIDOS_ATUALIZADOS").toInt(), 2);
+}
+
+// A back-office column narrower than the program's field refuses the value
+// only when its batch reaches the server: the posting says beforehand which
+// order, which field and what limit, and posts nothing.
+TEST_F(PostingServerTest, AValueTooLongForTheServersColumnNamesTheOrderTheFieldAndTheLimit) {
+    addProduct("P");
+    stageOrder("1");
+    stageItem("1", "P");
+    stageOrder("2", {{"NOMECLIENTE", "Supermercado Ç"}});
+    stageItem("2", "P");
+    ddl("PEDIDOS", "ALTER TABLE \"Acadpedd\" ALTER COLUMN \"NOM_CLI\" TYPE varchar(14)");
+    ddl("PEDIDOS", "ALTER TABLE \"PEDDITEM\" ALTER COLUMN \"DESCRICAO\" TYPE varchar(6)");
+
+    EXPECT_EQ(
+        failureOf(),
+        "Pedido 1: o campo NOM_CLI da tabela Acadpedd.DB tem 17 caracteres, e a coluna do banco de dados "
+        "aceita no máximo 14 (\"Mercado Bom Preço\"); nenhum pedido foi atualizado.");
+    EXPECT_TRUE(orders().isEmpty());
+    inst.exec("RECEBER", "UPDATE Pedidos SET NOMECLIENTE = 'Mercado' WHERE NUMERO = '1'");
+    // Counted in characters, as the server counts them: "Supermercado Ç" fits 14, "Item P" six.
+    EXPECT_EQ(post().orders, 2);
+    EXPECT_EQ(orderByCode("000002")["NOM_CLI"].toString(), "Supermercado Ç");
 }
 
 // A code another session commits while the posting waits for the table is

@@ -313,9 +313,11 @@ TEST_P(UnattendedServersTest, ACrashBetweenTheLocalCopyAndTheArchiveLosesNothing
     QProcess receive;
     receive.start(RP_PROGRAM, args({"receber", "123"}));
     ASSERT_TRUE(receive.waitForStarted(10000));
-    // The first file the server lists is in place, its rename under way.
+    // The first file the server lists is in place under its own name (not
+    // its hidden download name), its rename under way.
+    const auto placed = [&] { return QDir(folder + "/trabalho").entryList(QDir::Files, QDir::Name); };
     QDeadlineTimer deadline(30000);
-    while (workNames().isEmpty() && !deadline.hasExpired()) QThread::msleep(20);
+    while ((placed().isEmpty() || workNames() != placed()) && !deadline.hasExpired()) QThread::msleep(20);
     ASSERT_EQ(workNames().size(), 1) << workNames().join(' ').toStdString();
     const QString name = workNames().first();
     const QByteArray bytes = rp::test::readFile(remote(name));
