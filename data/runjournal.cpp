@@ -13,8 +13,8 @@
 #include "data/journaltime.h"
 #include "data/logcategories.h"
 #include "data/owntables.h"
-#include "data/postingjournal.h"
 #include "data/pglink.h"
+#include "data/postingjournal.h"
 #include "data/statement.h"
 
 namespace rp {
