@@ -2,10 +2,9 @@
 
 #include <QDir>
 #include <QFile>
+#include <QSysInfo>
 #include <QTemporaryDir>
 #include <optional>
-
-#include <QSysInfo>
 
 #include "data/bulkwriter.h"
 #include "data/databases.h"
