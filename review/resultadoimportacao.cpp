@@ -561,11 +561,12 @@ void TFResultadoImportacao::SpeedButton1Click() {
             const int count = VerificacaoPedidos::pedidosComProblema(holding);
             const QString text =
                 QStringLiteral(
-                    "%1 dos %2 pedidos têm problemas. Os pedidos já atualizados serão ignorados.\n\n"
+                    "%1 dos %2 pedidos %3 problemas. Os pedidos já atualizados serão ignorados.\n\n"
                     "Atualizar só os pedidos sem problemas (os demais ficam nos pedidos recebidos para "
                     "correção), todos como estão, ou cancelar?")
-                    .arg(count)
-                    .arg(d_->t.Pedidos.recordCount());
+                    .arg(Regional::locale().toString(count))
+                    .arg(Regional::locale().toString(d_->t.Pedidos.recordCount()))
+                    .arg(count == 1 ? QStringLiteral("tem") : QStringLiteral("têm"));
             const PostingAnswer answer = askPosting(this, text, lines);
             confirmed = answer != PostingAnswer::Cancel;
             if (!confirmed) return;

@@ -1403,7 +1403,7 @@ TEST_F(DemoWindowTest, AnItemTotalTypedByHandMakesAtualizarAskThreeWays) {
     form().BitBtn3Click();
     watch.stop();
     EXPECT_TRUE(errors_.isEmpty()) << errors_.join(QLatin1Char('\n')).toStdString();
-    EXPECT_TRUE(question.startsWith(QStringLiteral("1 dos 5 pedidos têm problemas.")))
+    EXPECT_TRUE(question.startsWith(QStringLiteral("1 dos 5 pedidos tem problemas.")))
         << question.toStdString();
     EXPECT_TRUE(
         question.contains(QStringLiteral("Pedido 000501: item 1 (produto 1001) com total 240,00; quantidade "

@@ -737,7 +737,7 @@ TEST_F(ReviewWindowTest, AtualizarPostsTheCleanOrdersAndKeepsTheRestForCorrectio
     answerNextBox(&question, QMessageBox::Yes, [&done] { answerNextBox(&done); });
     QTest::mouseClick(button("SpeedButton1"), Qt::LeftButton);
     ASSERT_TRUE(question.seen);
-    EXPECT_TRUE(question.text.startsWith("1 dos 2 pedidos têm problemas.")) << question.text.toStdString();
+    EXPECT_TRUE(question.text.startsWith("1 dos 2 pedidos tem problemas.")) << question.text.toStdString();
     buttons.sort();
     EXPECT_EQ(buttons, QStringList({"Cancelar", "Só os sem problemas", "Todos"}));
     EXPECT_EQ(defaultButton, "Só os sem problemas");
