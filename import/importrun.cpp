@@ -15,6 +15,7 @@
 #include "data/fieldcodec.h"
 #include "data/keyedlookup.h"
 #include "data/logcategories.h"
+#include "data/regional.h"
 #include "data/repcode.h"
 #include "data/stagedorigin.h"
 #include "data/stagedset.h"
@@ -299,18 +300,15 @@ void ImportRun::finishInterruptedRun() {
 QStringList ImportRun::journalLines() const {
     QStringList lines = discarded_;
     for (const FileReport& f : reports_) {
-        lines
-            << QStringLiteral(
-                   "%1: %2 linhas, SHA-256 %3; %4 pedidos, %5 itens, %6 clientes, %7 cópias em empresas; %8")
-                   .arg(f.name)
-                   .arg(f.lines)
-                   .arg(f.sha256)
-                   .arg(f.orders)
-                   .arg(f.items)
-                   .arg(f.clients)
-                   .arg(f.copies)
-                   .arg(f.warning.isEmpty() ? QStringLiteral("guardado em %1").arg(f.destination)
-                                            : f.warning);
+        lines << QStringLiteral("%1: %2, SHA-256 %3; %4, %5, %6, %7 em empresas; %8")
+                     .arg(f.name, Regional::count(f.lines, QStringLiteral("linha"), QStringLiteral("linhas")),
+                          f.sha256,
+                          Regional::count(f.orders, QStringLiteral("pedido"), QStringLiteral("pedidos")),
+                          Regional::count(f.items, QStringLiteral("item"), QStringLiteral("itens")),
+                          Regional::count(f.clients, QStringLiteral("cliente"), QStringLiteral("clientes")),
+                          Regional::count(f.copies, QStringLiteral("cópia"), QStringLiteral("cópias")),
+                          f.warning.isEmpty() ? QStringLiteral("guardado em %1").arg(f.destination)
+                                              : f.warning);
         // A device that wrote UTF-8 instead of Windows-1252 is worth knowing about.
         if (f.utf8) lines.last() += QStringLiteral("; lido como UTF-8");
         lines << f.warnings;
