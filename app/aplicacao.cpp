@@ -76,6 +76,9 @@ int Aplicacao::executar(const QString& iniPath) {
         return 1;
     }
     app.form1_->show();
+    // Tells a window that came up from a program stuck before it, for
+    // support and for whoever waits on the window to be there.
+    qCInfo(lcApp).noquote() << QStringLiteral("Janela principal aberta");
     return QApplication::exec();
 }
 

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QSqlDatabase>
@@ -18,21 +19,38 @@ struct Outcome {
     int code = -1;
     QString err;
     bool finished = false;
+    bool shown = false;  // the program said its main window is open
 };
 
-// The window program; one that shows its window never ends by itself, so
-// "finished" is false when the window came up.
-Outcome startWindow(const QString& ini, const QStringList& qtOptions = {}) {
+// The window program, with its support log in `stateHome`; one that shows its
+// window never ends by itself, so it is waited on until it says the window
+// is open (and then ended) or until it ends.
+Outcome startWindow(const QString& ini, const QString& stateHome, const QStringList& qtOptions = {}) {
+    const QString log = QDir(stateHome).filePath(QStringLiteral("receber-pedidos/receber-pedidos.log"));
+    const auto windowOpen = [&log] {
+        QFile f(log);
+        return f.open(QIODevice::ReadOnly) && f.readAll().contains("Janela principal aberta");
+    };
     QProcess p;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    env.insert(QStringLiteral("XDG_STATE_HOME"), stateHome);
     p.setProcessEnvironment(env);
     p.start(QStringLiteral(RP_PROGRAM), qtOptions + QStringList{QStringLiteral("--config"), ini});
     Outcome r;
-    r.finished = p.waitForFinished(15000);
+    QElapsedTimer clock;
+    clock.start();
+    while (!r.finished && !r.shown && clock.elapsed() < 60000) {
+        r.finished = p.waitForFinished(50);
+        r.shown = windowOpen();
+    }
     if (!r.finished) {
-        p.kill();
-        p.waitForFinished();
+        // Still running with its window open: it neither failed nor ended on its own.
+        r.finished = p.waitForFinished(200);
+        if (!r.finished) {
+            p.kill();
+            p.waitForFinished();
+        }
     }
     r.code = r.finished && p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
     r.err = QString::fromUtf8(p.readAllStandardError());
@@ -61,6 +79,7 @@ protected:
         ASSERT_EQ(p.exitCode(), 0) << p.readAllStandardError().constData();
     }
     QString ini() const { return dir_.filePath(QStringLiteral("receber-pedidos.ini")); }
+    QString state() const { return dir_.filePath(QStringLiteral("estado")); }
     QString db(const char* name) const {
         return dir_.filePath(QStringLiteral("dados/%1/banco.sqlite").arg(name));
     }
@@ -75,7 +94,8 @@ TEST_F(StartupTest, ACompleteInstallationShowsTheWindow) {
          QStringLiteral("-reverse"), QStringLiteral("--verbose")},
     };
     for (const QStringList& qtOptions : cases) {
-        const Outcome r = startWindow(ini(), qtOptions);
+        const Outcome r = startWindow(ini(), state(), qtOptions);
+        EXPECT_TRUE(r.shown) << qtOptions.join(' ').toStdString() << ": " << r.err.toStdString();
         EXPECT_FALSE(r.finished) << qtOptions.join(' ').toStdString() << ": exit " << r.code << ": "
                                  << r.err.toStdString();
     }
@@ -104,8 +124,10 @@ TEST_F(StartupTest, WhatCannotBeOpenedEndsTheProgramWithItsName) {
         ASSERT_NO_FATAL_FAILURE(
             execSql(QDir(copy.path()).filePath(QStringLiteral("dados/%1/banco.sqlite").arg(c.database)),
                     QString::fromLatin1(c.sql)));
-        const Outcome r = startWindow(QDir(copy.path()).filePath(QStringLiteral("receber-pedidos.ini")));
+        const Outcome r = startWindow(QDir(copy.path()).filePath(QStringLiteral("receber-pedidos.ini")),
+                                      QDir(copy.path()).filePath(QStringLiteral("estado")));
         ASSERT_TRUE(r.finished) << "the window came up";
+        EXPECT_FALSE(r.shown);
         EXPECT_EQ(r.code, 1);
         EXPECT_TRUE(r.err.contains(QString::fromLatin1(c.named))) << r.err.toStdString();
     }
@@ -113,12 +135,12 @@ TEST_F(StartupTest, WhatCannotBeOpenedEndsTheProgramWithItsName) {
 
 TEST_F(StartupTest, MissingDatabaseOrSettingsEndTheProgram) {
     ASSERT_TRUE(QFile::remove(db("pedidos")));
-    Outcome r = startWindow(ini());
+    Outcome r = startWindow(ini(), state());
     ASSERT_TRUE(r.finished);
     EXPECT_EQ(r.code, 1);
     EXPECT_TRUE(r.err.contains(QStringLiteral("pedidos"))) << r.err.toStdString();
 
-    r = startWindow(dir_.filePath(QStringLiteral("outro.ini")));
+    r = startWindow(dir_.filePath(QStringLiteral("outro.ini")), state());
     ASSERT_TRUE(r.finished);
     EXPECT_EQ(r.code, 1);
     EXPECT_TRUE(r.err.contains(QStringLiteral("outro.ini"))) << r.err.toStdString();

@@ -243,6 +243,9 @@ TEST_F(WindowTest, EmptyCodeBoxShowsTheCommandsMessageAndDoesNothingElse) {
 // server cannot be reached (whose error goes to the error handler).
 TEST_F(WindowTest, ReceberPadsTheCodeAndKeepsIt) {
     unreachableServer();
+    // One try: the refusal is the error each case waits for, without the
+    // waits between tries (2 s and 4 s a case), which are not the point here.
+    rp::Settings(ini_).setConexao(QStringLiteral("TENTATIVAS"), QStringLiteral("1"));
     const struct {
         const char* typed;
         const char* kept;

@@ -6,9 +6,12 @@
 #                          start the demo FTP server on 127.0.0.1:2121 (or a free port when
 #                          that one is taken, written into the demo's PORTA) and open the program
 #   tools/demo.sh --novo   the same, with the demo installation created again from scratch
-#   tools/demo.sh --test   install what is missing, build, run every test
+#   tools/demo.sh --test   install what is missing, build everything, run every test, in parallel
+#                          (the tests that time a limit or kill processes run alone)
 #
-# JOBS sets the number of parallel compile jobs (default 2); RP_BUILD another build folder.
+# The demo builds the program alone; --test also the tests and the benchmarks.
+# JOBS sets the number of parallel compile jobs and tests (default: the machine's
+# processors, nproc); RP_BUILD another build folder.
 set -euo pipefail
 
 ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
@@ -16,6 +19,7 @@ BUILD="${RP_BUILD:-$ROOT/build/release}"
 PROGRAM="$BUILD/app/receber-pedidos"
 DEMO="${RP_DEMO:-$HOME/receber-pedidos-demo}"
 FTP_PORT=2121
+JOBS="${JOBS:-$(nproc)}"
 
 PACKAGES=(g++ cmake ninja-build pkg-config qt6-base-dev libqt6sql6-sqlite qt6-svg-dev
           libcurl4-openssl-dev libssl-dev libsodium-dev libsqlite3-dev fonts-liberation libgtest-dev libgmock-dev
@@ -36,12 +40,13 @@ install_missing() {
     DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y "${missing[@]}"
 }
 
-build() {
+build() {  # build [TARGET]: the target alone, everything without one
     echo "== Compilando em $BUILD"
-    local type=()
+    local type=() target=()
     [ -f "$BUILD/CMakeCache.txt" ] || type=(-DCMAKE_BUILD_TYPE=Release)
+    [ $# -eq 0 ] || target=(--target "$1")
     cmake -S "$ROOT" -B "$BUILD" -G Ninja "${type[@]}"
-    cmake --build "$BUILD" -j "${JOBS:-2}"
+    cmake --build "$BUILD" -j "$JOBS" "${target[@]}"
 }
 
 mode=demo
@@ -53,13 +58,14 @@ case "${1:-}" in
 esac
 
 install_missing
-build
 
 if [ "$mode" = test ]; then
-    echo "== Testes"
-    ctest --test-dir "$BUILD" --output-on-failure
+    build
+    echo "== Testes ($JOBS de cada vez)"
+    ctest --test-dir "$BUILD" -j "$JOBS" --output-on-failure
     exit 0
 fi
+build receber-pedidos
 
 if [ "$mode" = novo ] && [ -e "$DEMO" ]; then
     echo "== Apagando a demonstração anterior em $DEMO"
