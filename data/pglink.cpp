@@ -169,7 +169,13 @@ PgLink::PgLink(const QString& uri) : uri_(uri.trimmed()) {
 void PgLink::setUp() {
     // Dates come back as YYYY-MM-DD and doubles with every digit they need;
     // no statement waits for another session's lock longer than the setting.
-    exec(QStringLiteral("SET DateStyle = 'ISO, YMD'; SET extra_float_digits = 3"));
+    // Each execution of a prepared statement is planned for its values: a
+    // run's tables grow inside its own transaction (the posting journal by a
+    // row an order, read again a batch at a time), and a plan the server
+    // fixed while they were small would scan them whole by the run's end.
+    exec(
+        QStringLiteral("SET DateStyle = 'ISO, YMD'; SET extra_float_digits = 3; "
+                       "SET plan_cache_mode = force_custom_plan"));
     setLockWait(DatabaseRegistry::lockWaitSeconds() * 1000);
 }
 
