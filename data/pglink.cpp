@@ -169,13 +169,7 @@ PgLink::PgLink(const QString& uri) : uri_(uri.trimmed()) {
 void PgLink::setUp() {
     // Dates come back as YYYY-MM-DD and doubles with every digit they need;
     // no statement waits for another session's lock longer than the setting.
-    // Each execution of a prepared statement is planned for its values: a
-    // run's tables grow inside its own transaction (the posting journal by a
-    // row an order, read again a batch at a time), and a plan the server
-    // fixed while they were small would scan them whole by the run's end.
-    exec(
-        QStringLiteral("SET DateStyle = 'ISO, YMD'; SET extra_float_digits = 3; "
-                       "SET plan_cache_mode = force_custom_plan"));
+    exec(QStringLiteral("SET DateStyle = 'ISO, YMD'; SET extra_float_digits = 3"));
     setLockWait(DatabaseRegistry::lockWaitSeconds() * 1000);
 }
 
@@ -643,8 +637,11 @@ void PgLink::flush() {
                 table.created = generation_;
             }
             copyIn(table, part.data);
-            // Emptied in the same message: a DELETE costs less than a TRUNCATE here.
-            run(table.move + "; DELETE FROM " + table.name, {table.label, table.label});
+            // Emptied in the same message. A DELETE would leave its rows
+            // behind, dead, until the transaction ends, and every later batch
+            // of the run would read past all of them again; a TRUNCATE of a
+            // session table the transaction already emptied once is done in place.
+            run(table.move + "; TRUNCATE " + table.name, {table.label, table.label});
         }
         sendInserts(few);
         if (own) run("COMMIT");
