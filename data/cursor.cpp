@@ -777,6 +777,17 @@ void Cursor::refresh() {
     if (!active()) return;
     Impl& d = *d_;
     if (d.state == State::Insert || d.state == State::Edit) d.dropPending();
+    // Rows not read since the table was opened (or written past) are read at
+    // their first use, on the first row, which is where a refresh would put
+    // them: reading them now would only hold one entry per row for nothing
+    // (a run that writes a large table through statements ends here).
+    if (d.stale) {
+        d.bufferValid = false;
+        d.cacheRowid = -1;
+        emit rowsChanged();
+        emit moved();
+        return;
+    }
     const qint64 current = d.pos >= 0 && d.pos < d.rows.size() ? d.rows[d.pos].rowid : -1;
     const int oldPos = d.pos;
     d.load();

@@ -637,8 +637,11 @@ void PgLink::flush() {
                 table.created = generation_;
             }
             copyIn(table, part.data);
-            // Emptied in the same message: a DELETE costs less than a TRUNCATE here.
-            run(table.move + "; DELETE FROM " + table.name, {table.label, table.label});
+            // Emptied in the same message. A DELETE would leave its rows
+            // behind, dead, until the transaction ends, and every later batch
+            // of the run would read past all of them again; a TRUNCATE of a
+            // session table the transaction already emptied once is done in place.
+            run(table.move + "; TRUNCATE " + table.name, {table.label, table.label});
         }
         sendInserts(few);
         if (own) run("COMMIT");

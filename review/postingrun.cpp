@@ -107,6 +107,11 @@ PostingRun::Result PostingRun::post(const QString& representante) {
     // staged orders can simply be posted again.
     Transaction transaction(orders, Transaction::Mode::Immediate,
                             orders.storedTableName(pedidosSist.decl().tableName()));
+    // The posting journal grows by a row an order inside this transaction and
+    // is read again a batch at a time: a plan the server fixed for that look-up
+    // while the journal was small would read it whole by the run's end. Each
+    // execution is planned for its values, in this transaction only.
+    if (orders.isPostgres()) orders.exec(QStringLiteral("SET LOCAL plan_cache_mode = force_custom_plan"));
     // The products are only read: one snapshot of them for the whole run.
     const ReadSnapshot snapshot({&tabelas_.Produtos.connection()});
     Result result;
@@ -146,11 +151,15 @@ PostingRun::Result PostingRun::post(const QString& representante) {
         if (count > 0) {
             const QString vendedor = repcode::asNumberText(representante);
             PostingJournal journal(orders);
-            // Read under the write lock: what another machine posted is seen.
-            const QHash<qint64, stagedorigin::Posted> stagedPosted =
-                stagedorigin::posted(pedidos.connection(), orders, vendedor);
-            QHash<QString, PostingJournal::Entry> postedNow;  // by this run
             const int execucao = journal.nextRun();
+            // What the journal holds of a batch's orders, looked up before the
+            // batch is written: under the write lock, so what another machine
+            // posted is seen, and on the connection the run writes its journal
+            // rows on, so the orders this run posted in earlier batches are
+            // seen too (under this run's number). Only a copy of an order in
+            // the same batch is kept here, for the batch.
+            QHash<qint64, stagedorigin::Posted> batchPosted;
+            QHash<QString, PostingJournal::Entry> postedInThisBatch;
             // In bulk, opened in the order an order's rows are written: its
             // items, then the order, then its journal row. The server then
             // has an order's items before its header and the header before
@@ -176,7 +185,11 @@ PostingRun::Result PostingRun::post(const QString& representante) {
                 // changed it: that is what the journal knows it by.
                 const StagedOrders::Row::Origin& origin = pedido.origin();
                 const PostingJournal::Key key{vendedor, origin.numero, origin.data, origin.cliente};
-                if (const auto done = stagedPosted.constFind(pedido.rowId()); done != stagedPosted.cend()) {
+                if (const auto done = batchPosted.constFind(pedido.rowId()); done != batchPosted.cend()) {
+                    if (done->entry.execucao == execucao) {  // an earlier copy in this run
+                        result.skipped << alreadyPostedText(numero, done->entry);
+                        return;
+                    }
                     const bool edited = done->edited || numero != origin.numero ||
                                         stagedorigin::dayText(pedido.value(f.data)) != origin.data ||
                                         pedido.value(f.cliente).toString() != origin.cliente;
@@ -184,7 +197,8 @@ PostingRun::Result PostingRun::post(const QString& representante) {
                     return;
                 }
                 const QString keyText = PostingJournal::keyText(key);
-                if (const auto done = postedNow.constFind(keyText); done != postedNow.cend()) {
+                if (const auto done = postedInThisBatch.constFind(keyText);
+                    done != postedInThisBatch.cend()) {
                     result.skipped << alreadyPostedText(numero, done.value());
                     return;
                 }
@@ -207,15 +221,20 @@ PostingRun::Result PostingRun::post(const QString& representante) {
                         QStringLiteral("Pedido %1: %2; nenhum pedido foi atualizado.").arg(numero, e.text()));
                 }
                 journal.record(key, code, nowUtc, execucao);
-                postedNow.insert(keyText, PostingJournal::Entry{code, now, execucao});
+                postedInThisBatch.insert(keyText, PostingJournal::Entry{code, now, execucao});
                 if (result.orders == 0) result.firstCode = code;
                 result.lastCode = code;
                 ++result.orders;
                 ++next;
             };
-            staged.forEachBatch(VerificacaoPedidos::kBatch, [&](const StagedOrders::Batch& batch) {
+            staged.forEachBatch(batchSize_, [&](const StagedOrders::Batch& batch) {
+                // Every look-up of the batch comes before its writes: on a
+                // server the rows waiting are then sent once a batch, by the
+                // first of them, rather than before each look-up.
                 if (check_) check_->prepare(batch);
                 loadProducts(batch, f.produto);
+                batchPosted = postedInBatch(journal, vendedor, batch);
+                postedInThisBatch.clear();
                 for (const StagedOrders::Order& o : batch) postOne(o.index, o.order, o.items);
             });
             sistItens.finishBulk();

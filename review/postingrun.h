@@ -4,11 +4,13 @@
 #include <QString>
 #include <QStringList>
 #include <QVector>
+#include <algorithm>
 #include <memory>
 #include <optional>
 
 #include "data/status.h"
 #include "review/stagedorders.h"
+#include "review/verificacao.h"
 
 namespace rp {
 
@@ -33,6 +35,9 @@ public:
     // With a check: orders with a problem (other than being posted already)
     // are held back, left staged for correction and a later run.
     void setOnlyClean(bool onlyClean) { onlyClean_ = onlyClean; }
+    // Orders read, looked up and written together (VerificacaoPedidos::kBatch
+    // unless told): what the run holds at once is about one batch.
+    void setBatchSize(int orders) { batchSize_ = std::max(1, orders); }
 
     // What a run did. Which order got which code is not held here: it is
     // in the posting journal, under the run number, as soon as it is made.
@@ -99,6 +104,7 @@ private:
     ProgressFn progress_;
     VerificacaoPedidos* check_ = nullptr;
     bool onlyClean_ = false;
+    int batchSize_ = VerificacaoPedidos::kBatch;
     // Each product is looked up once per run, a batch of orders' products in
     // a few statements: a run posts thousands of items of a few hundred products.
     std::unique_ptr<KeyedLookup> products_;

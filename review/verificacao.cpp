@@ -40,6 +40,29 @@ QString alreadyPostedText(const QString& numero, const PostingJournal::Entry& en
     return text;
 }
 
+QHash<qint64, stagedorigin::Posted> postedInBatch(PostingJournal& journal, const QString& vendedor,
+                                                  const StagedOrders::Batch& batch) {
+    QHash<qint64, stagedorigin::Posted> found;
+    QVector<PostingJournal::Key> keys;
+    keys.reserve(batch.size());
+    for (const StagedOrders::Order& o : batch) {
+        const StagedOrders::Row::Origin& origin = o.order.origin();
+        if (origin.known) keys.append({vendedor, origin.numero, origin.data, origin.cliente});
+    }
+    if (keys.isEmpty()) return found;
+    const QHash<QString, PostingJournal::Entry> entries = journal.postedAmong(keys);
+    if (entries.isEmpty()) return found;
+    for (const StagedOrders::Order& o : batch) {
+        const StagedOrders::Row::Origin& origin = o.order.origin();
+        if (!origin.known) continue;
+        const PostingJournal::Key key{vendedor, origin.numero, origin.data, origin.cliente};
+        const auto it = entries.constFind(PostingJournal::keyText(key));
+        if (it != entries.cend())
+            found.insert(o.order.rowId(), stagedorigin::Posted{key, it.value(), origin.edited});
+    }
+    return found;
+}
+
 namespace {
 
 // Whether the operator changed a posted order since it arrived: an edit in
@@ -79,7 +102,11 @@ struct VerificacaoPedidos::State {
     const int fNumero, fData, fCliente, fForma, fTotal, fProduto, fItemTotal, fQuantidade, fUnitario,
         fPercDesc;
     std::optional<QString> vendedor;  // the code as posted, when it is a number
-    // The staged orders the journal holds, by staged row (as the device sent them).
+    // Runs of the journal numbered from this one on were not there when the
+    // check began: a posting that checks as it goes writes them itself.
+    int runsBefore = 0;
+    // The current batch's staged orders the journal holds, by staged row (as
+    // the device sent them).
     QHash<qint64, stagedorigin::Posted> posted;
     ProblemList problemas;
 
@@ -137,6 +164,12 @@ void VerificacaoPedidos::verify(const QString& representante) {
 
 void VerificacaoPedidos::prepare(const StagedOrders::Batch& batch) {
     State& c = *s_;
+    c.posted.clear();
+    if (c.vendedor) {
+        PostingJournal journal(t_.PedidosSist.connection());
+        for (const auto& [pedido, posted] : postedInBatch(journal, *c.vendedor, batch).asKeyValueRange())
+            if (posted.entry.execucao < c.runsBefore) c.posted.insert(pedido, posted);
+    }
     c.clientes.forgetBeyond(kKnownClients);
     if (!c.produtos.batches() && !c.formas.batches() && !c.clientes.batches()) return;
     QStringList produtos, formas, clientes;
@@ -162,9 +195,9 @@ void VerificacaoPedidos::begin(const QString& representante) {
         s_->vendedor = repcode::asNumberText(representante);
     } catch (const ConversionError&) {
     }
-    if (s_->vendedor)
-        s_->posted =
-            stagedorigin::posted(t_.Pedidos.connection(), t_.PedidosSist.connection(), *s_->vendedor);
+    // The journal as it stands now: what is already posted is looked up a
+    // batch at a time (prepare), among the runs before this moment.
+    if (s_->vendedor) s_->runsBefore = PostingJournal(t_.PedidosSist.connection()).nextRun();
 }
 
 QVector<Problema> VerificacaoPedidos::problemas() const {

@@ -1,11 +1,13 @@
 #pragma once
 
+#include <QHash>
 #include <QString>
 #include <QVariant>
 #include <QVector>
 #include <memory>
 
 #include "data/postingjournal.h"
+#include "data/stagedorigin.h"
 #include "review/stagedorders.h"
 
 namespace rp {
@@ -79,6 +81,13 @@ private:
 // The journal key of a staged order: rep as posted, device number, date, client.
 PostingJournal::Key postingKey(const QString& vendedor, const QString& numero, const QVariant& data,
                                const QString& cliente);
+
+// The orders of a batch (read with StagedOrders::readOrigin) that the
+// posting journal holds under `vendedor`, by staged row: one look-up for the
+// batch, of the orders as the device sent them. It sees every row written on
+// the journal's connection so far, those of a posting still running included.
+QHash<qint64, stagedorigin::Posted> postedInBatch(PostingJournal& journal, const QString& vendedor,
+                                                  const StagedOrders::Batch& batch);
 
 // "Pedido 000503 já atualizado como 000044 em 16/12/2026"; with edited,
 // "…; as alterações não serão atualizadas".

@@ -589,6 +589,83 @@ TEST_P(PostingTest, PostingTwicePostsOnceAndListsTheSkippedOrders) {
     EXPECT_EQ(post("000124").orders, 3);
 }
 
+// An order staged twice in one staged set (the device sent it in two files)
+// is posted once, whether its copy comes in the same batch of orders or in a
+// later one; an order posted by an earlier run is still told apart, and the
+// check says "already posted" of that one only.
+TEST_P(PostingTest, AnOrderStagedTwiceIsPostedOnceWhereverTheBatchesEnd) {
+    struct Fresh : PostingBase {
+        using PostingBase::PostingBase;
+        void TestBody() override {}
+    };
+    // Listed in SEQ;ORDEM order: 000501, 000502, 000503, 000501 again, 000502 again.
+    struct Case {
+        int batch;
+        const char* where;
+    };
+    const QVector<Case> cases{
+        {1, "every order a batch of its own"},
+        {2, "each copy in another batch than the first"},
+        {4, "one copy in the same batch, one in the next"},
+        {500, "all in one batch"},
+    };
+    rp::test::LocaleGuard locale(QLocale(QLocale::Portuguese, QLocale::Brazil));
+    const QString today = QDate::currentDate().toString("dd/MM/yyyy");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.where);
+        Fresh t(GetParam());
+        t.addProduct("P");
+        t.insert("RETAGUARDA", "Acadclie", {{"CODIGO", "000123"}});
+        t.insert("RETAGUARDA", "Acadfpgt", {{"CODIGO", "000002"}});
+        // 000503 is posted by an earlier run, then staged again with the copies.
+        t.stageOrder("000503", {{"VLTOTAL", 19.0}});
+        t.stageItem("000503", "P");
+        ASSERT_EQ(t.post("000123").orders, 1);
+        t.inst.exec("RECEBER", "DELETE FROM Itens");
+        t.inst.exec("RECEBER", "DELETE FROM Pedidos");
+        t.inst.exec("RECEBER", "DELETE FROM RP_PEDIDOS_ORIGEM");
+        for (const char* n : {"000501", "000502", "000503"}) {
+            t.stageOrder(n, {{"VLTOTAL", 19.0}});
+            t.stageItem(n, "P");
+        }
+        for (const char* n : {"000501", "000502"}) {
+            t.stageOrder(n, {{"VLTOTAL", 19.0}}, 1);
+            t.stageItem(n, "P", {}, 1);
+        }
+        rp::Tabelas& tabelas = t.inst.tabelas();
+        t.inst.markStaged("000123");
+        for (rp::Cursor* cursor : {&tabelas.Pedidos, &tabelas.Itens, &tabelas.PedidosSist}) cursor->refresh();
+        rp::VerificacaoPedidos check(tabelas);
+        rp::PostingRun run(tabelas);
+        run.setCheck(&check);
+        run.setOnlyClean(true);
+        run.setBatchSize(c.batch);
+        const rp::PostingRun::Result result = run.run("000123");
+
+        EXPECT_EQ(result.orders, 2);
+        EXPECT_EQ(result.firstCode, "000002");
+        EXPECT_EQ(result.lastCode, "000003");
+        EXPECT_TRUE(result.held.isEmpty()) << result.held.join(", ").toStdString();
+        EXPECT_EQ(result.skipped, QStringList({"Pedido 000503 já atualizado como 000001 em " + today,
+                                               "Pedido 000501 já atualizado como 000002 em " + today,
+                                               "Pedido 000502 já atualizado como 000003 em " + today}));
+        const QList<Row> journal =
+            t.rows("PEDIDOS", "SELECT NUMERO, CODIGO, EXECUCAO FROM RP_PEDIDOS_ATUALIZADOS ORDER BY ID",
+                   {"NUMERO", "CODIGO", "EXECUCAO"});
+        QStringList posted;
+        for (const Row& r : journal)
+            posted << r["NUMERO"].toString() + "=" + r["CODIGO"].toString() + "/" + r["EXECUCAO"].toString();
+        EXPECT_EQ(posted, QStringList({"000503=000001/1", "000501=000002/2", "000502=000003/2"}));
+        EXPECT_EQ(t.orders().size(), 3);
+        EXPECT_EQ(t.items().size(), 3);
+        // Only the order of the earlier run is a problem for the check; the
+        // copies are this run's own business.
+        QStringList problems;
+        for (const rp::Problema& p : check.problemas()) problems << p.texto;
+        EXPECT_EQ(problems, QStringList({"Pedido 000503 já atualizado como 000001 em " + today}));
+    }
+}
+
 TEST_P(PostingTest, AFailedPostingKeepsNoJournalRowAndTheJournalSurvivesARestart) {
     addProduct("P");
     for (const char* n : {"1", "2", "3"}) {
