@@ -3,6 +3,7 @@
 #include <QStringEncoder>
 #include <charconv>
 
+#include "data/bindvalue.h"
 #include "data/databases.h"
 #include "data/errors.h"
 #include "data/pglink.h"
@@ -53,22 +54,7 @@ void BulkWriter::check(int index) const {
 }
 
 void BulkWriter::bind(int index, const QVariant& value) {
-    if (value.isNull()) return bindNull(index);
-    switch (value.typeId()) {
-        case QMetaType::Double:
-        case QMetaType::Float:
-            return bindDouble(index, value.toDouble());
-        case QMetaType::LongLong:
-        case QMetaType::ULongLong:
-        case QMetaType::Int:
-        case QMetaType::UInt:
-        case QMetaType::Bool:
-            return bindInt64(index, value.toLongLong());
-        case QMetaType::QByteArray:
-            return bindBytes(index, value.toByteArray());
-        default:
-            return bindText(index, value.toString());
-    }
+    bindValue(*this, index, value);
 }
 
 void BulkWriter::bindText(int index, const QString& text) {
