@@ -109,6 +109,16 @@ protected:
         s.setConexao(QStringLiteral("TIMEOUT"), QStringLiteral("5"));
     }
 
+    // The settings pointed at a test FTP server, logged in, in `diretorio`.
+    void useServer(const rp::test::FtpServer& server, const QString& diretorio = QStringLiteral("/")) {
+        rp::Settings s(ini_);
+        s.setConexao(QStringLiteral("FTP"), QStringLiteral("127.0.0.1"));
+        s.setConexao(QStringLiteral("PORTA"), QString::number(server.port()));
+        s.setConexao(QStringLiteral("USUARIO"), QString::fromLatin1(rp::test::FtpServer::kUser));
+        s.setSenha(QString::fromLatin1(rp::test::FtpServer::kPassword));
+        s.setConexao(QStringLiteral("DIRETORIO"), diretorio);
+    }
+
     QTemporaryDir dir_;
     QString ini_;
     std::unique_ptr<rp::Aplicacao> app_;
@@ -661,13 +671,9 @@ TEST_F(WindowTest, ClosingTheWindowDuringAStalledTransferEndsItAtOnce) {
     writeFile(QDir(ftpRoot.path()).filePath(QStringLiteral("VENDAS000123.txt")), big);
     rp::test::FtpServer server(ftpRoot.path(), {QStringLiteral("--stall-after"), QStringLiteral("16384")});
     server.start();
+    useServer(server);
     {
         rp::Settings s(ini_);
-        s.setConexao(QStringLiteral("FTP"), QStringLiteral("127.0.0.1"));
-        s.setConexao(QStringLiteral("PORTA"), QString::number(server.port()));
-        s.setConexao(QStringLiteral("USUARIO"), QString::fromLatin1(rp::test::FtpServer::kUser));
-        s.setSenha(QString::fromLatin1(rp::test::FtpServer::kPassword));
-        s.setConexao(QStringLiteral("DIRETORIO"), QStringLiteral("/"));
         s.setConexao(QStringLiteral("ESPERA_ESTAVEL"), QStringLiteral("0"));  // straight to the transfer
     }
     form().Representante->setText(QStringLiteral("123"));
@@ -706,13 +712,9 @@ TEST_F(WindowTest, AReceiveWithAFailedFileIsJournalledAsAnError) {
     writeFile(QDir(ftpRoot.path()).filePath(QStringLiteral("VENDAS000123_2.txt")), "PED\r\n");
     rp::test::FtpServer server(ftpRoot.path(),
                                {QStringLiteral("--refuse-retr"), QStringLiteral("VENDAS000123_2.txt")});
+    useServer(server);
     {
         rp::Settings s(ini_);
-        s.setConexao(QStringLiteral("FTP"), QStringLiteral("127.0.0.1"));
-        s.setConexao(QStringLiteral("PORTA"), QString::number(server.port()));
-        s.setConexao(QStringLiteral("USUARIO"), QString::fromLatin1(rp::test::FtpServer::kUser));
-        s.setSenha(QString::fromLatin1(rp::test::FtpServer::kPassword));
-        s.setConexao(QStringLiteral("DIRETORIO"), QStringLiteral("/"));
         s.setConexao(QStringLiteral("ESPERA_ESTAVEL"), QStringLiteral("0"));
     }
     form().Representante->setText(QStringLiteral("123"));
@@ -967,14 +969,7 @@ TEST_F(WindowTest, TheStatusLineEndsOnTheRunsLastMessage) {
     ASSERT_TRUE(ftpRoot.isValid());
     rp::test::FtpServer server(ftpRoot.path());
     server.start();
-    {
-        rp::Settings s(ini_);
-        s.setConexao(QStringLiteral("FTP"), QStringLiteral("127.0.0.1"));
-        s.setConexao(QStringLiteral("PORTA"), QString::number(server.port()));
-        s.setConexao(QStringLiteral("USUARIO"), QString::fromLatin1(rp::test::FtpServer::kUser));
-        s.setSenha(QString::fromLatin1(rp::test::FtpServer::kPassword));
-        s.setConexao(QStringLiteral("DIRETORIO"), QStringLiteral("/nao-existe"));
-    }
+    useServer(server, QStringLiteral("/nao-existe"));
     form().Representante->setText(QStringLiteral("123"));
     QTest::mouseClick(form().BitBtn2, Qt::LeftButton);
     ASSERT_EQ(errors_.size(), 1);
@@ -1257,14 +1252,7 @@ TEST_F(WindowTest, PararDuringAStalledTransferLeavesNoHalfFile) {
     writeFile(QDir(ftpRoot.path()).filePath(QStringLiteral("VENDAS000123.txt")), big);
     rp::test::FtpServer server(ftpRoot.path(), {QStringLiteral("--stall-after"), QStringLiteral("16384")});
     server.start();
-    {
-        rp::Settings s(ini_);
-        s.setConexao(QStringLiteral("FTP"), QStringLiteral("127.0.0.1"));
-        s.setConexao(QStringLiteral("PORTA"), QString::number(server.port()));
-        s.setConexao(QStringLiteral("USUARIO"), QString::fromLatin1(rp::test::FtpServer::kUser));
-        s.setSenha(QString::fromLatin1(rp::test::FtpServer::kPassword));
-        s.setConexao(QStringLiteral("DIRETORIO"), QStringLiteral("/"));
-    }
+    useServer(server);
     form().Representante->setText(QStringLiteral("123"));
     qint64 clickedAt = -1;
     bool partArrived = false;
