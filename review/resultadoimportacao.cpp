@@ -33,6 +33,18 @@ namespace rp {
 
 namespace {
 
+// An item's gross value, discount and total worked out again from its
+// quantity, price and discount rate, as the device does; the values are returned too.
+itemtotal::Values workOutItem(Cursor& itens) {
+    const itemtotal::Values v = itemtotal::compute(itens.number(QStringLiteral("QUANTIDADE")),
+                                                   itens.number(QStringLiteral("VL_UNITARIO")),
+                                                   itens.number(QStringLiteral("PERC_DESC")));
+    itens.setNumber(QStringLiteral("VL_BRUTO"), v.bruto);
+    itens.setNumber(QStringLiteral("VL_DESC"), v.desconto);
+    itens.setNumber(QStringLiteral("VL_TOTAL"), v.total);
+    return v;
+}
+
 // The window's outer size is 569 x 506; the client area leaves room for a
 // classic frame (4 pixels each side) and title bar (19).
 constexpr int kClientWidth = 561;
@@ -283,24 +295,12 @@ struct TFResultadoImportacao::Impl {
         // A row still being typed is stored with the rest of its values;
         // its order's total follows once it is (the next change of it).
         if (itens.state() != Cursor::State::Edit) {
-            if (itens.state() == Cursor::State::Insert) {
-                const itemtotal::Values v = itemtotal::compute(itens.number(QStringLiteral("QUANTIDADE")),
-                                                               itens.number(QStringLiteral("VL_UNITARIO")),
-                                                               itens.number(QStringLiteral("PERC_DESC")));
-                itens.setNumber(QStringLiteral("VL_BRUTO"), v.bruto);
-                itens.setNumber(QStringLiteral("VL_DESC"), v.desconto);
-                itens.setNumber(QStringLiteral("VL_TOTAL"), v.total);
-            }
+            if (itens.state() == Cursor::State::Insert) workOutItem(itens);
             return;
         }
         recomputing = true;
         const QString error = errorOf([&] {
-            const itemtotal::Values v = itemtotal::compute(itens.number(QStringLiteral("QUANTIDADE")),
-                                                           itens.number(QStringLiteral("VL_UNITARIO")),
-                                                           itens.number(QStringLiteral("PERC_DESC")));
-            itens.setNumber(QStringLiteral("VL_BRUTO"), v.bruto);
-            itens.setNumber(QStringLiteral("VL_DESC"), v.desconto);
-            itens.setNumber(QStringLiteral("VL_TOTAL"), v.total);
+            const itemtotal::Values v = workOutItem(itens);
             const QString produto = itens.text(QStringLiteral("PRODUTO")).trimmed();
             itens.post();
             const int item = itens.recNo();

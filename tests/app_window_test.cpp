@@ -158,6 +158,12 @@ rp::RunRecord lastRun(rp::TForm1& form) {
 class DemoWindowTest : public WindowTest {
 protected:
     bool demo() const override { return true; }
+    // The demo's sales files matching `pattern`, as if "Receber" had fetched them.
+    void copyDemoFiles(const QString& pattern) {
+        const QDir remote(rp::DemoData::remoteDirectory(dir_.path()));
+        for (const QString& name : remote.entryList({pattern}, QDir::Files))
+            ASSERT_TRUE(QFile::copy(remote.filePath(name), QDir(work()).filePath(name)));
+    }
 };
 
 TEST(ErrorBoxTest, PeriodIsAddedAfterCharactersThatSortAfterIt) {
@@ -409,9 +415,7 @@ TEST_F(WindowTest, GerarVendasErrorIsShownAndTheBoxKeepsTheCode) {
 // with its items, the received-orders window opens on them, and the box is
 // emptied once it closes.
 TEST_F(DemoWindowTest, GerarVendasImportsTheDemoFilesAndShowsTheReviewWindow) {
-    const QDir remote(rp::DemoData::remoteDirectory(dir_.path()));
-    for (const QString& name : remote.entryList({QStringLiteral("VENDAS000123*")}, QDir::Files))
-        ASSERT_TRUE(QFile::copy(remote.filePath(name), QDir(work()).filePath(name)));
+    ASSERT_NO_FATAL_FAILURE(copyDemoFiles(QStringLiteral("VENDAS000123*")));
 
     rp::Tabelas& t = app_->tabelas();
     int orders = -1;
@@ -458,9 +462,7 @@ TEST_F(DemoWindowTest, GerarVendasImportsTheDemoFilesAndShowsTheReviewWindow) {
 // Orders with a problem are marked in the review window, and F3 shows the
 // run just made in "Histórico".
 TEST_F(DemoWindowTest, TheReviewWindowMarksProblemsAndF3ShowsTheHistory) {
-    const QDir remote(rp::DemoData::remoteDirectory(dir_.path()));
-    for (const QString& name : remote.entryList({QStringLiteral("VENDAS000123*")}, QDir::Files))
-        ASSERT_TRUE(QFile::copy(remote.filePath(name), QDir(work()).filePath(name)));
+    ASSERT_NO_FATAL_FAILURE(copyDemoFiles(QStringLiteral("VENDAS000123*")));
     rp::Tabelas& t = app_->tabelas();
     {
         // A product the back office no longer knows.
@@ -775,9 +777,7 @@ TEST_F(DemoWindowTest, LeavingTheCodeBoxShowsTheRepsName) {
 // "Gerar Vendas" with nothing to import offers to; posting then uses the
 // staged set's rep.
 TEST_F(DemoWindowTest, StagedOrdersAreReachedAgainAfterCancelar) {
-    const QDir remote(rp::DemoData::remoteDirectory(dir_.path()));
-    for (const QString& name : remote.entryList({QStringLiteral("VENDAS000123*")}, QDir::Files))
-        ASSERT_TRUE(QFile::copy(remote.filePath(name), QDir(work()).filePath(name)));
+    ASSERT_NO_FATAL_FAILURE(copyDemoFiles(QStringLiteral("VENDAS000123*")));
     {
         NextModal cancel(
             [](QWidget* w) { EXPECT_EQ(w->windowTitle(), QStringLiteral("Pedidos Recebidos")); });
@@ -1288,9 +1288,7 @@ namespace {
 // "Não" keeps them (and the new files) as they were; "Sim" discards them,
 // and the run journal names them.
 TEST_F(DemoWindowTest, GerarVendasAsksBeforeDroppingOrdersNotYetPosted) {
-    const QDir remote(rp::DemoData::remoteDirectory(dir_.path()));
-    for (const QString& name : remote.entryList({QStringLiteral("VENDAS*")}, QDir::Files))
-        ASSERT_TRUE(QFile::copy(remote.filePath(name), QDir(work()).filePath(name)));
+    ASSERT_NO_FATAL_FAILURE(copyDemoFiles(QStringLiteral("VENDAS*")));
     {
         NextModal review([](QWidget*) {});
         form().Representante->setText(QStringLiteral("123"));
@@ -1360,9 +1358,7 @@ namespace {
 // On the demo's orders: a total typed by hand that is not the item's own
 // arithmetic makes "Atualizar" ask its three ways; "Cancelar" posts nothing.
 TEST_F(DemoWindowTest, AnItemTotalTypedByHandMakesAtualizarAskThreeWays) {
-    const QDir remote(rp::DemoData::remoteDirectory(dir_.path()));
-    for (const QString& name : remote.entryList({QStringLiteral("VENDAS000123*")}, QDir::Files))
-        ASSERT_TRUE(QFile::copy(remote.filePath(name), QDir(work()).filePath(name)));
+    ASSERT_NO_FATAL_FAILURE(copyDemoFiles(QStringLiteral("VENDAS000123*")));
     QString question;
     QStringList answers;
     bool cancelled = false;

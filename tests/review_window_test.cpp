@@ -74,6 +74,22 @@ protected:
     std::unique_ptr<TFResultadoImportacao> window;
     QString representante = QStringLiteral("000123");
 
+    // The back office knows every product (in the field's whole width, as the
+    // device sends them), client and payment form, and the totals add up: no
+    // problem is left; the window is shown again on it.
+    void backOfficeKnowsEverything() {
+        for (const char* p : {"P-A", "P-B", "P-C"})
+            inst.exec("RETAGUARDA", "INSERT INTO Acadprod (CODIGO) VALUES (?)",
+                      {QString(p).leftJustified(20)});
+        inst.exec("RETAGUARDA", "INSERT INTO Acadclie (CODIGO) VALUES ('C00002')");
+        inst.exec("RETAGUARDA", "INSERT INTO Acadfpgt (CODIGO) VALUES ('F00001')");
+        inst.exec("RECEBER", "UPDATE Pedidos SET VLTOTAL = 35 WHERE NUMERO = '000001'");
+        inst.exec("RECEBER", "UPDATE Pedidos SET VLTOTAL = 120 WHERE NUMERO = '000002'");
+        inst.tabelas().Pedidos.refresh();
+        window->hide();
+        window->show();
+    }
+
     void SetUp() override {
         inst.exec("RETAGUARDA", "INSERT INTO Acadclie (CODIGO, CIDADE) VALUES ('C00001', 'Porto Alegre')");
         test::writeSalesFile(QDir(inst.workFolder()).filePath("VENDAS000123.txt"),
@@ -486,15 +502,7 @@ TEST_F(ReviewWindowTest, ProblemsAreMarkedAndAtualizarAsksBeforePosting) {
 
     // Once the back office knows everything, nothing is marked and posting goes ahead at once.
     // The device sends product codes in the field's whole width.
-    for (const char* p : {"P-A", "P-B", "P-C"})
-        inst.exec("RETAGUARDA", "INSERT INTO Acadprod (CODIGO) VALUES (?)", {QString(p).leftJustified(20)});
-    inst.exec("RETAGUARDA", "INSERT INTO Acadclie (CODIGO) VALUES ('C00002')");
-    inst.exec("RETAGUARDA", "INSERT INTO Acadfpgt (CODIGO) VALUES ('F00001')");
-    inst.exec("RECEBER", "UPDATE Pedidos SET VLTOTAL = 35 WHERE NUMERO = '000001'");
-    inst.exec("RECEBER", "UPDATE Pedidos SET VLTOTAL = 120 WHERE NUMERO = '000002'");
-    inst.tabelas().Pedidos.refresh();
-    window->hide();
-    window->show();
+    backOfficeKnowsEverything();
     EXPECT_TRUE(label->text().isEmpty()) << label->toolTip().toStdString();
     EXPECT_TRUE(pedidos->model()->data(pedidos->model()->index(0, 3), Qt::ToolTipRole).isNull());
     SeenBox done;
@@ -849,15 +857,7 @@ TEST_F(ReviewWindowTest, ARefusedValueNamesTheColumnAsTheGridShowsIt) {
 // Reopened after its posting, the staged set says it is all posted, and each
 // row's tool tip gives the code it was posted under.
 TEST_F(ReviewWindowTest, APostedSetSaysItIsAllPosted) {
-    for (const char* p : {"P-A", "P-B", "P-C"})
-        inst.exec("RETAGUARDA", "INSERT INTO Acadprod (CODIGO) VALUES (?)", {QString(p).leftJustified(20)});
-    inst.exec("RETAGUARDA", "INSERT INTO Acadclie (CODIGO) VALUES ('C00002')");
-    inst.exec("RETAGUARDA", "INSERT INTO Acadfpgt (CODIGO) VALUES ('F00001')");
-    inst.exec("RECEBER", "UPDATE Pedidos SET VLTOTAL = 35 WHERE NUMERO = '000001'");
-    inst.exec("RECEBER", "UPDATE Pedidos SET VLTOTAL = 120 WHERE NUMERO = '000002'");
-    inst.tabelas().Pedidos.refresh();
-    window->hide();
-    window->show();
+    backOfficeKnowsEverything();
     SeenBox done;
     answerNextBox(&done);
     QTest::mouseClick(button("SpeedButton1"), Qt::LeftButton);

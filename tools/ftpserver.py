@@ -45,12 +45,13 @@ import logging
 import os
 import signal
 import sys
-import threading
 import time
 
 from pyftpdlib.authorizers import DummyAuthorizer
 from pyftpdlib.handlers import DTPHandler, FTPHandler
 from pyftpdlib.servers import FTPServer
+
+from slowupload import start_growing
 
 
 def parse_args(argv):
@@ -173,19 +174,6 @@ def grow_in_place(path):
     with open(path + ".novo", "wb") as f:
         f.write(data + b"ITE mais uma linha enviada depois\r\n" * 64)
     os.replace(path + ".novo", path)
-
-
-def start_growing(root, names):
-    """Appends a line to each named file every 0.1 s, 30 times, as a slow upload would."""
-    def grow():
-        for i in range(30):
-            time.sleep(0.1)
-            for name in names:
-                for folder, _dirs, files in os.walk(root):
-                    if name in files:
-                        with open(os.path.join(folder, name), "ab") as f:
-                            f.write(b"ITE linha %04d ainda chegando\r\n" % i)
-    threading.Thread(target=grow, daemon=True).start()
 
 
 def tls_context(pem):

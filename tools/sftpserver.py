@@ -42,13 +42,13 @@ import asyncio
 import os
 import signal
 import sys
-import threading
-import time
 import warnings
 
 warnings.filterwarnings("ignore")  # the cryptography module's notes about old ciphers
 
 import asyncssh  # noqa: E402
+
+from slowupload import start_growing  # noqa: E402
 
 
 def parse_args(argv):
@@ -77,19 +77,6 @@ def parse_args(argv):
 def _local(server, path):
     local = server.map_path(path)
     return local.decode() if isinstance(local, bytes) else local
-
-
-def start_growing(root, names):
-    """Appends a line to each named file every 0.1 s, 30 times, as a slow upload would."""
-    def grow():
-        for i in range(30):
-            time.sleep(0.1)
-            for name in names:
-                for folder, _dirs, files in os.walk(root):
-                    if name in files:
-                        with open(os.path.join(folder, name), "ab") as f:
-                            f.write(b"ITE linha %04d ainda chegando\r\n" % i)
-    threading.Thread(target=grow, daemon=True).start()
 
 
 def main(argv):
