@@ -65,14 +65,14 @@
 #include "data/regional.h"
 #include "data/statement.h"
 #include "data/transaction.h"
-#include "geradorvendas.h"
+#include "support/geradorvendas.h"
 #include "support/pgserver.h"
 
 extern char** environ;
 
 namespace {
 
-using bench::GeradorVendas;
+using rp::test::GeradorVendas;
 
 const char* const kVendedor = "000123";
 

@@ -20,14 +20,14 @@
 #include "data/regional.h"
 #include "data/tabelas.h"
 #include "data/transaction.h"
-#include "geradorvendas.h"
 #include "import/importrun.h"
 #include "import/recordlayout.h"
 #include "import/salesfilereader.h"
+#include "support/geradorvendas.h"
 
 namespace {
 
-using bench::GeradorVendas;
+using rp::test::GeradorVendas;
 
 QSqlQuery prepared(rp::Connection& c, const QString& sql) {
     QSqlQuery q(c.database());

@@ -7,12 +7,12 @@
 #include <QDir>
 #include <cstdio>
 
-#include "geradorvendas.h"
+#include "support/geradorvendas.h"
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     QStringList args = app.arguments().mid(1);
-    bench::GeradorVendas::Opcoes o;
+    rp::test::GeradorVendas::Opcoes o;
     QString pasta;
     auto number = [&](int& i, int& target) {
         bool ok = false;
@@ -50,7 +50,7 @@ int main(int argc, char** argv) {
     try {
         QDir().mkpath(pasta);
         qint64 lines = 0;
-        for (const QString& path : bench::GeradorVendas::escrever(pasta, o, &lines))
+        for (const QString& path : rp::test::GeradorVendas::escrever(pasta, o, &lines))
             std::printf("%s\n", qPrintable(path));
         std::printf("%lld linhas\n", static_cast<long long>(lines));
     } catch (const std::exception& e) {

@@ -34,13 +34,13 @@
 #include "app/installationsettings.h"
 #include "app/principal.h"
 #include "app/settings.h"
-#include "bench/geradorvendas.h"
 #include "data/cursor.h"
 #include "data/databases.h"
 #include "data/runjournal.h"
 #include "data/tabelas.h"
 #include "review/resultadoimportacao.h"
 #include "support/ftpserver.h"
+#include "support/geradorvendas.h"
 #include "support/program.h"
 #include "ui/messagebox.h"
 
@@ -298,11 +298,11 @@ TEST_F(WindowTest, ACommandButtonDoesNothingWhileACommandRuns) {
 // typed and buttons clicked meanwhile are not taken. The bar is gone before
 // the received-orders window opens, and every order is staged.
 TEST_F(WindowTest, GerarVendasShowsItsProgressAndTakesNoInputMeanwhile) {
-    bench::GeradorVendas::Opcoes generated;
+    rp::test::GeradorVendas::Opcoes generated;
     generated.pedidos = 3000;
     generated.itensPorPedido = 5;
     generated.clientes = 100;
-    bench::GeradorVendas::escrever(work(), generated);
+    rp::test::GeradorVendas::escrever(work(), generated);
     const QString shots = qEnvironmentVariable("RP_SCREENSHOT_DIR");
     QProgressBar* bar = form().ProgressBar1;
     ASSERT_TRUE(bar->isHidden());
@@ -925,11 +925,11 @@ TEST_F(WindowTest, PararEndsAReceiveWaitingOnASilentServer) {
 // Esc stops "Gerar Vendas" half-way: the import is undone (the staging keeps
 // what it held, empty here), every file stays in the work folder, no box.
 TEST_F(WindowTest, EscStopsGerarVendasAndUndoesTheImport) {
-    bench::GeradorVendas::Opcoes generated;
+    rp::test::GeradorVendas::Opcoes generated;
     generated.pedidos = 3000;
     generated.itensPorPedido = 5;
     generated.clientes = 100;
-    bench::GeradorVendas::escrever(work(), generated);
+    rp::test::GeradorVendas::escrever(work(), generated);
     const QStringList files = QDir(work()).entryList(QDir::Files);
     ASSERT_FALSE(files.isEmpty());
     bool pressed = false;

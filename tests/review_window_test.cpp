@@ -25,13 +25,13 @@
 #include <functional>
 
 #include "app/demodata.h"
-#include "bench/geradorvendas.h"
 #include "data/tabelas.h"
 #include "fixtures/import/salesfixture.h"
 #include "import/importrun.h"
 #include "review/datagrid.h"
 #include "review/resultadoimportacao.h"
 #include "review/verificacao.h"
+#include "support/geradorvendas.h"
 #include "support/testinstall.h"
 #include "ui/progressdialog.h"
 
@@ -571,11 +571,11 @@ QPixmap screenOf(QWidget* window) {
 // gone before the completion box, and every order is posted.
 TEST(ReviewWindowProgress, AtualizarShowsThePostingsProgressInAWindowOfItsOwn) {
     test::TestInstall inst;
-    bench::GeradorVendas::Opcoes generated;
+    rp::test::GeradorVendas::Opcoes generated;
     generated.pedidos = 20000;
     generated.itensPorPedido = 1;
     generated.clientes = 0;
-    bench::GeradorVendas::escrever(inst.workFolder(), generated);
+    rp::test::GeradorVendas::escrever(inst.workFolder(), generated);
     ASSERT_TRUE(ImportRun(inst.tabelas(), inst.workFolder(), {}).run("000123"));
     inst.tabelas().Pedidos.first();
     inst.tabelas().Itens.first();

@@ -3,7 +3,8 @@
 // Sales files of any size, as the handheld devices write them: Windows-1252,
 // CR LF, fixed-width records with decimal commas and dd/mm/yyyy dates, names
 // with accents and curly quotes. The lines come from rp::SalesFileWriter, which
-// writes the record layouts the reader reads. Shared by gerador_vendas and bench_import.
+// writes the record layouts the reader reads. Shared by the tests and the
+// benchmarks (gerador_vendas, bench_import, bench_execucao).
 
 #include <QByteArray>
 #include <QDate>
@@ -16,7 +17,7 @@
 #include "import/salesfilewriter.h"
 #include "import/windows1252.h"
 
-namespace bench {
+namespace rp::test {
 
 class GeradorVendas {
 public:
@@ -176,4 +177,4 @@ private:
     }
 };
 
-}  // namespace bench
+}  // namespace rp::test
