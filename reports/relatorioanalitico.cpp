@@ -7,7 +7,9 @@
 
 namespace rp {
 
-TRelAnalitico::TRelAnalitico(Tabelas& tabelas) : RelatorioPedidos(tabelas) {}
+TRelAnalitico::TRelAnalitico(DatabaseRegistry& databases) : RelatorioPedidos(databases) {}
+
+TRelAnalitico::TRelAnalitico(Tabelas& tabelas) : TRelAnalitico(tabelas.databases()) {}
 
 ReportDocument TRelAnalitico::layout(const QString& representante, const QDateTime& agora) {
     const QString nome = CabecalhoPedidos::nomeVendedor(Vendedores(), representante);

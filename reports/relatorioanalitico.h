@@ -4,10 +4,15 @@
 
 namespace rp {
 
+class Tabelas;
+
 // The analytic report: each staged order followed by its items. Keeps its own sales-rep cursor.
 class TRelAnalitico : public RelatorioPedidos {
 public:
-    explicit TRelAnalitico(Tabelas& tabelas);  // opens Vendedores (throws DatabaseError)
+    explicit TRelAnalitico(DatabaseRegistry& databases);  // opens Vendedores (throws DatabaseError)
+    // As start-up and the window hand their tables over: only their registry
+    // is used, the report reads through cursors of its own.
+    explicit TRelAnalitico(Tabelas& tabelas);
 
     ReportDocument layout(const QString& representante, const QDateTime& agora) override;
     QString kind() const override { return QStringLiteral("analitico"); }

@@ -1,13 +1,11 @@
 #include "reports/relatoriopedidos.h"
 
 #include <QDir>
-#include <utility>
 
 #include "data/cursor.h"
 #include "data/declarations.h"
 #include "data/repcode.h"
 #include "data/stagedset.h"
-#include "data/tabelas.h"
 #include "reports/bandengine.h"
 #include "reports/reportpainter.h"
 #include "reports/reportpreview.h"
@@ -15,34 +13,32 @@
 namespace rp {
 
 struct RelatorioPedidos::Impl {
-    Tabelas& tabelas;
     Cursor vendedores;
     Cursor pedidos;
     Cursor itens;
     QString pdfFolder;
 
-    explicit Impl(Tabelas& t)
-        : tabelas(t),
-          vendedores(decl::VendedoresRelatorio(), t.databases()),
-          pedidos(t.Pedidos.decl(), t.databases()),
-          itens(t.Itens.decl(), t.databases()) {
+    explicit Impl(DatabaseRegistry& databases)
+        : vendedores(decl::VendedoresRelatorio(), databases),
+          pedidos(decl::Pedidos(), databases),
+          itens(decl::Itens(), databases) {
         itens.setMaster(&pedidos);
     }
-    // Where the window's cursors read (a test may point them elsewhere).
-    void openStaged() {
-        for (auto [own, shown] :
-             {std::pair<Cursor*, Cursor*>{&pedidos, &tabelas.Pedidos}, {&itens, &tabelas.Itens}}) {
-            if (own->active() && own->databaseName() != shown->databaseName()) own->close();
-            if (!own->active()) {
-                own->setDatabaseName(shown->databaseName());
-                own->open();
-            }
-            own->reloadLater();
-        }
+    // Another writer (the window, an import) may have changed the staging
+    // since the last report: read it again, from the first order.
+    void readStaged() {
+        pedidos.open();
+        itens.open();
+        pedidos.reloadLater();
+        itens.reloadLater();
+    }
+    void requireOwner(const QString& representante) {
+        pedidos.open();
+        stagedset::requireOwner(pedidos.connection(), repcode::normalize(representante));
     }
 };
 
-RelatorioPedidos::RelatorioPedidos(Tabelas& tabelas) : d_(std::make_unique<Impl>(tabelas)) {
+RelatorioPedidos::RelatorioPedidos(DatabaseRegistry& databases) : d_(std::make_unique<Impl>(databases)) {
     d_->vendedores.open();
 }
 
@@ -52,17 +48,13 @@ Cursor& RelatorioPedidos::Vendedores() {
     return d_->vendedores;
 }
 
-Tabelas& RelatorioPedidos::tabelas() {
-    return d_->tabelas;
-}
-
 Cursor& RelatorioPedidos::Pedidos() {
-    d_->openStaged();
+    d_->readStaged();
     return d_->pedidos;
 }
 
 Cursor& RelatorioPedidos::Itens() {
-    d_->openStaged();
+    d_->readStaged();
     return d_->itens;
 }
 
@@ -74,7 +66,7 @@ void RelatorioPedidos::addHeads(Band& band, double top, const ReportFont& font,
 }
 
 void RelatorioPedidos::preview(const QString& representante, QWidget* parent) {
-    stagedset::requireOwner(d_->tabelas.Pedidos.connection(), repcode::normalize(representante));
+    d_->requireOwner(representante);
     const QDateTime agora = QDateTime::currentDateTime();
     ReportPreview::exec(layout(representante, agora), parent, caption(),
                         suggestedPdfPath(representante, agora.date()));
@@ -92,7 +84,7 @@ QString RelatorioPedidos::suggestedPdfPath(const QString& representante, const Q
 }
 
 void RelatorioPedidos::writePdf(const QString& representante, const QString& pdfPath) {
-    stagedset::requireOwner(d_->tabelas.Pedidos.connection(), repcode::normalize(representante));
+    d_->requireOwner(representante);
     ReportPainter::writePdf(layout(representante, QDateTime::currentDateTime()), pdfPath);
 }
 

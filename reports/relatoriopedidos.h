@@ -11,12 +11,15 @@ class QWidget;
 
 namespace rp {
 
-class Tabelas;
+class DatabaseRegistry;
 class Cursor;
 struct Band;
 
-// What the two received-orders reports share: the tables, the report's own
-// sales-rep cursor, the preview and the PDF. Each report only lays out its pages.
+// What the two received-orders reports share: the report's own cursors (the
+// sales reps, the staged orders and their items), the preview and the PDF.
+// Each report only lays out its pages. A report never touches the cursors a
+// window shows, so a preview leaves the window's current order and item, and
+// any row being typed there, as they were.
 class RelatorioPedidos {
 public:
     virtual ~RelatorioPedidos();
@@ -26,8 +29,8 @@ public:
     void preview(const QString& representante, QWidget* parent);
     void writePdf(const QString& representante, const QString& pdfPath);
 
-    // The pages as they print at the given moment; walks Pedidos from its
-    // first row to its end and writes nothing.
+    // The pages as they print at the given moment; walks its own Pedidos
+    // from the first row to the end and writes nothing.
     virtual ReportDocument layout(const QString& representante, const QDateTime& agora) = 0;
 
     // "sintetico" or "analitico": the preview's caption and the PDF's suggested name.
@@ -42,13 +45,12 @@ public:
     Cursor& Vendedores();
 
 protected:
-    explicit RelatorioPedidos(Tabelas& tabelas);  // opens Vendedores (throws DatabaseError)
+    // Opens Vendedores (throws DatabaseError); the staged orders open when first read.
+    explicit RelatorioPedidos(DatabaseRegistry& databases);
 
-    Tabelas& tabelas();
-    // The staged orders and their items, read through the report's own
-    // cursors (as the window's stand, since edits are stored first), so that
-    // a report never moves the order or item the window shows; re-read at
-    // each call.
+    // The staging database's orders and their items, in the order and with
+    // the rows the window shows (it stores an edit before a report reads),
+    // read again at each call.
     Cursor& Pedidos();
     Cursor& Itens();
 

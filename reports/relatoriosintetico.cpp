@@ -7,7 +7,9 @@
 
 namespace rp {
 
-TRelSintetico::TRelSintetico(Tabelas& tabelas) : RelatorioPedidos(tabelas) {}
+TRelSintetico::TRelSintetico(DatabaseRegistry& databases) : RelatorioPedidos(databases) {}
+
+TRelSintetico::TRelSintetico(Tabelas& tabelas) : TRelSintetico(tabelas.databases()) {}
 
 ReportDocument TRelSintetico::layout(const QString& representante, const QDateTime& agora) {
     const QString nome = CabecalhoPedidos::nomeVendedor(Vendedores(), representante);

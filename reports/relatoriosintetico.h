@@ -4,10 +4,15 @@
 
 namespace rp {
 
+class Tabelas;
+
 // The synthetic report: one line per staged order. Keeps its own sales-rep cursor.
 class TRelSintetico : public RelatorioPedidos {
 public:
-    explicit TRelSintetico(Tabelas& tabelas);  // opens Vendedores (throws DatabaseError)
+    explicit TRelSintetico(DatabaseRegistry& databases);  // opens Vendedores (throws DatabaseError)
+    // As start-up and the window hand their tables over: only their registry
+    // is used, the report reads through cursors of its own.
+    explicit TRelSintetico(Tabelas& tabelas);
 
     ReportDocument layout(const QString& representante, const QDateTime& agora) override;
     QString kind() const override { return QStringLiteral("sintetico"); }

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <QDateTime>
+#include <QSignalSpy>
+#include <QStringList>
 
 #include "data/cursor.h"
 #include "data/errors.h"
@@ -330,6 +332,54 @@ TEST_F(ReportLayout, AnaliticoHeaderOrderLineItemsAndFooterGap) {
     EXPECT_FALSE(t.Pedidos.eof());
     EXPECT_EQ(t.Pedidos.text(QStringLiteral("NUMERO")), QStringLiteral("77"));
     EXPECT_EQ(t.Itens.text(QStringLiteral("PRODUTO")), QStringLiteral("P002"));
+}
+
+// A report reads the staging through cursors of its own, made from the
+// registry alone: the orders the window shows, in its order, read again at
+// each report; the window's cursors neither move nor lose the row being typed.
+TEST_F(ReportLayout, ReadsTheStagingOnItsOwnAndLeavesTheWindowsCursorsAlone) {
+    addRep(QStringLiteral("000012"), QStringLiteral("MARIA"));
+    // Stored out of the cursor order, which is SEQ then ORDEM.
+    addOrder({.numero = QStringLiteral("3"), .ordem = 2}, {{.produto = QStringLiteral("P3")}});
+    addOrder({.numero = QStringLiteral("1"), .ordem = 0},
+             {{.produto = QStringLiteral("P1A")}, {.produto = QStringLiteral("P1B")}});
+    addOrder({.numero = QStringLiteral("2"), .ordem = 1}, {{.produto = QStringLiteral("P2")}});
+    t.Pedidos.refresh();
+    t.Pedidos.moveTo(1);  // order 2
+    t.Itens.first();
+    ASSERT_EQ(t.Itens.text(QStringLiteral("PRODUTO")), QStringLiteral("P2"));
+    t.Itens.append();  // the operator is typing a new item of order 2
+    t.Itens.setText(QStringLiteral("PRODUTO"), QStringLiteral("DIGITANDO"));
+    QSignalSpy pedidosMoved(&t.Pedidos, &rp::Cursor::moved);
+    QSignalSpy itensMoved(&t.Itens, &rp::Cursor::moved);
+
+    auto texts = [](const ReportDocument& doc, const QString& band, const QString& name) {
+        QStringList found;
+        for (const PlacedItem& item : itemsOf(doc, band, name)) found << item.text;
+        return found;
+    };
+    rp::TRelSintetico sintetico(install.databases());
+    rp::TRelAnalitico analitico(install.databases());
+    EXPECT_EQ(texts(sintetico.layout(QStringLiteral("12"), now), "detalhe", "NUMERO"),
+              QStringList({"1", "2", "3"}));
+    const ReportDocument doc = analitico.layout(QStringLiteral("12"), now);
+    EXPECT_EQ(texts(doc, "detalhe", "NUMERO"), QStringList({"1", "2", "3"}));
+    EXPECT_EQ(texts(doc, "itens", "PRODUTO"), QStringList({"P1A", "P1B", "P2", "P3"}));
+    analitico.writePdf(QStringLiteral("12"), install.path(QStringLiteral("analitico.pdf")));
+
+    EXPECT_EQ(pedidosMoved.count(), 0);
+    EXPECT_EQ(itensMoved.count(), 0);
+    EXPECT_EQ(t.Pedidos.text(QStringLiteral("NUMERO")), QStringLiteral("2"));
+    EXPECT_EQ(t.Itens.state(), rp::Cursor::State::Insert);
+    EXPECT_EQ(t.Itens.text(QStringLiteral("PRODUTO")), QStringLiteral("DIGITANDO"));
+    t.Itens.cancel();
+
+    // An order stored by another writer since the last report is in the next one.
+    install.exec(QStringLiteral("RECEBER"),
+                 QStringLiteral("INSERT INTO Pedidos (NUMERO, SEQ, ORDEM) VALUES (?, 0, 3)"),
+                 {QStringLiteral("4")});
+    EXPECT_EQ(texts(sintetico.layout(QStringLiteral("12"), now), "detalhe", "NUMERO"),
+              QStringList({"1", "2", "3", "4"}));
 }
 
 TEST_F(ReportLayout, NumbersFollowTheRegionalSettings) {
