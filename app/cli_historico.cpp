@@ -15,7 +15,7 @@
 #include "data/stagedorigin.h"
 #include "data/statement.h"
 #include "data/tablesql.h"
-#include "receive/receivecommand.h"
+#include "receive/receiverun.h"
 
 namespace rp::cli {
 
@@ -48,7 +48,7 @@ int semEnvio(Context& ctx, int dias) {
         filter.comando = QStringLiteral("receber");
         for (const RunRecord& run : RunJournal(pedidos).list(filter)) {
             for (const QString& line : run.detalhes) {
-                const QString rep = ReceiveCommand::receivedRep(line);
+                const QString rep = ReceiveRun::receivedRep(line);
                 if (rep.isEmpty()) continue;
                 QDateTime& last = lastFile[rep];
                 if (!last.isValid() || run.inicio > last) last = run.inicio;

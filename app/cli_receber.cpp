@@ -11,7 +11,7 @@
 #include "data/logcategories.h"
 #include "data/repcode.h"
 #include "data/runjournal.h"
-#include "receive/receivecommand.h"
+#include "receive/receiverun.h"
 
 namespace rp::cli {
 
@@ -83,7 +83,7 @@ int receber(Context& ctx, const QStringList& args) {
                 lastStatus = text;
                 progress.print(ctx.out(), text);
             };
-        ReceiveCommand command([&settings] { return settings.conexao(); }, settings.pasta(), status);
+        ReceiveRun command([&settings] { return settings.conexao(); }, settings.pasta(), status);
         if (!quiet) command.setProgress([&progress](const Progress& p) { progress.show(p); });
         // The words behind each short sentence go to standard error.
         const auto printDetails = [&] {
@@ -109,8 +109,8 @@ int receber(Context& ctx, const QStringList& args) {
         bool newWarning = false;
         for (const QString& line : command.journalLines()) {
             const bool badName = std::any_of(
-                command.results().begin(), command.results().end(), [&](const ReceiveCommand::FileResult& r) {
-                    return !r.badName.isEmpty() && ReceiveCommand::badNameLine(r.name, r.badName) == line;
+                command.results().begin(), command.results().end(), [&](const ReceiveRun::FileResult& r) {
+                    return !r.badName.isEmpty() && ReceiveRun::badNameLine(r.name, r.badName) == line;
                 });
             if (badName && earlier.contains(line)) continue;
             if (badName) newWarning = true;
@@ -119,7 +119,7 @@ int receber(Context& ctx, const QStringList& args) {
         journal.record().detalhes = lines;
 
         int received = 0;
-        for (const ReceiveCommand::FileResult& r : command.results()) {
+        for (const ReceiveRun::FileResult& r : command.results()) {
             if (r.arrived()) ++received;
             if (!quiet) continue;
             if (r.arrived() && r.alreadyHere)
@@ -133,8 +133,8 @@ int receber(Context& ctx, const QStringList& args) {
                 ctx.out() << QStringLiteral("%1: recebido").arg(r.name) << Qt::endl;
             else if (!r.error.isEmpty())
                 ctx.err() << QStringLiteral("Erro em %1: %2").arg(r.name, r.error) << Qt::endl;
-            else if (!r.badName.isEmpty() && lines.contains(ReceiveCommand::badNameLine(r.name, r.badName)))
-                ctx.err() << ReceiveCommand::badNameLine(r.name, r.badName) << Qt::endl;
+            else if (!r.badName.isEmpty() && lines.contains(ReceiveRun::badNameLine(r.name, r.badName)))
+                ctx.err() << ReceiveRun::badNameLine(r.name, r.badName) << Qt::endl;
         }
         const bool failed = command.failedCount() > 0;
         if (quiet && (received > 0 || failed)) ctx.out() << command.summary() << Qt::endl;

@@ -26,7 +26,7 @@
 #include "data/stagedset.h"
 #include "data/tabelas.h"
 #include "import/importrun.h"
-#include "receive/receivecommand.h"
+#include "receive/receiverun.h"
 #include "review/resultadoimportacao.h"
 #include "ui/formstyle.h"
 #include "ui/messagebox.h"
@@ -369,9 +369,9 @@ void TForm1::BitBtn2Click() {
         if (!readRepresentante(QStringLiteral("Vendedor Não Informado!"))) return;
         // The settings are read when the run starts, so a change made in the
         // dialog is the one the next run uses.
-        ReceiveCommand receive([this] { return settings_.conexao(); }, settings_.pasta(),
-                               [this](const QString& text) { StatusMessage(text); },
-                               [] { QCoreApplication::processEvents(); });
+        ReceiveRun receive([this] { return settings_.conexao(); }, settings_.pasta(),
+                           [this](const QString& text) { StatusMessage(text); },
+                           [] { QCoreApplication::processEvents(); });
         cancelCommand_ = [&receive] { receive.cancel(); };
         struct ForgetReceive {
             std::function<void()>& cancel;
@@ -388,12 +388,12 @@ void TForm1::BitBtn2Click() {
         failedFiles_.clear();
         struct ShowDetails {
             QLabel* status;
-            const ReceiveCommand& receive;
+            const ReceiveRun& receive;
             QStringList& failed;
             ~ShowDetails() {
                 QStringList tip = receive.errorDetails();
                 // Each failed file in Portuguese, the server's own words after it.
-                for (const ReceiveCommand::FileResult& r : receive.results()) {
+                for (const ReceiveRun::FileResult& r : receive.results()) {
                     if (r.error.isEmpty()) continue;
                     const QString reason =
                         r.error == r.detail ? QStringLiteral("Falha ao receber o arquivo") : r.error;

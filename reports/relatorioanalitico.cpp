@@ -7,7 +7,7 @@
 
 namespace rp {
 
-TRelAnalitico::TRelAnalitico(DatabaseRegistry& databases) : RelatorioPedidos(databases) {}
+TRelAnalitico::TRelAnalitico(DatabaseRegistry& databases) : ReceivedOrdersReport(databases) {}
 
 TRelAnalitico::TRelAnalitico(Tabelas& tabelas) : TRelAnalitico(tabelas.databases()) {}
 

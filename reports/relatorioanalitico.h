@@ -1,13 +1,13 @@
 #pragma once
 
-#include "reports/relatoriopedidos.h"
+#include "reports/receivedordersreport.h"
 
 namespace rp {
 
 class Tabelas;
 
 // The analytic report: each staged order followed by its items. Keeps its own sales-rep cursor.
-class TRelAnalitico : public RelatorioPedidos {
+class TRelAnalitico : public ReceivedOrdersReport {
 public:
     explicit TRelAnalitico(DatabaseRegistry& databases);  // opens Vendedores (throws DatabaseError)
     // As start-up and the window hand their tables over: only their registry

@@ -7,7 +7,7 @@
 
 namespace rp {
 
-TRelSintetico::TRelSintetico(DatabaseRegistry& databases) : RelatorioPedidos(databases) {}
+TRelSintetico::TRelSintetico(DatabaseRegistry& databases) : ReceivedOrdersReport(databases) {}
 
 TRelSintetico::TRelSintetico(Tabelas& tabelas) : TRelSintetico(tabelas.databases()) {}
 

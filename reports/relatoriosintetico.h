@@ -1,13 +1,13 @@
 #pragma once
 
-#include "reports/relatoriopedidos.h"
+#include "reports/receivedordersreport.h"
 
 namespace rp {
 
 class Tabelas;
 
 // The synthetic report: one line per staged order. Keeps its own sales-rep cursor.
-class TRelSintetico : public RelatorioPedidos {
+class TRelSintetico : public ReceivedOrdersReport {
 public:
     explicit TRelSintetico(DatabaseRegistry& databases);  // opens Vendedores (throws DatabaseError)
     // As start-up and the window hand their tables over: only their registry

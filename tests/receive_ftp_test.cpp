@@ -15,13 +15,13 @@
 #include <memory>
 
 #include "data/errors.h"
-#include "receive/receivecommand.h"
 #include "receive/receivelock.h"
+#include "receive/receiverun.h"
 #include "support/files.h"
 #include "support/ftpserver.h"
 
 using rp::ConnectionSettings;
-using rp::ReceiveCommand;
+using rp::ReceiveRun;
 using rp::test::FtpServer;
 
 namespace {
@@ -74,11 +74,11 @@ protected:
         return *server_;
     }
 
-    ReceiveCommand& command() {
+    ReceiveRun& command() {
         if (!command_) {
-            command_ = std::make_unique<ReceiveCommand>([this] { return settings_; }, workFolder(),
-                                                        [this](const QString& s) { status_ << s; },
-                                                        [this] { ++processEventsCalls_; });
+            command_ = std::make_unique<ReceiveRun>([this] { return settings_; }, workFolder(),
+                                                    [this](const QString& s) { status_ << s; },
+                                                    [this] { ++processEventsCalls_; });
         }
         return *command_;
     }
@@ -97,7 +97,7 @@ protected:
     QTemporaryDir work_;
     std::unique_ptr<FtpServer> server_;
     ConnectionSettings settings_;
-    std::unique_ptr<ReceiveCommand> command_;
+    std::unique_ptr<ReceiveRun> command_;
     QStringList status_;
     int processEventsCalls_ = 0;
 };

@@ -14,13 +14,13 @@
 #include <memory>
 
 #include "data/errors.h"
-#include "receive/receivecommand.h"
+#include "receive/receiverun.h"
 #include "support/files.h"
 #include "support/ftpserver.h"
 #include "support/sftpserver.h"
 
 using rp::ConnectionSettings;
-using rp::ReceiveCommand;
+using rp::ReceiveRun;
 
 namespace {
 
@@ -71,16 +71,16 @@ protected:
     // One run with a command of its own; the thrown error's text, or "".
     QString run(const QString& code = QStringLiteral("000123")) {
         status_.clear();
-        command_ = std::make_unique<ReceiveCommand>([this] { return settings_; }, work_.path(),
-                                                    [this](const QString& s) { status_ << s; },
-                                                    [this] {
-                                                        if (onEvents_) onEvents_();
-                                                    });
+        command_ = std::make_unique<ReceiveRun>([this] { return settings_; }, work_.path(),
+                                                [this](const QString& s) { status_ << s; },
+                                                [this] {
+                                                    if (onEvents_) onEvents_();
+                                                });
         try {
             received_ = command_->run(code);
         } catch (const rp::Error& e) {
             return e.text();
-        } catch (const ReceiveCommand::Cancelled& e) {
+        } catch (const ReceiveRun::Cancelled& e) {
             return QString::fromUtf8(e.what());
         }
         return {};
@@ -94,7 +94,7 @@ protected:
     std::unique_ptr<rp::test::FtpServer> server_;
     std::unique_ptr<rp::test::SftpServer> sftpServer_;
     ConnectionSettings settings_;
-    std::unique_ptr<ReceiveCommand> command_;
+    std::unique_ptr<ReceiveRun> command_;
     std::function<void()> onEvents_;
     QStringList status_;
     int received_ = -1;
@@ -136,7 +136,7 @@ TEST_P(KeepingTest, ANameSentAgainKeepsBothFilesHereAndOnTheServer) {
         << lines[0].toStdString();
     EXPECT_TRUE(lines[1].endsWith("; no servidor: BKP_VENDAS000123_0002.txt")) << lines[1].toStdString();
     for (const QString& line : lines)
-        EXPECT_EQ(ReceiveCommand::receivedRep(line), "000123") << line.toStdString();
+        EXPECT_EQ(ReceiveRun::receivedRep(line), "000123") << line.toStdString();
 
     // A third copy takes the smallest free number.
     putRemote(name, salesBytes("third"));

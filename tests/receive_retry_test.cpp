@@ -11,11 +11,11 @@
 #include <memory>
 
 #include "data/errors.h"
-#include "receive/receivecommand.h"
+#include "receive/receiverun.h"
 #include "support/ftpserver.h"
 
 using rp::ConnectionSettings;
-using rp::ReceiveCommand;
+using rp::ReceiveRun;
 using rp::test::FtpServer;
 
 namespace {
@@ -47,7 +47,7 @@ TEST_P(ReceiveRetryTest, PassingFailuresAreTriedAgainRefusalsAreNot) {
     c.change(settings);
 
     QStringList status;
-    ReceiveCommand command([&] { return settings; }, work.path(), [&](const QString& s) { status << s; });
+    ReceiveRun command([&] { return settings; }, work.path(), [&](const QString& s) { status << s; });
     QElapsedTimer clock;
     clock.start();
     EXPECT_THROW(command.run(QStringLiteral("000123")), rp::Error);

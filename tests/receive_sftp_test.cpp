@@ -10,12 +10,12 @@
 #include <memory>
 
 #include "data/errors.h"
-#include "receive/receivecommand.h"
+#include "receive/receiverun.h"
 #include "support/files.h"
 #include "support/sftpserver.h"
 
 using rp::ConnectionSettings;
-using rp::ReceiveCommand;
+using rp::ReceiveRun;
 using rp::test::SftpServer;
 
 namespace {
@@ -55,11 +55,11 @@ protected:
     // Runs once; the thrown error's text, or "" when the run ended normally.
     QString run(const QString& code, int* received = nullptr) {
         status_.clear();
-        ReceiveCommand command([this] { return settings_; }, work_.path(),
-                               [this](const QString& s) { status_ << s; },
-                               [this] {
-                                   if (onEvents_) onEvents_();
-                               });
+        ReceiveRun command([this] { return settings_; }, work_.path(),
+                           [this](const QString& s) { status_ << s; },
+                           [this] {
+                               if (onEvents_) onEvents_();
+                           });
         try {
             const int n = command.run(code);
             if (received) *received = n;

@@ -1,7 +1,4 @@
-#include "receive/receivecommand.h"
-
-#include <fcntl.h>
-#include <unistd.h>
+#include "receive/receiverun.h"
 
 #include <QDeadlineTimer>
 #include <QDir>
@@ -13,8 +10,6 @@
 #include <QSet>
 #include <QThread>
 #include <algorithm>
-#include <cerrno>
-#include <cstring>
 #include <optional>
 
 #include "data/errors.h"
@@ -22,6 +17,7 @@
 #include "data/logcategories.h"
 #include "receive/ftpclient.h"
 #include "receive/ftperror.h"
+#include "receive/receivedfiles.h"
 #include "receive/receivelock.h"
 
 namespace rp {
@@ -30,109 +26,17 @@ namespace {
 
 const QString kArchivePrefix = QStringLiteral("BKP_");
 
-// The first twelve characters of the listed name, with ".txt", must be the
-// expected name: "VENDAS000123_2.txt" and "VENDAS000123.zip" are both the
-// rep's, "VENDAS0001234.txt" is not.
-bool isRepFile(const QString& name, const QString& expected) {
-    return name.left(12) + QStringLiteral(".txt") == expected;
-}
-
-// The code of a sales file of any rep: the six characters after "VENDAS" in
-// the first twelve. Empty for any other name.
-QString repOf(const QString& name) {
-    if (name.size() < 12 || !name.startsWith(QStringLiteral("VENDAS"))) return {};
-    return name.mid(6, 6);
-}
-
-// The temporary name a download is written to, beside its final place:
-// hidden, so the import's "Vendas*.txt" never picks it up.
-QString partName(const QString& name) {
-    return QStringLiteral(".") + name + QStringLiteral(".part");
-}
-
-// Why this machine cannot store a listed name in the work folder; empty
-// when it can. The name is the rep's office's to change, not ours: a name
-// made up here would no longer be the one the device sent.
-QString unstorableBecause(const QString& name, const QString& folder) {
-    if (name.contains(u':')) return QStringLiteral("contém ':'");
-    if (name.contains(u'\\')) return QStringLiteral("contém '\\'");
-    if (name.contains(u'/')) return QStringLiteral("contém '/'");
-    for (const QChar c : name)
-        if (c.unicode() < 0x20 || c.unicode() == 0x7f)
-            return QStringLiteral("contém uma quebra de linha ou outro caractere de controle");
-    long max = 255;
-#ifdef Q_OS_UNIX
-    const long taken = ::pathconf(QFile::encodeName(folder).constData(), _PC_NAME_MAX);
-    if (taken > 0) max = taken;
-#endif
-    // The download's temporary name is the longest name it ever has here.
-    if (QFile::encodeName(partName(name)).size() > max)
-        return QStringLiteral("nome longo demais para o sistema de arquivos desta máquina");
-    return {};
-}
-
-// name when taken() says it is free, else "<name without .txt>_<n>.txt" with
-// the smallest free n from 2 (the form the import already knows); a name
-// without ".txt" gets "_<n>" at its end.
-QString freeName(const QString& name, const std::function<bool(const QString&)>& taken) {
-    if (!taken(name)) return name;
-    const bool txt = name.endsWith(QStringLiteral(".txt"), Qt::CaseInsensitive);
-    const QString base = txt ? name.chopped(4) : name;
-    const QString ext = txt ? name.right(4) : QString();
-    for (int n = 2;; ++n) {
-        const QString candidate = base + u'_' + QString::number(n) + ext;
-        if (!taken(candidate)) return candidate;
-    }
-}
-
-// name itself or one of its free names ("<base>_<n>.txt").
-bool isNameOrFreeName(const QString& candidate, const QString& name) {
-    const bool txt = name.endsWith(QStringLiteral(".txt"), Qt::CaseInsensitive);
-    const QString base = txt ? name.chopped(4) : name;
-    const QString ext = txt ? name.right(4) : QString();
-    const QRegularExpression form(
-        QStringLiteral("^%1(_[0-9]+)?%2$")
-            .arg(QRegularExpression::escape(base), QRegularExpression::escape(ext)));
-    return form.match(candidate).hasMatch();
-}
-
-// Gives the whole download its final name, never over another file: the
-// import never sees a half-written file, and a file received earlier and not
-// yet imported keeps its orders. False when the name was taken meanwhile.
-// The folder is synced, so once the server is told to archive its copy, this
-// one survives a crash.
-bool placeFile(const QString& from, const QString& to) {
-    const QByteArray source = QFile::encodeName(from);
-    const QByteArray target = QFile::encodeName(to);
-    int err = 0;
-    if (::link(source.constData(), target.constData()) == 0) {
-        ::unlink(source.constData());
-    } else {
-        err = errno;
-        // A file system without hard links (a network share, FAT): the
-        // receive lock keeps other receives out of the folder, and the import
-        // only takes files away, so a name found free stays free.
-        if (err == EPERM || err == EOPNOTSUPP || err == ENOSYS || err == EMLINK) {
-            if (QFileInfo::exists(to) || QFileInfo(to).isSymLink()) return false;
-            err = ::rename(source.constData(), target.constData()) == 0 ? 0 : errno;
-        }
-        if (err == EEXIST) return false;
-        if (err != 0)
-            throw Error(QStringLiteral("Não foi possível gravar %1: %2")
-                            .arg(to, QString::fromLocal8Bit(std::strerror(err))));
-    }
-    const int dir =
-        ::open(QFile::encodeName(QFileInfo(to).absolutePath()).constData(), O_RDONLY | O_DIRECTORY);
-    if (dir >= 0) {
-        ::fsync(dir);
-        ::close(dir);
-    }
-    return true;
-}
+using receivedfiles::freeName;
+using receivedfiles::isNameOrFreeName;
+using receivedfiles::isRepFile;
+using receivedfiles::partName;
+using receivedfiles::placeFile;
+using receivedfiles::repOf;
+using receivedfiles::unstorableBecause;
 
 }  // namespace
 
-struct ReceiveCommand::Impl {
+struct ReceiveRun::Impl {
     Impl(std::function<ConnectionSettings()> settings_, QString workFolder_, StatusFn status_,
          std::function<void()> processEvents_)
         : settings(std::move(settings_)),
@@ -630,8 +534,8 @@ struct ReceiveCommand::Impl {
     }
 };
 
-ReceiveCommand::ReceiveCommand(std::function<ConnectionSettings()> settings, QString workFolder,
-                               StatusFn status, std::function<void()> processEvents)
+ReceiveRun::ReceiveRun(std::function<ConnectionSettings()> settings, QString workFolder, StatusFn status,
+                       std::function<void()> processEvents)
     : d_(std::make_unique<Impl>(std::move(settings), std::move(workFolder), std::move(status),
                                 std::move(processEvents))) {
     Impl* d = d_.get();
@@ -644,34 +548,34 @@ ReceiveCommand::ReceiveCommand(std::function<ConnectionSettings()> settings, QSt
     });
 }
 
-bool ReceiveCommand::connectionFailed() const {
+bool ReceiveRun::connectionFailed() const {
     return d_->connectionFailed;
 }
 
-void ReceiveCommand::setWaiting(StatusFn waiting) {
+void ReceiveRun::setWaiting(StatusFn waiting) {
     d_->waiting = std::move(waiting);
 }
 
-void ReceiveCommand::cancel() {
+void ReceiveRun::cancel() {
     d_->cancelled = true;
 }
 
-QStringList ReceiveCommand::errorDetails() const {
+QStringList ReceiveRun::errorDetails() const {
     return d_->details;
 }
 
-int ReceiveCommand::failedCount() const {
+int ReceiveRun::failedCount() const {
     int n = 0;
     for (const FileResult& r : d_->results)
         if (!r.error.isEmpty()) ++n;
     return n;
 }
 
-QString ReceiveCommand::summary() const {
+QString ReceiveRun::summary() const {
     return d_->lastSummary;
 }
 
-QString ReceiveCommand::badNameLine(const QString& name, const QString& why) {
+QString ReceiveRun::badNameLine(const QString& name, const QString& why) {
     return QStringLiteral(
                "%1: nome de arquivo que não pode ser gravado nesta máquina (%2); ficou no servidor. Peça ao "
                "escritório do vendedor que renomeie o arquivo no servidor com um nome de arquivo comum, como "
@@ -679,17 +583,17 @@ QString ReceiveCommand::badNameLine(const QString& name, const QString& why) {
         .arg(name, why, name.mid(6, 6));
 }
 
-void ReceiveCommand::setProgress(ProgressFn progress) {
+void ReceiveRun::setProgress(ProgressFn progress) {
     d_->progress = std::move(progress);
 }
 
-ReceiveCommand::~ReceiveCommand() = default;
+ReceiveRun::~ReceiveRun() = default;
 
-const QVector<ReceiveCommand::FileResult>& ReceiveCommand::results() const {
+const QVector<ReceiveRun::FileResult>& ReceiveRun::results() const {
     return d_->results;
 }
 
-QStringList ReceiveCommand::journalLines() const {
+QStringList ReceiveRun::journalLines() const {
     QStringList lines = d_->tries;
     for (const FileResult& r : d_->results) {
         if (r.arrived()) {
@@ -715,7 +619,7 @@ QStringList ReceiveCommand::journalLines() const {
     return lines;
 }
 
-QString ReceiveCommand::receivedRep(const QString& journalLine) {
+QString ReceiveRun::receivedRep(const QString& journalLine) {
     static const QRegularExpression arrived(QStringLiteral(
         "^(VENDAS(.{6}).*): \\d+ bytes, SHA-256 [0-9a-f]{64}; no servidor: ([^;]*)(; (gravado como|já "
         "recebido antes como) .*)?$"));
@@ -725,7 +629,7 @@ QString ReceiveCommand::receivedRep(const QString& journalLine) {
     return m.captured(2);
 }
 
-int ReceiveCommand::run(const QString& code) {
+int ReceiveRun::run(const QString& code) {
     d_->results.clear();
     d_->lastSummary.clear();
     d_->tries.clear();
@@ -740,7 +644,7 @@ int ReceiveCommand::run(const QString& code) {
     return d_->endRun(received);
 }
 
-int ReceiveCommand::runAll() {
+int ReceiveRun::runAll() {
     d_->results.clear();
     d_->lastSummary.clear();
     d_->tries.clear();

@@ -1,4 +1,4 @@
-#include "reports/relatoriopedidos.h"
+#include "reports/receivedordersreport.h"
 
 #include <QDir>
 
@@ -12,7 +12,7 @@
 
 namespace rp {
 
-struct RelatorioPedidos::Impl {
+struct ReceivedOrdersReport::Impl {
     Cursor vendedores;
     Cursor pedidos;
     Cursor itens;
@@ -38,52 +38,53 @@ struct RelatorioPedidos::Impl {
     }
 };
 
-RelatorioPedidos::RelatorioPedidos(DatabaseRegistry& databases) : d_(std::make_unique<Impl>(databases)) {
+ReceivedOrdersReport::ReceivedOrdersReport(DatabaseRegistry& databases)
+    : d_(std::make_unique<Impl>(databases)) {
     d_->vendedores.open();
 }
 
-RelatorioPedidos::~RelatorioPedidos() = default;
+ReceivedOrdersReport::~ReceivedOrdersReport() = default;
 
-Cursor& RelatorioPedidos::Vendedores() {
+Cursor& ReceivedOrdersReport::Vendedores() {
     return d_->vendedores;
 }
 
-Cursor& RelatorioPedidos::Pedidos() {
+Cursor& ReceivedOrdersReport::Pedidos() {
     d_->readStaged();
     return d_->pedidos;
 }
 
-Cursor& RelatorioPedidos::Itens() {
+Cursor& ReceivedOrdersReport::Itens() {
     d_->readStaged();
     return d_->itens;
 }
 
-void RelatorioPedidos::addHeads(Band& band, double top, const ReportFont& font,
-                                std::initializer_list<Head> heads) {
+void ReceivedOrdersReport::addHeads(Band& band, double top, const ReportFont& font,
+                                    std::initializer_list<Head> heads) {
     for (const Head& h : heads)
         band.items.append(
             BandItem::label(QString::fromLatin1(h.name), h.left, top, font, QString::fromUtf8(h.text)));
 }
 
-void RelatorioPedidos::preview(const QString& representante, QWidget* parent) {
+void ReceivedOrdersReport::preview(const QString& representante, QWidget* parent) {
     d_->requireOwner(representante);
     const QDateTime agora = QDateTime::currentDateTime();
     ReportPreview::exec(layout(representante, agora), parent, caption(),
                         suggestedPdfPath(representante, agora.date()));
 }
 
-void RelatorioPedidos::setPdfFolder(const QString& folder) {
+void ReceivedOrdersReport::setPdfFolder(const QString& folder) {
     d_->pdfFolder = folder;
 }
 
-QString RelatorioPedidos::suggestedPdfPath(const QString& representante, const QDate& date) const {
+QString ReceivedOrdersReport::suggestedPdfPath(const QString& representante, const QDate& date) const {
     const QString name =
         QStringLiteral("pedidos-%1-%2-%3.pdf")
             .arg(repcode::asNumberText(representante), kind(), date.toString(QStringLiteral("yyyy-MM-dd")));
     return d_->pdfFolder.isEmpty() ? name : QDir(d_->pdfFolder).filePath(name);
 }
 
-void RelatorioPedidos::writePdf(const QString& representante, const QString& pdfPath) {
+void ReceivedOrdersReport::writePdf(const QString& representante, const QString& pdfPath) {
     d_->requireOwner(representante);
     ReportPainter::writePdf(layout(representante, QDateTime::currentDateTime()), pdfPath);
 }

@@ -20,9 +20,9 @@ struct Band;
 // Each report only lays out its pages. A report never touches the cursors a
 // window shows, so a preview leaves the window's current order and item, and
 // any row being typed there, as they were.
-class RelatorioPedidos {
+class ReceivedOrdersReport {
 public:
-    virtual ~RelatorioPedidos();
+    virtual ~ReceivedOrdersReport();
 
     // The handler's steps: the code read as a number and written "000000",
     // the rep located, the preview shown; returns when the preview is closed.
@@ -46,7 +46,7 @@ public:
 
 protected:
     // Opens Vendedores (throws DatabaseError); the staged orders open when first read.
-    explicit RelatorioPedidos(DatabaseRegistry& databases);
+    explicit ReceivedOrdersReport(DatabaseRegistry& databases);
 
     // The staging database's orders and their items, in the order and with
     // the rows the window shows (it stores an edit before a report reads),

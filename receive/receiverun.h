@@ -18,13 +18,13 @@ namespace rp {
 // "BKP_" name. Every run holds the work folder's ReceiveLock; a step that
 // fails for a passing reason is tried again, up to ConnectionSettings::tentativas
 // tries with growing waits.
-class ReceiveCommand {
+class ReceiveRun {
 public:
     // settings is called once at the start of every run; processEvents lets
     // the window repaint during transfers (may be empty).
-    ReceiveCommand(std::function<ConnectionSettings()> settings, QString workFolder, StatusFn status,
-                   std::function<void()> processEvents = {});
-    ~ReceiveCommand();
+    ReceiveRun(std::function<ConnectionSettings()> settings, QString workFolder, StatusFn status,
+               std::function<void()> processEvents = {});
+    ~ReceiveRun();
 
     // Told the bytes of the file being fetched: the step is "Baixando " and
     // its name, done and total in bytes (total 0 while the server has not
