@@ -51,7 +51,7 @@ from pyftpdlib.authorizers import DummyAuthorizer
 from pyftpdlib.handlers import DTPHandler, FTPHandler
 from pyftpdlib.servers import FTPServer
 
-from slowupload import start_growing
+from slowupload import add_grow_arguments, grow_in_place, start_growing
 
 
 def parse_args(argv):
@@ -69,8 +69,7 @@ def parse_args(argv):
     p.add_argument("--refuse-mlsd", action="store_true")
     p.add_argument("--stall-after", type=int, metavar="BYTES")
     p.add_argument("--die-after", type=int, metavar="BYTES")
-    p.add_argument("--grow", action="append", default=[], metavar="NAME")
-    p.add_argument("--grow-while-read", action="append", default=[], metavar="NAME")
+    add_grow_arguments(p)
     p.add_argument("--lose-rename-reply", action="append", default=[], metavar="NAME")
     p.add_argument("--stall-rename", type=float, metavar="SECONDS")
     p.add_argument("--verbose", action="store_true")
@@ -165,15 +164,6 @@ class FaultyCommands:
             self.respond("550 Listing refused.")
             return None
         return super().ftp_NLST(path)
-
-
-def grow_in_place(path):
-    """Puts a longer copy of path in its place (the open file keeps its bytes)."""
-    with open(path, "rb") as f:
-        data = f.read()
-    with open(path + ".novo", "wb") as f:
-        f.write(data + b"ITE mais uma linha enviada depois\r\n" * 64)
-    os.replace(path + ".novo", path)
 
 
 def tls_context(pem):

@@ -48,7 +48,7 @@ warnings.filterwarnings("ignore")  # the cryptography module's notes about old c
 
 import asyncssh  # noqa: E402
 
-from slowupload import start_growing  # noqa: E402
+from slowupload import add_grow_arguments, grow_in_place, start_growing  # noqa: E402
 
 
 def parse_args(argv):
@@ -63,8 +63,7 @@ def parse_args(argv):
     p.add_argument("--known-hosts")
     p.add_argument("--client-key")
     p.add_argument("--die-after", type=int, metavar="BYTES")
-    p.add_argument("--grow", action="append", default=[], metavar="NAME")
-    p.add_argument("--grow-while-read", action="append", default=[], metavar="NAME")
+    add_grow_arguments(p)
     p.add_argument("--lose-rename-reply", action="append", default=[], metavar="NAME")
     p.add_argument("--stall-rename", type=float, metavar="SECONDS")
     p.add_argument("--refuse-rename", action="append", default=[], metavar="NAME")
@@ -119,11 +118,7 @@ def main(argv):
             if local:
                 # Read to its end, and meanwhile the upload went on: the name
                 # now holds a longer file.
-                with open(local, "rb") as old:
-                    data = old.read()
-                with open(local + ".novo", "wb") as new:
-                    new.write(data + b"ITE mais uma linha enviada depois\r\n" * 64)
-                os.replace(local + ".novo", local)
+                grow_in_place(local)
 
         async def rename(self, oldpath, newpath):
             if args.stall_rename:
