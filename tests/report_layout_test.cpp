@@ -6,6 +6,7 @@
 #include <QDateTime>
 #include <QSignalSpy>
 #include <QStringList>
+#include <memory>
 
 #include "data/cursor.h"
 #include "data/errors.h"
@@ -334,9 +335,10 @@ TEST_F(ReportLayout, AnaliticoHeaderOrderLineItemsAndFooterGap) {
     EXPECT_EQ(t.Itens.text(QStringLiteral("PRODUTO")), QStringLiteral("P002"));
 }
 
-// A report reads the staging through cursors of its own, made from the
-// registry alone: the orders the window shows, in its order, read again at
-// each report; the window's cursors neither move nor lose the row being typed.
+// A report reads the staging through cursors of its own, whether made from
+// the registry alone or from the tables start-up hands over: the orders the
+// window shows, in its order, read again at each report; the window's cursors
+// neither move nor lose the row being typed.
 TEST_F(ReportLayout, ReadsTheStagingOnItsOwnAndLeavesTheWindowsCursorsAlone) {
     addRep(QStringLiteral("000012"), QStringLiteral("MARIA"));
     // Stored out of the cursor order, which is SEQ then ORDEM.
@@ -348,33 +350,42 @@ TEST_F(ReportLayout, ReadsTheStagingOnItsOwnAndLeavesTheWindowsCursorsAlone) {
     t.Pedidos.moveTo(1);  // order 2
     t.Itens.first();
     ASSERT_EQ(t.Itens.text(QStringLiteral("PRODUTO")), QStringLiteral("P2"));
-    t.Itens.append();  // the operator is typing a new item of order 2
-    t.Itens.setText(QStringLiteral("PRODUTO"), QStringLiteral("DIGITANDO"));
-    QSignalSpy pedidosMoved(&t.Pedidos, &rp::Cursor::moved);
-    QSignalSpy itensMoved(&t.Itens, &rp::Cursor::moved);
 
     auto texts = [](const ReportDocument& doc, const QString& band, const QString& name) {
         QStringList found;
         for (const PlacedItem& item : itemsOf(doc, band, name)) found << item.text;
         return found;
     };
-    rp::TRelSintetico sintetico(install.databases());
-    rp::TRelAnalitico analitico(install.databases());
-    EXPECT_EQ(texts(sintetico.layout(QStringLiteral("12"), now), "detalhe", "NUMERO"),
-              QStringList({"1", "2", "3"}));
-    const ReportDocument doc = analitico.layout(QStringLiteral("12"), now);
-    EXPECT_EQ(texts(doc, "detalhe", "NUMERO"), QStringList({"1", "2", "3"}));
-    EXPECT_EQ(texts(doc, "itens", "PRODUTO"), QStringList({"P1A", "P1B", "P2", "P3"}));
-    analitico.writePdf(QStringLiteral("12"), install.path(QStringLiteral("analitico.pdf")));
+    for (const bool fromTables : {false, true}) {
+        SCOPED_TRACE(fromTables ? "from the tables" : "from the registry");
+        t.Itens.append();  // the operator is typing a new item of order 2
+        t.Itens.setText(QStringLiteral("PRODUTO"), QStringLiteral("DIGITANDO"));
+        QSignalSpy pedidosMoved(&t.Pedidos, &rp::Cursor::moved);
+        QSignalSpy itensMoved(&t.Itens, &rp::Cursor::moved);
+        const auto sintetico = fromTables ? std::make_unique<rp::TRelSintetico>(t)
+                                          : std::make_unique<rp::TRelSintetico>(install.databases());
+        const auto analitico = fromTables ? std::make_unique<rp::TRelAnalitico>(t)
+                                          : std::make_unique<rp::TRelAnalitico>(install.databases());
 
-    EXPECT_EQ(pedidosMoved.count(), 0);
-    EXPECT_EQ(itensMoved.count(), 0);
-    EXPECT_EQ(t.Pedidos.text(QStringLiteral("NUMERO")), QStringLiteral("2"));
-    EXPECT_EQ(t.Itens.state(), rp::Cursor::State::Insert);
-    EXPECT_EQ(t.Itens.text(QStringLiteral("PRODUTO")), QStringLiteral("DIGITANDO"));
-    t.Itens.cancel();
+        EXPECT_EQ(texts(sintetico->layout(QStringLiteral("12"), now), "detalhe", "NUMERO"),
+                  QStringList({"1", "2", "3"}));
+        const ReportDocument doc = analitico->layout(QStringLiteral("12"), now);
+        EXPECT_EQ(texts(doc, "detalhe", "NUMERO"), QStringList({"1", "2", "3"}));
+        EXPECT_EQ(texts(doc, "itens", "PRODUTO"), QStringList({"P1A", "P1B", "P2", "P3"}));
+        analitico->writePdf(QStringLiteral("12"), install.path(QStringLiteral("analitico.pdf")));
+
+        EXPECT_EQ(pedidosMoved.count(), 0);
+        EXPECT_EQ(itensMoved.count(), 0);
+        EXPECT_EQ(t.Pedidos.text(QStringLiteral("NUMERO")), QStringLiteral("2"));
+        EXPECT_EQ(t.Itens.state(), rp::Cursor::State::Insert);
+        EXPECT_EQ(t.Itens.text(QStringLiteral("PRODUTO")), QStringLiteral("DIGITANDO"));
+        t.Itens.cancel();
+    }
 
     // An order stored by another writer since the last report is in the next one.
+    rp::TRelSintetico sintetico(install.databases());
+    EXPECT_EQ(texts(sintetico.layout(QStringLiteral("12"), now), "detalhe", "NUMERO"),
+              QStringList({"1", "2", "3"}));
     install.exec(QStringLiteral("RECEBER"),
                  QStringLiteral("INSERT INTO Pedidos (NUMERO, SEQ, ORDEM) VALUES (?, 0, 3)"),
                  {QStringLiteral("4")});
