@@ -202,6 +202,16 @@ struct ReceiveRun::Impl {
         }
     }
 
+    // A run starts with nothing of the one before it.
+    void forgetLastRun() {
+        results.clear();
+        lastSummary.clear();
+        tries.clear();
+        details.clear();
+        cancelled = false;
+        connectionFailed = false;
+    }
+
     // Connects, changes to DIRETORIO and lists it; who: the rep's code or
     // "todos", for the log. The connection closes however the run ends.
     QStringList startRun(const QString& who) {
@@ -630,12 +640,7 @@ QString ReceiveRun::receivedRep(const QString& journalLine) {
 }
 
 int ReceiveRun::run(const QString& code) {
-    d_->results.clear();
-    d_->lastSummary.clear();
-    d_->tries.clear();
-    d_->details.clear();
-    d_->cancelled = false;
-    d_->connectionFailed = false;
+    d_->forgetLastRun();
     const ReceiveLock lock(d_->workFolder);
     d_->show(QStringLiteral("Vendedor: ") + code);
     const QStringList names = d_->startRun(code);
@@ -645,12 +650,7 @@ int ReceiveRun::run(const QString& code) {
 }
 
 int ReceiveRun::runAll() {
-    d_->results.clear();
-    d_->lastSummary.clear();
-    d_->tries.clear();
-    d_->details.clear();
-    d_->cancelled = false;
-    d_->connectionFailed = false;
+    d_->forgetLastRun();
     const ReceiveLock lock(d_->workFolder);
     const QStringList names = d_->startRun(QStringLiteral("todos"));
     QStringList codes;
