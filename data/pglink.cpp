@@ -353,6 +353,31 @@ PgLink::BulkTable* PgLink::openBulk(const QString& table, const QStringList& col
     return bulk_.back().get();
 }
 
+PgLink::BulkTable* PgLink::openBulkUpdate(const QString& table, const QStringList& columns,
+                                          const QString& key, const QString& label) {
+    // The session table, the COPY and the one-row statement as for inserts,
+    // with the key as the last column; only the statements that reach the
+    // real table are updates.
+    BulkTable* bulk = openBulk(table, columns + QStringList{key}, label);
+    const QString name = QString::fromStdString(bulk->name);
+    QStringList assigned, marks;
+    for (int i = 0; i < int(columns.size()); ++i) {
+        assigned << QStringLiteral("%1 = s.%1").arg(columns[i]);
+        marks << QStringLiteral("%1 = $%2").arg(columns[i]).arg(i + 1);
+    }
+    // The last row added for a key wins, as the one-row updates in their order would leave it.
+    bulk->move = QStringLiteral(
+                     "UPDATE %1 AS t SET %2 FROM (SELECT DISTINCT ON (%3) * FROM %4 ORDER BY %3, rp_ordem "
+                     "DESC) AS s WHERE t.%3 = s.%3")
+                     .arg(table, assigned.join(QStringLiteral(", ")), key, name)
+                     .toStdString();
+    bulk->insertOne = QStringLiteral("UPDATE %1 SET %2 WHERE %3 = $%4")
+                          .arg(table, marks.join(QStringLiteral(", ")), key)
+                          .arg(columns.size() + 1)
+                          .toStdString();
+    return bulk;
+}
+
 void PgLink::releaseBulk(BulkTable* table) {
     table->released = true;
     if (table->data.empty())

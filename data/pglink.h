@@ -79,6 +79,13 @@ public:
     struct BulkTable;
     // table and columns as SQL spells them; label: what an error names.
     BulkTable* openBulk(const QString& table, const QStringList& columns, const QString& label);
+    // The same for changes to existing rows: each row is the new values of
+    // columns and, last, the row's key (its identity column), and its batch
+    // goes as one UPDATE … FROM the session table (a few rows: the prepared
+    // one-row UPDATE, all in one pipeline). A key given twice in a batch
+    // takes the values added last.
+    BulkTable* openBulkUpdate(const QString& table, const QStringList& columns, const QString& key,
+                              const QString& label);
     // The writer is done: its table is dropped from the list once its rows are sent.
     void releaseBulk(BulkTable* table);
     // One row: each column's value as text (UTF-8) or bytes, or null.
