@@ -301,17 +301,48 @@ void PgLink::exec(const QString& sql) {
 }
 
 QVector<QStringList> PgLink::rows(const QString& sql, const QStringList& params, int columns) {
-    PgStatement s(*this, sql);
-    for (int i = 0; i < params.size(); ++i) {
-        const QByteArray v = params[i].toUtf8();
-        s.bindUtf8(i, v.constData(), size_t(v.size()));
+    // Asked once (the catalogue, at a table's first open): one round trip
+    // with its parameters, rather than a statement prepared, run and
+    // deallocated for it.
+    lastState_.clear();
+    reconnectIfLost();
+    flush();
+    int count = 0;
+    const QByteArray text = numberedParameters(sql, &count).toUtf8();
+    std::vector<QByteArray> values;
+    for (const QString& p : params) values.push_back(p.toUtf8());
+    std::vector<const char*> pointers;
+    for (const QByteArray& v : values) pointers.push_back(v.constData());
+    const auto ask = [&] {
+        const Waiting waiting(*this);
+        PGresult* r = PQexecParams(conn_, text.constData(), int(pointers.size()), nullptr, pointers.data(),
+                                   nullptr, nullptr, 0);
+        countRoundTrip();
+        return r;
+    };
+    PGresult* r = ask();
+    // Nothing was done on a connection found dropped outside a transaction: asked again on a new one.
+    if (PQresultStatus(r) == PGRES_FATAL_ERROR && !transaction_ && PQstatus(conn_) == CONNECTION_BAD) {
+        PQclear(r);
+        reconnectIfLost();
+        r = ask();
+    }
+    if (PQresultStatus(r) != PGRES_TUPLES_OK) {
+        const QString why = errorText(r);
+        lastState_ = sqlState(r);
+        PQclear(r);
+        throw DatabaseError(why);
     }
     QVector<QStringList> rows;
-    for (bool more = s.step(); more; more = s.step()) {
+    const int n = PQntuples(r);
+    for (int i = 0; i < n; ++i) {
         QStringList row;
-        for (int c = 0; c < columns; ++c) row << s.column(c).toString();
+        for (int c = 0; c < columns; ++c)
+            row << (PQgetisnull(r, i, c) ? QString()
+                                         : QString::fromUtf8(PQgetvalue(r, i, c), PQgetlength(r, i, c)));
         rows << row;
     }
+    PQclear(r);
     return rows;
 }
 
@@ -714,7 +745,8 @@ void PgStatement::prepare() {
 
 PgStatement::~PgStatement() {
     if (result_) PQclear(result_);
-    if (link_.handle() && PQstatus(link_.handle()) == CONNECTION_OK && generation_ == link_.generation()) {
+    if (link_.handle() && !link_.closing() && PQstatus(link_.handle()) == CONNECTION_OK &&
+        generation_ == link_.generation()) {
         // Not while a COPY or a failed transaction is pending: the name is simply left to the session.
         if (PQtransactionStatus(link_.handle()) == PQTRANS_IDLE) {
             const std::string sql = "DEALLOCATE " + name_;

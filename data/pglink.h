@@ -56,6 +56,10 @@ public:
     QString text(const QString& sql, const QStringList& params);
 
     QString nextStatementName();
+    // The session is ending: the statements prepared on it end with it,
+    // without a DEALLOCATE (a round trip) each.
+    void setClosing() { closing_ = true; }
+    bool closing() const { return closing_; }
 
     // The exchanges with the server this link has waited for (a statement,
     // a preparation, a COPY's start and its end): across a network each
@@ -143,6 +147,7 @@ private:
     int serial_ = 0;
     QString lastState_;
     bool transaction_ = false;
+    bool closing_ = false;
     int generation_ = 0;
     qint64 roundTrips_ = 0;
     int lockWaitMs_ = 0;
