@@ -1,5 +1,6 @@
 #include "import/clientpass.h"
 
+#include <algorithm>
 #include <optional>
 
 #include "data/databases.h"
@@ -17,6 +18,11 @@ namespace rp {
 
 namespace {
 const QString kCodigo = QStringLiteral("CODIGO");
+int batchRecords = 500;
+}  // namespace
+
+void ClientPass::setBatchRecords(int records) {
+    batchRecords = std::max(1, records);
 }
 
 ClientPass::ClientPass(Tabelas& tabelas, TransactionSet& writes) : t_(tabelas), writes_(writes) {}
@@ -34,7 +40,7 @@ const QStringList& ClientPass::copiedColumns() {
 void ClientPass::apply(const QString& body, const QString& vendedor, int line) {
     vendedor_ = vendedor;
     batch_.push_back(Record{body, line});
-    if (int(batch_.size()) >= kBatch) writeBatch();
+    if (int(batch_.size()) >= batchRecords) writeBatch();
 }
 
 void ClientPass::writeBatch() {

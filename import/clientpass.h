@@ -46,8 +46,9 @@ public:
 
     // Records written into a batch before the back office is asked about
     // their codes and given their rows: a few statements a batch on a
-    // server, and the records' texts held meanwhile.
-    static constexpr int kBatch = 500;
+    // server, and the records' texts held meanwhile. 500; less in tests,
+    // so that a few records cross batches.
+    static void setBatchRecords(int records);
 
     // One line per company whose client table could not take this pass's
     // clients (a folder that exists only on another machine, a locked
