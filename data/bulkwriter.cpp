@@ -38,6 +38,23 @@ BulkWriter::BulkWriter(Connection& connection, const QString& table, const QStri
     insert_->reset();
 }
 
+BulkWriter::BulkWriter(Connection& connection, const QString& table, const QStringList& columns,
+                       const ByKey& key, const QString& label)
+    : connection_(connection), label_(label.isEmpty() ? table : label), columns_(int(columns.size()) + 1) {
+    if (PgLink* link = connection.pg()) {
+        pg_ = std::make_unique<PgRows>();
+        pg_->link = link;
+        pg_->table = link->openBulkUpdate(table, columns, key.column, label_);
+        pg_->values.resize(size_t(columns_));
+        pg_->null.assign(size_t(columns_), 1);
+        pg_->binary.assign(size_t(columns_), 0);
+        return;
+    }
+    insert_ = &connection.cached(QStringLiteral("UPDATE %1 SET %2 = ? WHERE %3 = ?")
+                                     .arg(table, columns.join(QStringLiteral(" = ?, ")), key.column));
+    insert_->reset();
+}
+
 BulkWriter::~BulkWriter() {
     if (pg_) {
         // Rows still waiting stay with the connection: its next statement or

@@ -31,6 +31,14 @@ public:
     // label: what an error names (a table file). Throws DatabaseError.
     BulkWriter(Connection& connection, const QString& table, const QStringList& columns,
                const QString& label);
+    // Changes to existing rows, in bulk the same way: each row binds the new
+    // values of columns and then, as its last column, the key (the row's
+    // identity) of the row it changes. Triggers and rules see plain updates.
+    struct ByKey {
+        QString column;  // as SQL spells it
+    };
+    BulkWriter(Connection& connection, const QString& table, const QStringList& columns, const ByKey& key,
+               const QString& label);
     ~BulkWriter();
     BulkWriter(const BulkWriter&) = delete;
     BulkWriter& operator=(const BulkWriter&) = delete;
@@ -56,7 +64,7 @@ private:
     Connection& connection_;
     QString label_;
     int columns_ = 0;
-    Statement* insert_ = nullptr;  // SQLite: the connection's prepared insert
+    Statement* insert_ = nullptr;  // SQLite: the connection's prepared insert (or update)
     struct PgRows;
     std::unique_ptr<PgRows> pg_;  // PostgreSQL: the row being bound and the link's table
 };

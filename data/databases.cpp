@@ -80,6 +80,7 @@ Connection::Connection(const QString& filePath, const QString& connectionName)
 }
 
 Connection::~Connection() {
+    if (pg_) pg_->setClosing();
     statements_.clear();  // finalized before the handle closes
     if (pg_) return;
     {

@@ -27,6 +27,7 @@ KeyedLookup::KeyedLookup(Connection& connection, const TableDecl& decl, const QS
         columns_ << sql.column(i);
     }
     order_ = sql.orderBy();
+    rowIdColumn_ = sql.rowId();
 }
 
 void KeyedLookup::load(const QStringList& codes) {
@@ -57,7 +58,9 @@ void KeyedLookup::ask(const QStringList& asked) {
     // run (its first row in the table's order), told apart by its position:
     // the database compares the code, never this program.
     QStringList branches;
-    const QString columns = columns_.isEmpty() ? QString() : QStringLiteral(", ") + columns_.join(u", ");
+    const QStringList read = rowIds_ ? QStringList{rowIdColumn_} + columns_ : columns_;
+    const QString columns = read.isEmpty() ? QString() : QStringLiteral(", ") + read.join(u", ");
+    const int first = rowIds_ ? 2 : 1;  // the first value's column
     for (int i = 0; i < codes.size(); ++i)
         branches << QStringLiteral(
                         "SELECT * FROM (SELECT %1 AS rp_n%2 FROM %3 WHERE %4 = ?%5 LIMIT 1) AS rp_k%1")
@@ -73,13 +76,19 @@ void KeyedLookup::ask(const QStringList& asked) {
         Found& f = found_[codes[int(n)]];
         if (f.found) return;  // a repeated code: the same row again
         f.found = true;
+        if (rowIds_) f.rowid = row.columnInt64(1);
         for (int c = 0; c < fields_.size(); ++c)
-            f.values << fieldcodec::fromStored(decl_.fields[fields_[c]].kind, row.column(c + 1));
+            f.values << fieldcodec::fromStored(decl_.fields[fields_[c]].kind, row.column(c + first));
     });
 }
 
 bool KeyedLookup::batches() const {
     return connection_.isPostgres();
+}
+
+qint64 KeyedLookup::rowId(const QString& code) const {
+    const auto it = found_.constFind(code);
+    return it != found_.cend() && it->found ? it->rowid : -1;
 }
 
 bool KeyedLookup::knows(const QString& code) const {

@@ -36,6 +36,11 @@ public:
     // values as a cursor reads them), or null when there is none.
     const QVector<QVariant>* values(const QString& code) const;
     bool asked(const QString& code) const { return found_.contains(code); }
+    // The row found is also told by its identity, for a run that then
+    // changes it (asked before the first load()).
+    void readRowIds() { rowIds_ = true; }
+    // The identity of the row found, after load() with readRowIds(); -1 when there is none.
+    qint64 rowId(const QString& code) const;
     // Drops what was learnt, so that memory stays what one batch needs.
     void forget() { found_.clear(); }
     // The same once more than `entries` codes are known: a cache as large
@@ -51,11 +56,13 @@ private:
 
     Connection& connection_;
     const TableDecl& decl_;
-    QString table_, key_, order_;
+    QString table_, key_, order_, rowIdColumn_;
+    bool rowIds_ = false;
     QStringList columns_;
     QVector<int> fields_;
     struct Found {
         bool found = false;
+        qint64 rowid = -1;
         QVector<QVariant> values;
     };
     QHash<QString, Found> found_;

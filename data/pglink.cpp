@@ -301,17 +301,48 @@ void PgLink::exec(const QString& sql) {
 }
 
 QVector<QStringList> PgLink::rows(const QString& sql, const QStringList& params, int columns) {
-    PgStatement s(*this, sql);
-    for (int i = 0; i < params.size(); ++i) {
-        const QByteArray v = params[i].toUtf8();
-        s.bindUtf8(i, v.constData(), size_t(v.size()));
+    // Asked once (the catalogue, at a table's first open): one round trip
+    // with its parameters, rather than a statement prepared, run and
+    // deallocated for it.
+    lastState_.clear();
+    reconnectIfLost();
+    flush();
+    int count = 0;
+    const QByteArray text = numberedParameters(sql, &count).toUtf8();
+    std::vector<QByteArray> values;
+    for (const QString& p : params) values.push_back(p.toUtf8());
+    std::vector<const char*> pointers;
+    for (const QByteArray& v : values) pointers.push_back(v.constData());
+    const auto ask = [&] {
+        const Waiting waiting(*this);
+        PGresult* r = PQexecParams(conn_, text.constData(), int(pointers.size()), nullptr, pointers.data(),
+                                   nullptr, nullptr, 0);
+        countRoundTrip();
+        return r;
+    };
+    PGresult* r = ask();
+    // Nothing was done on a connection found dropped outside a transaction: asked again on a new one.
+    if (PQresultStatus(r) == PGRES_FATAL_ERROR && !transaction_ && PQstatus(conn_) == CONNECTION_BAD) {
+        PQclear(r);
+        reconnectIfLost();
+        r = ask();
+    }
+    if (PQresultStatus(r) != PGRES_TUPLES_OK) {
+        const QString why = errorText(r);
+        lastState_ = sqlState(r);
+        PQclear(r);
+        throw DatabaseError(why);
     }
     QVector<QStringList> rows;
-    for (bool more = s.step(); more; more = s.step()) {
+    const int n = PQntuples(r);
+    for (int i = 0; i < n; ++i) {
         QStringList row;
-        for (int c = 0; c < columns; ++c) row << s.column(c).toString();
+        for (int c = 0; c < columns; ++c)
+            row << (PQgetisnull(r, i, c) ? QString()
+                                         : QString::fromUtf8(PQgetvalue(r, i, c), PQgetlength(r, i, c)));
         rows << row;
     }
+    PQclear(r);
     return rows;
 }
 
@@ -351,6 +382,31 @@ PgLink::BulkTable* PgLink::openBulk(const QString& table, const QStringList& col
     bulk->label = label.isEmpty() ? table : label;
     bulk_.push_back(std::move(bulk));
     return bulk_.back().get();
+}
+
+PgLink::BulkTable* PgLink::openBulkUpdate(const QString& table, const QStringList& columns,
+                                          const QString& key, const QString& label) {
+    // The session table, the COPY and the one-row statement as for inserts,
+    // with the key as the last column; only the statements that reach the
+    // real table are updates.
+    BulkTable* bulk = openBulk(table, columns + QStringList{key}, label);
+    const QString name = QString::fromStdString(bulk->name);
+    QStringList assigned, marks;
+    for (int i = 0; i < int(columns.size()); ++i) {
+        assigned << QStringLiteral("%1 = s.%1").arg(columns[i]);
+        marks << QStringLiteral("%1 = $%2").arg(columns[i]).arg(i + 1);
+    }
+    // The last row added for a key wins, as the one-row updates in their order would leave it.
+    bulk->move = QStringLiteral(
+                     "UPDATE %1 AS t SET %2 FROM (SELECT DISTINCT ON (%3) * FROM %4 ORDER BY %3, rp_ordem "
+                     "DESC) AS s WHERE t.%3 = s.%3")
+                     .arg(table, assigned.join(QStringLiteral(", ")), key, name)
+                     .toStdString();
+    bulk->insertOne = QStringLiteral("UPDATE %1 SET %2 WHERE %3 = $%4")
+                          .arg(table, marks.join(QStringLiteral(", ")), key)
+                          .arg(columns.size() + 1)
+                          .toStdString();
+    return bulk;
 }
 
 void PgLink::releaseBulk(BulkTable* table) {
@@ -689,7 +745,8 @@ void PgStatement::prepare() {
 
 PgStatement::~PgStatement() {
     if (result_) PQclear(result_);
-    if (link_.handle() && PQstatus(link_.handle()) == CONNECTION_OK && generation_ == link_.generation()) {
+    if (link_.handle() && !link_.closing() && PQstatus(link_.handle()) == CONNECTION_OK &&
+        generation_ == link_.generation()) {
         // Not while a COPY or a failed transaction is pending: the name is simply left to the session.
         if (PQtransactionStatus(link_.handle()) == PQTRANS_IDLE) {
             const std::string sql = "DEALLOCATE " + name_;

@@ -56,6 +56,10 @@ public:
     QString text(const QString& sql, const QStringList& params);
 
     QString nextStatementName();
+    // The session is ending: the statements prepared on it end with it,
+    // without a DEALLOCATE (a round trip) each.
+    void setClosing() { closing_ = true; }
+    bool closing() const { return closing_; }
 
     // The exchanges with the server this link has waited for (a statement,
     // a preparation, a COPY's start and its end): across a network each
@@ -79,6 +83,13 @@ public:
     struct BulkTable;
     // table and columns as SQL spells them; label: what an error names.
     BulkTable* openBulk(const QString& table, const QStringList& columns, const QString& label);
+    // The same for changes to existing rows: each row is the new values of
+    // columns and, last, the row's key (its identity column), and its batch
+    // goes as one UPDATE … FROM the session table (a few rows: the prepared
+    // one-row UPDATE, all in one pipeline). A key given twice in a batch
+    // takes the values added last.
+    BulkTable* openBulkUpdate(const QString& table, const QStringList& columns, const QString& key,
+                              const QString& label);
     // The writer is done: its table is dropped from the list once its rows are sent.
     void releaseBulk(BulkTable* table);
     // One row: each column's value as text (UTF-8) or bytes, or null.
@@ -136,6 +147,7 @@ private:
     int serial_ = 0;
     QString lastState_;
     bool transaction_ = false;
+    bool closing_ = false;
     int generation_ = 0;
     qint64 roundTrips_ = 0;
     int lockWaitMs_ = 0;

@@ -103,10 +103,35 @@ void TableWriter::add() {
     bulk_->add();
 }
 
+void TableWriter::openBulkUpdate(const QVector<int>& fields) {
+    bulkUpdateKey_.assign(size_t(decl_.fields.size()), '0');
+    for (const int f : fields) bulkUpdateKey_[size_t(f)] = '1';
+    QStringList columns;
+    for (size_t i = 0; i < bulkUpdateKey_.size(); ++i)
+        if (bulkUpdateKey_[i] == '1') columns << sql_->column(int(i));
+    bulkUpdate_ = std::make_unique<BulkWriter>(connection_, sql_->table(), columns,
+                                               BulkWriter::ByKey{sql_->rowId()}, decl_.tableFile);
+}
+
+void TableWriter::addUpdate(qint64 rowid) {
+    if (!bulkUpdate_ || key_ != bulkUpdateKey_)
+        throw DatabaseError(QStringLiteral("%1: alteração em bloco com outros campos que os declarados")
+                                .arg(decl_.tableFile));
+    bulkUpdate_->bindInt64(bindSet(*bulkUpdate_), rowid);
+    bulkUpdate_->add();
+}
+
+void TableWriter::flushBulk() {
+    if (bulk_)
+        bulk_->finish();
+    else if (bulkUpdate_)
+        bulkUpdate_->finish();
+}
+
 void TableWriter::finishBulk() {
-    if (!bulk_) return;
-    std::unique_ptr<BulkWriter> bulk = std::move(bulk_);
-    bulk->finish();
+    std::unique_ptr<BulkWriter> bulk = std::move(bulk_), update = std::move(bulkUpdate_);
+    if (bulk) bulk->finish();
+    if (update) update->finish();
 }
 
 qint64 TableWriter::insert() {

@@ -63,7 +63,16 @@ public:
     // Stores the fields set, which must be the bulk's, as a new row (or the
     // row waits to go with others); the next row starts empty.
     void add();
-    // Sends what waits and closes the bulk.
+    // Changes in bulk to rows whose identity the run knows, each setting
+    // exactly these fields: an update a row, sent as BulkWriter sends rows.
+    void openBulkUpdate(const QVector<int>& fields);
+    // Stores the fields set, which must be the bulk update's, into an existing
+    // row (or the change waits to go with others); the next row starts empty.
+    void addUpdate(qint64 rowid);
+    // Sends every row waiting on the connection now, the bulks staying open:
+    // an error of the rows sent is then this call's, not a later statement's.
+    void flushBulk();
+    // Sends what waits and closes the bulk (and the bulk update).
     void finishBulk();
     // Stores the fields set into an existing row; the next row starts empty.
     void update(qint64 rowid);
@@ -98,6 +107,8 @@ private:
     std::unique_ptr<BulkWriter> bulk_;
     std::vector<int> width_;  // the server column's width in characters, 0 for none
     std::string bulkKey_;     // the fields the bulk writes, as key_
+    std::unique_ptr<BulkWriter> bulkUpdate_;
+    std::string bulkUpdateKey_;  // the fields the bulk update writes
 };
 
 }  // namespace rp

@@ -1,10 +1,13 @@
 #include "import/clientpass.h"
 
+#include <algorithm>
 #include <optional>
 
 #include "data/databases.h"
 #include "data/declarations.h"
 #include "data/errors.h"
+#include "data/fieldcodec.h"
+#include "data/keyedlookup.h"
 #include "data/statement.h"
 #include "data/tabelas.h"
 #include "data/tablewriter.h"
@@ -15,6 +18,11 @@ namespace rp {
 
 namespace {
 const QString kCodigo = QStringLiteral("CODIGO");
+int batchRecords = 500;
+}  // namespace
+
+void ClientPass::setBatchRecords(int records) {
+    batchRecords = std::max(1, records);
 }
 
 ClientPass::ClientPass(Tabelas& tabelas, TransactionSet& writes) : t_(tabelas), writes_(writes) {}
@@ -29,33 +37,123 @@ const QStringList& ClientPass::copiedColumns() {
     return columns;
 }
 
-int ClientPass::apply(const QString& body, const QString& vendedor) {
-    Cursor& clientes = t_.Clientes;
-    const QString codigo = RecordLayout::take(body, RecordLayout::kKeyPosition, RecordLayout::kKeyLength);
+void ClientPass::apply(const QString& body, const QString& vendedor, int line) {
+    vendedor_ = vendedor;
+    batch_.push_back(Record{body, line});
+    if (int(batch_.size()) >= batchRecords) writeBatch();
+}
+
+void ClientPass::writeBatch() {
+    if (batch_.empty()) return;
+    const Cursor& clientes = t_.Clientes;
+    const TableDecl& decl = clientes.decl();
+    Connection& c = clientes.connection();
+    const int lastLine = batch_.back().line;
+    if (lineOf_) lineOf_(batch_.front().line);
     // Every client of the run in the run's transaction, with the table's
     // write lock: committed with the others before the staging, or undone
-    // with them. The look-up is inside it, so no other machine adds the same
-    // client meanwhile.
-    writes_.join(clientes.connection(), clientes.connection().storedTableName(clientes.decl().tableName()));
-    if (clientes.locate(kCodigo, codigo)) {
-        clientes.edit();
-    } else {
-        clientes.append();
-        clientes.setText(kCodigo, codigo);
-        clientes.setText(QStringLiteral("VENDEDOR"), vendedor);
-        clientes.setText(QStringLiteral("PRACA"), QStringLiteral("000001"));
-        clientes.setText(QStringLiteral("TIPO_ATIV"), QStringLiteral("000001"));
-        clientes.setText(QStringLiteral("ATIVO"), QStringLiteral("Ativo"));  // the column keeps "A"
+    // with them. The look-ups are inside it, so no other machine adds the
+    // same client meanwhile.
+    writes_.join(c, c.storedTableName(decl.tableName()));
+    if (!known_) {
+        // Every column a copy takes: those a record writes are among them.
+        known_ = std::make_unique<KeyedLookup>(c, decl, clientes.databaseName(), kCodigo, copiedColumns());
+        known_->readRowIds();
     }
-    // The flag only picks which document pair gets positions 327-366; the
-    // other pair keeps what an existing client had.
-    const bool company = RecordLayout::isCompany(body);
-    for (const LayoutField& f : RecordLayout::cliente()) {
-        const QString& column = (company || f.personColumn.isEmpty()) ? f.column : f.personColumn;
-        clientes.setText(column, RecordLayout::take(body, f));
+    QStringList codes;
+    for (const Record& r : batch_)
+        codes << RecordLayout::take(r.body, RecordLayout::kKeyPosition, RecordLayout::kKeyLength);
+    known_->forget();
+    known_->load(codes);
+
+    // Each client of the batch as the records leave it, one record after
+    // another, in memory: its row (declared order), the columns written and
+    // the texts each record's copy takes.
+    QVector<int> copied;
+    for (const QString& column : copiedColumns()) copied << decl.fieldIndex(column);
+    struct Client {
+        qint64 rowid = -1;  // -1: new
+        int line = -1;      // of its last record
+        std::vector<QVariant> values;
+        std::string written;
+    };
+    QHash<QString, int> byCode;
+    std::vector<Client> clients;
+    std::vector<QStringList> texts;
+    const auto set = [&](Client& client, const QString& column, const QString& text) {
+        const int i = decl.fieldIndex(column);
+        client.values[size_t(i)] = fieldcodec::fromText(decl.fields[i], text);
+        client.written[size_t(i)] = '1';
+    };
+    for (int r = 0; r < int(batch_.size()); ++r) {
+        const QString& body = batch_[size_t(r)].body;
+        const QString& codigo = codes[r];
+        auto it = byCode.constFind(codigo);
+        if (it == byCode.cend()) {
+            Client client;
+            client.values.resize(size_t(decl.fields.size()));
+            client.written.assign(size_t(decl.fields.size()), '0');
+            if (const QVector<QVariant>* row = known_->values(codigo)) {
+                client.rowid = known_->rowId(codigo);
+                for (int k = 0; k < copied.size(); ++k) client.values[size_t(copied[k])] = row->at(k);
+            } else {
+                set(client, kCodigo, codigo);
+                set(client, QStringLiteral("VENDEDOR"), vendedor_);
+                set(client, QStringLiteral("PRACA"), QStringLiteral("000001"));
+                set(client, QStringLiteral("TIPO_ATIV"), QStringLiteral("000001"));
+                set(client, QStringLiteral("ATIVO"), QStringLiteral("Ativo"));  // the column keeps "A"
+            }
+            it = byCode.insert(codigo, int(clients.size()));
+            clients.push_back(std::move(client));
+        }
+        Client& client = clients[size_t(*it)];
+        client.line = batch_[size_t(r)].line;
+        // The flag only picks which document pair gets positions 327-366; the
+        // other pair keeps what an existing client had.
+        const bool company = RecordLayout::isCompany(body);
+        for (const LayoutField& f : RecordLayout::cliente())
+            set(client, (company || f.personColumn.isEmpty()) ? f.column : f.personColumn,
+                RecordLayout::take(body, f));
+        QStringList copy;
+        for (const int i : copied) copy << fieldcodec::toText(decl.fields[i], client.values[size_t(i)]);
+        texts.push_back(std::move(copy));
     }
-    clientes.post();
-    return replicate();
+
+    // Each client's row once, as its last record left it: the new ones in
+    // bulk, the changed ones by their identity, each through the writer of
+    // the columns it writes.
+    TableWriter* any = nullptr;
+    for (int k = 0; k < int(clients.size()); ++k) {
+        const Client& client = clients[size_t(k)];
+        const bool isNew = client.rowid < 0;
+        if (lineOf_) lineOf_(client.line);
+        std::unique_ptr<TableWriter>& w = (isNew ? added_ : changed_)[client.written];
+        if (!w) {
+            w = std::make_unique<TableWriter>(c, decl, clientes.databaseName());
+            QVector<int> fields;
+            for (int i = 0; i < int(client.written.size()); ++i)
+                if (client.written[size_t(i)] == '1') fields << i;
+            if (isNew)
+                w->openBulk(fields);
+            else
+                w->openBulkUpdate(fields);
+        }
+        for (int i = 0; i < int(client.written.size()); ++i)
+            if (client.written[size_t(i)] == '1')
+                w->setText(i, fieldcodec::toText(decl.fields[i], client.values[size_t(i)]));
+        if (isNew)
+            w->add();
+        else
+            w->addUpdate(client.rowid);
+        any = w.get();
+    }
+    // Sent now, so that a refusal is the back office's and fails the run
+    // rather than a company copy that follows on the same connection.
+    if (lineOf_) lineOf_(lastLine);
+    if (any) any->flushBulk();
+
+    for (int r = 0; r < int(batch_.size()); ++r) copies_ += replicate(codes[r], texts[size_t(r)]);
+    batch_.clear();
 }
 
 struct ClientPass::Company {
@@ -88,12 +186,10 @@ void ClientPass::readCompanies() {
     }
 }
 
-int ClientPass::replicate() {
+int ClientPass::replicate(const QString& codigo, const QStringList& texts) {
     int copies = 0;
     try {
         if (!companiesRead_) readCompanies();
-        const QString codigo = t_.Clientes.text(kCodigo);
-        QStringList texts;  // the client's row as text, read once for every company
         for (const std::unique_ptr<Company>& company : companies_) {
             lastCompany_ = company->directory;
             current_ = company.get();
@@ -151,7 +247,7 @@ QStringList ClientPass::warnings() const {
     return warnings_;
 }
 
-void ClientPass::copyInto(Company& company, const QString& codigo, QStringList& texts) {
+void ClientPass::copyInto(Company& company, const QString& codigo, const QStringList& texts) {
     TableWriter& empresa = *company.writer;
     company.locate->bind(0, codigo);
     const QVariant existing = company.locate->scalar();
@@ -160,8 +256,6 @@ void ClientPass::copyInto(Company& company, const QString& codigo, QStringList& 
         // New clients' copies go in bulk: every copied column and the code.
         empresa.openBulk(company.columns + QVector<int>{empresa.field(kCodigo)});
     }
-    if (texts.isEmpty())
-        for (const QString& column : copiedColumns()) texts << t_.Clientes.text(column);
     for (int i = 0; i < texts.size(); ++i) empresa.setText(company.columns[i], texts[i]);
     try {
         if (existing.isNull()) {
@@ -177,6 +271,11 @@ void ClientPass::copyInto(Company& company, const QString& codigo, QStringList& 
 }
 
 void ClientPass::finish() {
+    writeBatch();
+    for (auto* writers : {&added_, &changed_})
+        for (auto& [columns, writer] : *writers) writer->finishBulk();
+    // Written past the window's cursor: it reads the table again when next used.
+    if (known_) t_.Clientes.reloadLater();
     if (lastCompany_.isEmpty()) return;
     Cursor& empresa = t_.wwtbl_clientes;
     try {

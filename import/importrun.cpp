@@ -678,13 +678,17 @@ void ImportRun::remarksPass(const QString& name) {
 
 void ImportRun::clientPass(const QString& name, const QString& code) {
     ClientPass pass(tabelas_, *backOffice_);
+    // The records' rows are written a batch at a time: an error names the
+    // line of the batch's record being written.
+    pass.setLineOf([this](int line) { currentLine_ = line; });
     FileReport& fileReport = reports_.last();
     forEachRecord(RecordLayout::kCliente, QStringLiteral("Gravando os clientes de %1").arg(name),
                   [&](const QString& body) {
-                      fileReport.copies += pass.apply(body, code);
+                      pass.apply(body, code, currentLine_);
                       ++fileReport.clients;
                   });
     pass.finish();
+    fileReport.copies = pass.copies();
     for (const QString& warning : pass.warnings()) warn(warning);
 }
 

@@ -5,7 +5,9 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include "data/databases.h"
 #include "data/declarations.h"
+#include "data/statement.h"
 #include "data/tabelas.h"
 #include "fixtures/import/salesfixture.h"
 #include "import/clientpass.h"
@@ -246,6 +248,116 @@ TEST_P(ClientImportTest, NoReceivingCompanyOpensNoCompanyTable) {
     EXPECT_EQ(rows("RETAGUARDA", "000001"), 1);
     EXPECT_EQ(rows(e1, "000001"), 0);
     EXPECT_FALSE(inst.tabelas().wwtbl_clientes.active());
+}
+
+// The records of a file go to the back office a batch at a time (two here,
+// so that a client given twice falls within one batch and across two); the
+// rows they leave, in the back office and in every receiving company, are
+// the rows the same records leave written one at a time (each in a file of
+// its own): new and existing clients, the person's and the company's
+// documents, a client given twice or three times.
+TEST_P(ClientImportTest, ARecordsBatchLeavesTheRowsOneRecordAtATimeLeaves) {
+    const auto prepare = [](test::TestInstall& in) {
+        QStringList companies;
+        for (const char* dir : {"empresas/e1", "empresas/e2"}) {
+            companies << in.addCompany(dir);
+            in.exec("SELETOR",
+                    R"(INSERT INTO "Dados" ("DESCRICAO", "DIRETORIO1", "RECEBE") VALUES (?, ?, 'S'))",
+                    {QString::fromLatin1(dir), companies.last()});
+        }
+        for (const char* code : {"E00001", "E00002", "E00003"})
+            in.exec(
+                "RETAGUARDA",
+                R"(INSERT INTO "Acadclie" ("CODIGO", "NOME", "VENDEDOR", "CPF", "CI", "CGC", "INSCRICAO", )"
+                R"("DATA_FICHA", "TABELA") VALUES (?, 'Antigo', '000999', 'cpf', 'ci', 'cgc', 'ie', )"
+                R"('01/01/2020', 'T1'))",
+                {QString::fromLatin1(code)});
+        // The second company knows one of them already, with a column the copy leaves alone.
+        in.exec(companies[1],
+                R"(INSERT INTO "Acadclie" ("CODIGO", "NOME", "TABELA") VALUES ('E00002', 'x', 'T9'))");
+        return companies;
+    };
+    // Each record's documents its own, so that it shows which record's pair a row kept.
+    int n = 0;
+    const auto record = [&n](const char* code, const char* city, const char* flag) {
+        ++n;
+        return QString(cli(code, city, flag)
+                           .at(327, QStringLiteral("doc %1 %2").arg(code).arg(n).leftJustified(20))
+                           .at(347, QStringLiteral("ie %1").arg(n).leftJustified(20)));
+    };
+    const QStringList lines = {
+        record("N00001", "Canoas", "J"),
+        record("E00001", "Esteio", "F"),  // a batch
+        record("N00001", "Gravataí", "F"),
+        record("N00002", "Viamão", " "),  // new twice, across batches
+        record("E00002", "Guaíba", "J"),
+        record("E00002", "Alvorada", "F"),  // existing twice, one batch
+        record("N00003", "Sapucaia", "J"),
+        record("N00003", "Cachoeirinha", "J"),
+        record("E00001", "Triunfo", "J"),
+        record("N00001", "Eldorado", "J"),  // three times, the third late
+        record("E00003", "Charqueadas", "F"),
+    };
+    // Every row of the client table, by code, without the row identity each database gives.
+    const auto rowsOf = [](test::TestInstall& in, const QString& db) {
+        Connection& c = in.databases().connection(db);
+        const QString stored = c.storedTableName("Acadclie");
+        QStringList columns;
+        for (const QString& column : c.storedColumnNames(stored))
+            if (column.compare("RP_ID", Qt::CaseInsensitive) != 0) columns << '"' + column + '"';
+        QList<QVariantList> rows;
+        Statement q(
+            c, QStringLiteral(R"(SELECT %1 FROM "%2" ORDER BY "CODIGO")").arg(columns.join(','), stored));
+        q.forEachRow([&](const Statement& row) {
+            QVariantList values;
+            for (int i = 0; i < columns.size(); ++i) values << row.column(i);
+            rows << values;
+        });
+        return rows;
+    };
+    const auto runAll = [](test::TestInstall& in) {
+        ImportRun r(in.tabelas(), in.workFolder(), {});
+        EXPECT_TRUE(r.run("000123"));
+        int clients = 0, copies = 0;
+        for (const ImportRun::FileReport& f : r.files()) {
+            clients += f.clients;
+            copies += f.copies;
+        }
+        return std::pair{clients, copies};
+    };
+
+    const QStringList companies = prepare(inst);
+    file("VENDAS000123.txt", lines);
+    ClientPass::setBatchRecords(2);
+    const auto batched = runAll(inst);
+    ClientPass::setBatchRecords(500);
+
+    test::TestInstall single(GetParam());
+    const QStringList singleCompanies = prepare(single);
+    for (int i = 0; i < lines.size(); ++i)
+        test::writeSalesFile(
+            QDir(single.workFolder())
+                .filePath(QStringLiteral("VENDAS000123_%1.txt").arg(i, 2, 10, QLatin1Char('0'))),
+            {lines[i]});
+    const auto oneByOne = runAll(single);
+
+    EXPECT_EQ(batched, oneByOne);
+    EXPECT_EQ(batched, std::pair(11, 22));
+    const QList<QVariantList> backOffice = rowsOf(inst, "RETAGUARDA");
+    EXPECT_EQ(backOffice.size(), 6);
+    EXPECT_EQ(backOffice, rowsOf(single, "RETAGUARDA"));
+    for (int k = 0; k < companies.size(); ++k) {
+        EXPECT_EQ(rowsOf(inst, companies[k]).size(), 6) << k;
+        EXPECT_EQ(rowsOf(inst, companies[k]), rowsOf(single, singleCompanies[k])) << k;
+    }
+    // The later record on top of the earlier: the company pair of the first
+    // record of N00001 stays beside the person pair of the second.
+    EXPECT_EQ(column("RETAGUARDA", "N00001", "CIDADE").toString().trimmed(), "Eldorado");
+    EXPECT_EQ(column("RETAGUARDA", "N00001", "CPF").toString().trimmed(), "doc N00001 3");
+    EXPECT_EQ(column("RETAGUARDA", "N00001", "CGC").toString().trimmed(), "doc N00001 10");
+    EXPECT_EQ(column("RETAGUARDA", "E00001", "CPF").toString().trimmed(), "doc E00001 2");
+    EXPECT_EQ(column("RETAGUARDA", "E00003", "CGC").toString(), "cgc");
+    EXPECT_EQ(column(companies[1], "E00002", "TABELA"), "T9");
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, ClientImportTest,

@@ -1032,6 +1032,48 @@ TEST(ImportRunServerTest, TheLookUpsRoundTripsGrowWithBatchesNotWithOrders) {
     }
 }
 
+// On a server the client registrations are looked up and written a batch
+// at a time: twenty times the records (half of them clients the back office
+// has already, person's and company's records mixed) cost a few round trips
+// more than the few, nowhere near one a client, and every client is stored.
+TEST(ImportRunServerTest, TheClientRegistrationsRoundTripsGrowWithBatchesNotWithClients) {
+    test::TestInstall inst{Backend::Postgres};
+    Tabelas& t = inst.tabelas();
+    PgLink* link = t.Clientes.connection().pg();
+    ASSERT_NE(link, nullptr);
+    const auto code = [](int i) { return QStringLiteral("C%1").arg(i, 5, 10, QLatin1Char('0')); };
+    const auto importClients = [&](int first, int count) {
+        QStringList lines;
+        for (int i = first; i < first + count; ++i) {
+            if (i % 2)
+                inst.exec("RETAGUARDA",
+                          "INSERT INTO \"Acadclie\" (\"CODIGO\", \"CIDADE\") VALUES (?, 'Antiga')",
+                          {code(i)});
+            lines << cli(code(i), QStringLiteral("Cidade %1").arg(i), i % 3 ? "J" : "F");
+        }
+        test::writeSalesFile(QDir(inst.workFolder()).filePath("VENDAS000123.txt"), lines);
+        const qint64 before = link->roundTrips();
+        ImportRun r(t, inst.workFolder(), {});
+        r.setDiscard(true);
+        EXPECT_TRUE(r.run("000123"));
+        return link->roundTrips() - before;
+    };
+    const qint64 few = importClients(0, 20);
+    const qint64 many = importClients(1000, 400);
+    EXPECT_LE(many, few + 10) << few << " round trips for 20 clients";
+    EXPECT_EQ(inst.scalar("RETAGUARDA", "SELECT COUNT(*) FROM \"Acadclie\"").toInt(), 420);
+    for (int i : {0, 1, 1000, 1001, 1399}) {
+        EXPECT_EQ(
+            inst.scalar("RETAGUARDA", "SELECT \"CIDADE\" FROM \"Acadclie\" WHERE \"CODIGO\" = ?", {code(i)})
+                .toString()
+                .trimmed(),
+            QStringLiteral("Cidade %1").arg(i));
+        EXPECT_EQ(inst.scalar("RETAGUARDA", "SELECT \"VENDEDOR\" FROM \"Acadclie\" WHERE \"CODIGO\" = ?",
+                              {code(i)}),
+                  i % 2 ? QVariant() : QVariant("000123"));
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Backends, ImportRunTest, ::testing::Values(Backend::Sqlite, Backend::Postgres),
                          [](const auto& info) { return std::string(test::backendName(info.param)); });
 
