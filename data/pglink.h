@@ -127,6 +127,7 @@ private:
     // naming labels[i] when the i-th statement fails.
     void run(const std::string& sql, const QStringList& labels = {});
     void copyIn(const BulkTable& table, const std::string& data);
+    bool copiesDirectly(const QString& table);
     struct Insert;
     Insert insertOf(BulkTable& table, const std::string& data, size_t rows);
     void sendInserts(const std::vector<Insert>& inserts);
