@@ -662,7 +662,10 @@ void PgLink::flush() {
         std::vector<Insert> few;
         for (const Part& part : batch) {
             BulkTable& table = *part.table;
-            if (part.data.size() <= kFewRowsBytes && part.rows * size_t(table.columns) <= kMaxParameters) {
+            // (A tenth of the batch when batches are made small, so that a
+            // test's small batches take every way there is.)
+            const size_t fewBytes = std::min(kFewRowsBytes, batchBytes / 10);
+            if (part.data.size() <= fewBytes && part.rows * size_t(table.columns) <= kMaxParameters) {
                 few.push_back(insertOf(table, part.data, part.rows));
                 continue;
             }
