@@ -16,15 +16,14 @@ class Statement;
 // Many rows of one table and a fixed list of its columns, for a run that
 // writes thousands of them and reads none back before its next statement.
 // On SQLite each row is one step of a prepared insert. On PostgreSQL the rows
-// wait in the connection and go together: COPY into a session table, then a
-// plain INSERT … SELECT into the table, so its triggers and rules fire as
-// for any insert. They are sent before the connection's next statement of
-// any kind, at the commit, at finish() and every few megabytes; the tables
-// go in the order their writers were opened, so a run that opens its writers
-// in the order it writes a record's rows (the items, then the order, then its
-// journal row) has every row of an earlier table on the server before a
-// later table's row written after it. An error may then come from a later
-// statement or the commit; it names the writer's label either way.
+// wait in the connection and go together by COPY, whose row triggers and
+// checks fire as for any insert; into a table with a rule on insert, which
+// COPY skips, through a session table and a plain INSERT … SELECT. They are sent before the connection's next
+// statement of any kind, at the commit, at finish() and every few megabytes; the tables go in the order their
+// writers were opened, so a run that opens its writers in the order it writes a record's rows (the items,
+// then the order, then its journal row) has every row of an earlier table on the server before a later
+// table's row written after it. An error may then come from a later statement or the commit; it names the
+// writer's label either way.
 class BulkWriter {
 public:
     // table and columns as SQL spells them (quoted where they need it);

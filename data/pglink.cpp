@@ -87,7 +87,7 @@ void appendCopyValue(std::string& out, const std::string& value, bool binary) {
 }  // namespace
 
 struct PgLink::BulkTable {
-    std::string copySql;  // COPY into the session table
+    std::string copySql;  // COPY into the session table, or straight into the table
     std::string move;     // INSERT … SELECT from it into the real table, in the order added
     std::string create;   // the session table, made on first use in a session
     std::string name;     // the session table's name
@@ -100,6 +100,10 @@ struct PgLink::BulkTable {
     size_t rows = 0;
     int created = -1;  // the generation the session table was made in
     bool released = false;
+    // No rule on the table: COPY goes straight into it. Its row triggers and
+    // checks fire for COPY as for an insert, and the batches keep the order
+    // of the tables as they do through a session table, at half the work.
+    bool direct = false;
 };
 
 namespace pglocation {
@@ -356,28 +360,38 @@ QString PgLink::nextStatementName() {
 }
 
 PgLink::BulkTable* PgLink::openBulk(const QString& table, const QStringList& columns, const QString& label) {
+    return openBulkTable(table, columns, label, copiesDirectly(table));
+}
+
+PgLink::BulkTable* PgLink::openBulkTable(const QString& table, const QStringList& columns,
+                                         const QString& label, bool direct) {
     auto bulk = std::make_unique<BulkTable>();
-    // A session table of the real table's own column types, so that a value
-    // the column refuses is refused by the COPY already, and a serial that
-    // keeps the order the rows were added in.
-    bulk->name = QStringLiteral("rp_bulk_%1").arg(++serial_).toStdString();
+    bulk->direct = direct;
     const QString list = columns.join(QStringLiteral(", "));
-    const QString name = QString::fromStdString(bulk->name);
-    bulk->create = QStringLiteral(
-                       "CREATE TEMPORARY TABLE IF NOT EXISTS %1 AS SELECT 0::bigint AS rp_ordem, %2 "
-                       "FROM %3 WITH NO DATA")
-                       .arg(name, list, table)
-                       .toStdString();
-    bulk->copySql = QStringLiteral("COPY %1 (rp_ordem, %2) FROM STDIN").arg(name, list).toStdString();
-    bulk->move = QStringLiteral("INSERT INTO %1 (%2) SELECT %2 FROM %3 ORDER BY rp_ordem")
-                     .arg(table, list, name)
-                     .toStdString();
+    if (bulk->direct) {
+        bulk->copySql = QStringLiteral("COPY %1 (%2) FROM STDIN").arg(table, list).toStdString();
+    } else {
+        // A session table of the real table's own column types, so that a value
+        // the column refuses is refused by the COPY already, and a serial that
+        // keeps the order the rows were added in.
+        bulk->name = QStringLiteral("rp_bulk_%1").arg(++serial_).toStdString();
+        const QString name = QString::fromStdString(bulk->name);
+        bulk->create = QStringLiteral(
+                           "CREATE TEMPORARY TABLE IF NOT EXISTS %1 AS SELECT 0::bigint AS rp_ordem, %2 "
+                           "FROM %3 WITH NO DATA")
+                           .arg(name, list, table)
+                           .toStdString();
+        bulk->copySql = QStringLiteral("COPY %1 (rp_ordem, %2) FROM STDIN").arg(name, list).toStdString();
+        bulk->move = QStringLiteral("INSERT INTO %1 (%2) SELECT %2 FROM %3 ORDER BY rp_ordem")
+                         .arg(table, list, name)
+                         .toStdString();
+    }
     QStringList marks;
     for (int i = 1; i <= int(columns.size()); ++i) marks << QStringLiteral("$%1").arg(i);
     bulk->insertOne = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
                           .arg(table, list, marks.join(QStringLiteral(", ")))
                           .toStdString();
-    bulk->statement = bulk->name + "_linha";
+    bulk->statement = QStringLiteral("rp_bulk_%1_linha").arg(++serial_).toStdString();
     bulk->columns = int(columns.size());
     bulk->label = label.isEmpty() ? table : label;
     bulk_.push_back(std::move(bulk));
@@ -388,8 +402,9 @@ PgLink::BulkTable* PgLink::openBulkUpdate(const QString& table, const QStringLis
                                           const QString& key, const QString& label) {
     // The session table, the COPY and the one-row statement as for inserts,
     // with the key as the last column; only the statements that reach the
-    // real table are updates.
-    BulkTable* bulk = openBulk(table, columns + QStringList{key}, label);
+    // real table are updates. An update always goes through the session
+    // table, whatever the table's rules.
+    BulkTable* bulk = openBulkTable(table, columns + QStringList{key}, label, false);
     const QString name = QString::fromStdString(bulk->name);
     QStringList assigned, marks;
     for (int i = 0; i < int(columns.size()); ++i) {
@@ -409,6 +424,31 @@ PgLink::BulkTable* PgLink::openBulkUpdate(const QString& table, const QStringLis
     return bulk;
 }
 
+bool PgLink::copiesDirectly(const QString& table) {
+    // COPY skips rules: a table with a rule on insert (or anything but a
+    // plain or partitioned table, such as a view) is written through a
+    // session table and an INSERT, so that the rule fires. Asked once a
+    // writer, in one round trip; a name the server does not know goes the
+    // session table's way, whose error names it.
+    reconnectIfLost();
+    const QByteArray name = table.toUtf8();
+    const char* params[] = {name.constData()};
+    const Waiting waiting(*this);
+    PGresult* r = PQexecParams(conn_,
+                               "SELECT c.relkind IN ('r', 'p') AND NOT EXISTS (SELECT 1 FROM pg_rewrite AS w "
+                               "WHERE w.ev_class = c.oid AND w.ev_type = '3') FROM pg_class AS c "
+                               "WHERE c.oid = to_regclass($1)",
+                               1, nullptr, params, nullptr, nullptr, 0);
+    countRoundTrip();
+    const bool ok = PQresultStatus(r) == PGRES_TUPLES_OK;
+    const bool direct = ok && PQntuples(r) == 1 && std::strcmp(PQgetvalue(r, 0, 0), "t") == 0;
+    const QString text = ok ? QString() : errorText(r);
+    if (!ok) lastState_ = sqlState(r);
+    PQclear(r);
+    if (!ok) throw DatabaseError(text);
+    return direct;
+}
+
 void PgLink::releaseBulk(BulkTable* table) {
     table->released = true;
     if (table->data.empty())
@@ -421,9 +461,9 @@ void PgLink::addBulkRow(BulkTable* table, const std::vector<std::string>& values
                         const std::vector<char>& null, const std::vector<char>& binary) {
     std::string& out = table->data;
     const size_t before = out.size();
-    out += std::to_string(++rowSerial_);
+    if (!table->direct) out += std::to_string(++rowSerial_) + '\t';
     for (size_t i = 0; i < values.size(); ++i) {
-        out += '\t';
+        if (i > 0) out += '\t';
         if (null[i])
             out += "\\N";
         else
@@ -545,9 +585,11 @@ PgLink::Insert PgLink::insertOf(BulkTable& table, const std::string& data, size_
     values.reserve(rows * size_t(table.columns));
     size_t i = 0;
     while (i < data.size()) {
-        // rp_ordem first: the rows are already in their order.
-        while (data[i] != '\t') ++i;
-        ++i;
+        // rp_ordem first, when there is one: the rows are already in their order.
+        if (!table.direct) {
+            while (data[i] != '\t') ++i;
+            ++i;
+        }
         for (int c = 0; c < table.columns; ++c) {
             std::string v;
             bool isNull = false;
@@ -682,12 +724,19 @@ void PgLink::flush() {
         std::vector<Insert> few;
         for (const Part& part : batch) {
             BulkTable& table = *part.table;
-            if (part.data.size() <= kFewRowsBytes && part.rows * size_t(table.columns) <= kMaxParameters) {
+            // (A tenth of the batch when batches are made small, so that a
+            // test's small batches take every way there is.)
+            const size_t fewBytes = std::min(kFewRowsBytes, batchBytes / 10);
+            if (part.data.size() <= fewBytes && part.rows * size_t(table.columns) <= kMaxParameters) {
                 few.push_back(insertOf(table, part.data, part.rows));
                 continue;
             }
             sendInserts(few);
             few.clear();
+            if (table.direct) {
+                copyIn(table, part.data);
+                continue;
+            }
             if (table.created != generation_) {
                 run(table.create, {table.label});
                 table.created = generation_;

@@ -30,9 +30,10 @@ void check(const QString& uri);
 // One connection to a PostgreSQL database, for the Connection that stands for
 // it. Statements are prepared on it by name. Rows of bulk tables (BulkWriter)
 // wait here as COPY data until the link's next statement, the commit or a few
-// megabytes: then every table's rows go by COPY into a session table of its
-// own and from there, by one INSERT … SELECT per table in the order the
-// tables were opened, into the real tables. So a posting of thousands of rows
+// megabytes: then every table's rows go, table by table in the order the
+// tables were opened, by COPY straight into the table, or, for a table with
+// a rule on insert (which COPY skips), into a session table of its own and
+// from there by one INSERT … SELECT into the real table. So a posting of thousands of rows
 // makes a few round trips instead of one per row, and the server's triggers
 // and rules see plain inserts in the order the program wrote them.
 class PgLink {
@@ -138,6 +139,9 @@ private:
     // naming labels[i] when the i-th statement fails.
     void run(const std::string& sql, const QStringList& labels = {});
     void copyIn(const BulkTable& table, const std::string& data);
+    bool copiesDirectly(const QString& table);
+    BulkTable* openBulkTable(const QString& table, const QStringList& columns, const QString& label,
+                             bool direct);
     struct Insert;
     Insert insertOf(BulkTable& table, const std::string& data, size_t rows);
     void sendInserts(const std::vector<Insert>& inserts);

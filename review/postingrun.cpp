@@ -231,9 +231,9 @@ PostingRun::Result PostingRun::post(const QString& representante) {
                 // Every look-up of the batch comes before its writes: on a
                 // server the rows waiting are then sent once a batch, by the
                 // first of them, rather than before each look-up.
-                if (check_) check_->prepare(batch);
-                loadProducts(batch, f.produto);
                 batchPosted = postedInBatch(journal, vendedor, batch);
+                if (check_) check_->prepare(batch, batchPosted);
+                loadProducts(batch, f.produto);
                 postedInThisBatch.clear();
                 for (const StagedOrders::Order& o : batch) postOne(o.index, o.order, o.items);
             });

@@ -163,13 +163,21 @@ void VerificacaoPedidos::verify(const QString& representante) {
 }
 
 void VerificacaoPedidos::prepare(const StagedOrders::Batch& batch) {
+    QHash<qint64, stagedorigin::Posted> posted;
+    if (s_->vendedor) {
+        PostingJournal journal(t_.PedidosSist.connection());
+        posted = postedInBatch(journal, *s_->vendedor, batch);
+    }
+    prepare(batch, posted);
+}
+
+void VerificacaoPedidos::prepare(const StagedOrders::Batch& batch,
+                                 const QHash<qint64, stagedorigin::Posted>& found) {
     State& c = *s_;
     c.posted.clear();
-    if (c.vendedor) {
-        PostingJournal journal(t_.PedidosSist.connection());
-        for (const auto& [pedido, posted] : postedInBatch(journal, *c.vendedor, batch).asKeyValueRange())
+    if (c.vendedor)
+        for (const auto& [pedido, posted] : found.asKeyValueRange())
             if (posted.entry.execucao < c.runsBefore) c.posted.insert(pedido, posted);
-    }
     c.clientes.forgetBeyond(kKnownClients);
     if (!c.produtos.batches() && !c.formas.batches() && !c.clientes.batches()) return;
     QStringList produtos, formas, clientes;

@@ -56,6 +56,10 @@ public:
     // list's order, with at least the fields below read.
     void begin(const QString& representante);
     void prepare(const StagedOrders::Batch& batch);
+    // The same for a posting, which looks the batch up in the posting
+    // journal anyway (postedInBatch, for this representative): one look-up
+    // less a batch.
+    void prepare(const StagedOrders::Batch& batch, const QHash<qint64, stagedorigin::Posted>& posted);
     // check() also wants the orders' origin (StagedOrders::readOrigin). True
     // when the order has a problem other than being posted already.
     bool check(int row, const StagedOrders::Row& pedido, const QVector<StagedOrders::Row>& itens);

@@ -883,6 +883,9 @@ TEST_P(PostingTest, AnOrderIsTheOnePostedOnlyWhenRepNumberDateAndClientAllMatch)
 // shows it: every order's items are stored before the order, and the order
 // before its journal row, wherever the bulk batches end (small ones here;
 // remarks of varied lengths move each batch's end within an order's rows).
+// On the server the order table, having a rule, is written through a session
+// table and an INSERT; the items and the journal, without one, by COPY
+// straight into them: both ways keep the order.
 TEST_P(PostingTest, BackOfficeTriggersSeeEachOrderAfterItsItemsAcrossBatches) {
     struct SmallBatches {
         SmallBatches() { rp::PgLink::setBatchBytes(8 * 1024); }
@@ -1095,8 +1098,11 @@ TEST_F(PostingServerTest, ThePostingsRoundTripsGrowWithBatchesNotWithOrders) {
     };
     const qint64 few = postOrders(1, 20);
     const qint64 many = postOrders(1000, 200);  // the first 20, staged still, are skipped
-    EXPECT_LT(few, 60);
-    EXPECT_LE(many, few + 10) << few << " round trips for 20 orders";
+    // 24 on this tree: the catalogue, the lock, the greatest code, one journal look-up
+    // shared by the check and the posting, the products, clients and payment forms, a
+    // COPY a table, the commit.
+    EXPECT_LE(few, 24);
+    EXPECT_LE(many, few) << few << " round trips for 20 orders";
 }
 
 // The server's session ends (a server restarted, a network cut) while the
