@@ -13,6 +13,7 @@
 #include <QTranslator>
 #include <functional>
 #include <iostream>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -119,16 +120,35 @@ bool validRep(Context& ctx, const QString& code, const QString& usage, const QSt
     return true;
 }
 
-RepArgument repArgument(Context& ctx, const QStringList& args, const QString& usage) {
-    if (args.size() != 1) {
-        ctx.err() << usage << Qt::endl;
+RepArgument repArgument(Context& ctx, const Arguments& args) {
+    if (args.positional.size() != 1) {
+        ctx.err() << args.usage << Qt::endl;
         return {{}, kUsage};
     }
-    if (!validRep(ctx, args.first(), usage)) return {{}, kUsage};
-    return {repcode::normalize(args.first()), kOk};
+    if (!validRep(ctx, args.positional.first(), args.usage)) return {{}, kUsage};
+    return {repcode::normalize(args.positional.first()), kOk};
 }
 
-int configurar(Settings& settings, const QStringList& args, QTextStream& out, QTextStream& err) {
+int runCommand(Context& ctx, const QString& command, const QStringList& arguments) {
+    const CommandLine::Result line = CommandLine::parseCommand(command, arguments);
+    const ContextHandler handler = CommandLine::handler(command).withContext;
+    if (line.action == CommandLine::Action::ShowText) {
+        ctx.out() << line.text << Qt::flush;
+        return kOk;
+    }
+    if (line.action != CommandLine::Action::Command || !handler) {
+        QString text = line.text;
+        while (text.endsWith(QLatin1Char('\n'))) text.chop(1);
+        ctx.err() << text << Qt::endl;
+        return kUsage;
+    }
+    ctx.quiet = ctx.quiet || line.quiet;
+    return handler(ctx, line.args);
+}
+
+namespace {
+
+int configurarSettings(Settings& settings, const QStringList& args, QTextStream& out, QTextStream& err) {
     if (args.isEmpty() || args.size() > 2)
         return badUsage(err, QStringLiteral("configurar: informe CHAVE [VALOR]"));
     const QString chave = args[0].toUpper();
@@ -167,26 +187,32 @@ int configurar(Settings& settings, const QStringList& args, QTextStream& out, QT
     return kOk;
 }
 
-int iniciar(const QStringList& args, QTextStream& out, QTextStream& err) {
+}  // namespace
+
+int configurar(const QString& iniPath, const Arguments& args, QTextStream& out, QTextStream& err) {
+    try {
+        Settings settings(iniPath);
+        return configurarSettings(settings, args.positional, out, err);
+    } catch (const Error& e) {
+        qCWarning(lcApp).noquote() << e.text();
+        err << e.text() << Qt::endl;
+        return kError;
+    }
+}
+
+int iniciar(const QString&, const Arguments& args, QTextStream& out, QTextStream& err) {
     QString pasta;
-    QString uri;
-    bool demo = false;
-    bool haveUri = false;
-    for (qsizetype i = 0; i < args.size(); ++i) {
-        const QString& a = args.at(i);
-        if (a == u"--demo") {
-            demo = true;
-        } else if (a == u"--postgresql") {
-            if (i + 1 >= args.size() || haveUri || args.at(i + 1).trimmed().isEmpty())
-                return badUsage(err, QStringLiteral("iniciar: --postgresql: informe o endereço do banco de "
-                                                    "dados (postgresql://usuario@servidor:porta/banco)"));
-            uri = args.at(++i).trimmed();
-            haveUri = true;
-        } else if (a.startsWith(QLatin1Char('-')) || !pasta.isEmpty()) {
+    const bool demo = args.isSet(QStringLiteral("demo"));
+    const QStringList uris = args.values(QStringLiteral("postgresql"));
+    const bool haveUri = !uris.isEmpty() || args.missingValue == u"postgresql";
+    if (haveUri && (uris.size() != 1 || uris.first().trimmed().isEmpty()))
+        return badUsage(err, QStringLiteral("iniciar: --postgresql: informe o endereço do banco de "
+                                            "dados (postgresql://usuario@servidor:porta/banco)"));
+    const QString uri = haveUri ? uris.first().trimmed() : QString();
+    for (const QString& a : args.positional) {
+        if (a.startsWith(QLatin1Char('-')) || !pasta.isEmpty())
             return badUsage(err, QStringLiteral("iniciar: argumento inesperado: %1").arg(a));
-        } else {
-            pasta = a;
-        }
+        pasta = a;
     }
     // Without a folder, the installed program's own: the settings where it
     // looks for them, the databases and the work among the user's data.
@@ -260,54 +286,38 @@ QString loggedArguments(const QStringList& args) {
 }
 
 int dispatch(const CommandLine::Result& line, int argc, char** argv, QTextStream& out, QTextStream& err) {
-    const QString& sub = line.command;
-    const QStringList& rest = line.args;
-
+    // The default settings file is found from the program's folder, which
+    // the application object knows.
+    const auto settingsPath = [&line] {
+        return line.config.isEmpty() ? Settings::defaultPath() : line.config;
+    };
     if (line.action == CommandLine::Action::Window) {
         QApplication app(argc, argv);
         nameApplication();
+        const QString path = settingsPath();
         QTranslator qtTexts;
         prepareWindows(qtTexts);
-        const QString path = line.config.isEmpty() ? Settings::defaultPath() : line.config;
         qCInfo(lcApp).noquote() << QStringLiteral("Janela principal; configuração: %1").arg(path);
         return Aplicacao::executar(path);
     }
 
-    if (sub == u"relatorio") {
+    // Every command is in the table, so parsing has refused any other name.
+    const CommandLine::Handler handler = CommandLine::handler(line.command);
+    std::unique_ptr<QCoreApplication> app;
+    if (handler.frontEnd == FrontEnd::Painter) {
         // A PDF needs fonts and a painter but no screen.
         if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-        QApplication app(argc, argv);
-        nameApplication();
-        const QString path = line.config.isEmpty() ? Settings::defaultPath() : line.config;
-        return withContext(path, [&rest](Context& ctx) { return relatorio(ctx, rest); });
+        app = std::make_unique<QApplication>(argc, argv);
+    } else {
+        app = std::make_unique<QCoreApplication>(argc, argv);
     }
-
-    QCoreApplication app(argc, argv);
     nameApplication();
-    const QString path = line.config.isEmpty() ? Settings::defaultPath() : line.config;
-
-    if (sub == u"receber")
-        return withContext(path, [&rest, &line](Context& ctx) {
-            ctx.quiet = line.quiet;
-            return receber(ctx, rest);
-        });
-    if (sub == u"gerar") return withContext(path, [&rest](Context& ctx) { return gerar(ctx, rest); });
-    if (sub == u"atualizar") return withContext(path, [&rest](Context& ctx) { return atualizar(ctx, rest); });
-    if (sub == u"verificar") return withContext(path, [&rest](Context& ctx) { return verificar(ctx, rest); });
-    if (sub == u"historico") return withContext(path, [&rest](Context& ctx) { return historico(ctx, rest); });
-    if (sub == u"migrar") return withContext(path, [&rest](Context& ctx) { return migrar(ctx, rest); });
-    if (sub == u"configurar") {
-        try {
-            Settings settings(path);
-            return configurar(settings, rest, out, err);
-        } catch (const Error& e) {
-            qCWarning(lcApp).noquote() << e.text();
-            err << e.text() << Qt::endl;
-            return kError;
-        }
-    }
-    // The command line knows no other command.
-    return iniciar(rest, out, err);
+    const QString path = settingsPath();
+    if (handler.withFile) return handler.withFile(path, line.args, out, err);
+    return withContext(path, [&](Context& ctx) {
+        ctx.quiet = line.quiet;
+        return handler.withContext(ctx, line.args);
+    });
 }
 
 }  // namespace

@@ -4,6 +4,8 @@
 #include <QTextStream>
 #include <functional>
 
+#include "app/commandline.h"
+
 namespace rp {
 
 class Settings;
@@ -49,20 +51,26 @@ struct RepArgument {
     int exitCode = kOk;
     bool ok() const { return exitCode == kOk; }
 };
-RepArgument repArgument(Context& ctx, const QStringList& args, const QString& usage);
+RepArgument repArgument(Context& ctx, const Arguments& args);
 
-// Each returns the exit code: 0, 1 on error, 2 on bad usage. args holds what
-// follows the subcommand's name.
-int receber(Context& ctx, const QStringList& args);
-int gerar(Context& ctx, const QStringList& args);
-int atualizar(Context& ctx, const QStringList& args);
-int relatorio(Context& ctx, const QStringList& args);
+// The commands' handlers, which the table of commands names. Each returns
+// the exit code: 0, 1 on error, 2 on bad usage. args holds what followed
+// the command's name, parsed by its entry.
+int receber(Context& ctx, const Arguments& args);
+int gerar(Context& ctx, const Arguments& args);
+int atualizar(Context& ctx, const Arguments& args);
+int relatorio(Context& ctx, const Arguments& args);
 // verificar VENDEDOR: 0 nothing to report, 3 problems listed, 1 error.
-int verificar(Context& ctx, const QStringList& args);
+int verificar(Context& ctx, const Arguments& args);
 // historico [VENDEDOR] [--desde DATA]
-int historico(Context& ctx, const QStringList& args);
+int historico(Context& ctx, const Arguments& args);
 // migrar: adds the program's own tables where they are missing.
-int migrar(Context& ctx, const QStringList& args);
+int migrar(Context& ctx, const Arguments& args);
+
+// A command that works on an installation, run over ctx with its arguments
+// as typed after its name: parsed by its entry as the program's command line
+// parses them; a refusal is said on ctx.err() (exit code 2).
+int runCommand(Context& ctx, const QString& command, const QStringList& arguments);
 
 // The whole program: `receber-pedidos [OPTIONS] [SUBCOMMAND ARGS...]` as
 // CommandLine reads it. Opens the support log, creates the application object
@@ -70,10 +78,11 @@ int migrar(Context& ctx, const QStringList& args);
 // the exit code.
 int run(int argc, char** argv);
 
-// `configurar CHAVE [VALOR]` and `iniciar PASTA [--demo]`, for the settings
-// file given; SENHA is read from standard input, never from the arguments.
-int configurar(Settings& settings, const QStringList& args, QTextStream& out, QTextStream& err);
-int iniciar(const QStringList& args, QTextStream& out, QTextStream& err);
+// `configurar CHAVE [VALOR]` on the settings file given (SENHA is read from
+// standard input, never from the arguments) and `iniciar PASTA [--demo]`,
+// which makes one (iniPath unused).
+int configurar(const QString& iniPath, const Arguments& args, QTextStream& out, QTextStream& err);
+int iniciar(const QString& iniPath, const Arguments& args, QTextStream& out, QTextStream& err);
 
 }  // namespace cli
 }  // namespace rp

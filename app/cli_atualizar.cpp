@@ -1,5 +1,4 @@
 #include "app/cli.h"
-#include "app/commandline.h"
 #include "app/progressline.h"
 #include "data/errors.h"
 #include "data/repcode.h"
@@ -29,10 +28,9 @@ QString postedText(const PostingRun::Result& result) {
 // the received-orders window, with the code given as the box would hold it.
 // The problems the check finds are listed first; orders already posted are
 // skipped and listed.
-int atualizar(Context& ctx, const QStringList& args) {
-    QStringList positional = args;
-    const bool onlyClean = positional.removeAll(QStringLiteral("--somente-sem-problemas")) > 0;
-    const RepArgument rep = repArgument(ctx, positional, CommandLine::usage(QStringLiteral("atualizar")));
+int atualizar(Context& ctx, const Arguments& args) {
+    const bool onlyClean = args.isSet(QStringLiteral("somente-sem-problemas"));
+    const RepArgument rep = repArgument(ctx, args);
     if (!rep.ok()) return rep.exitCode;
     const QString& representante = rep.code;
     return reportErrors(ctx, [&] {
@@ -86,8 +84,8 @@ int atualizar(Context& ctx, const QStringList& args) {
 }
 
 // verificar VENDEDOR: every problem of the staged orders, one per line.
-int verificar(Context& ctx, const QStringList& args) {
-    const RepArgument rep = repArgument(ctx, args, CommandLine::usage(QStringLiteral("verificar")));
+int verificar(Context& ctx, const Arguments& args) {
+    const RepArgument rep = repArgument(ctx, args);
     if (!rep.ok()) return rep.exitCode;
     const QString& representante = rep.code;
     return reportErrors(ctx, [&] {

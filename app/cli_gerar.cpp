@@ -1,7 +1,6 @@
 #include <QFileInfo>
 
 #include "app/cli.h"
-#include "app/commandline.h"
 #include "app/progressline.h"
 #include "app/settings.h"
 #include "data/databases.h"
@@ -27,29 +26,15 @@ QString counted(qint64 n, const char* one, const char* many) {
 // one per line, then the staged orders as the received-orders window would
 // list them (number, date, client, total, city) and how many items they hold.
 // With --arquivo, one named file of the rep instead of the work folder's.
-int gerar(Context& ctx, const QStringList& args) {
-    const QString kUsageText = CommandLine::usage(QStringLiteral("gerar"));
-    QStringList positional;
-    QString arquivo;
-    bool haveArquivo = false;
-    bool descartar = false;
-    for (int i = 0; i < args.size(); ++i) {
-        if (args.at(i) == QLatin1String("--descartar")) {
-            descartar = true;
-            continue;
-        }
-        if (args.at(i) == QLatin1String("--arquivo")) {
-            if (i + 1 >= args.size() || haveArquivo) {
-                ctx.err() << kUsageText << Qt::endl;
-                return kUsage;
-            }
-            arquivo = args.at(++i);
-            haveArquivo = true;
-        } else {
-            positional << args.at(i);
-        }
-    }
-    if (positional.size() != 1 || (haveArquivo && arquivo.isEmpty())) {
+int gerar(Context& ctx, const Arguments& args) {
+    const QString& kUsageText = args.usage;
+    const QStringList& positional = args.positional;
+    const QStringList arquivos = args.values(QStringLiteral("arquivo"));
+    const bool haveArquivo = !arquivos.isEmpty();
+    const QString arquivo = haveArquivo ? arquivos.first() : QString();
+    const bool descartar = args.isSet(QStringLiteral("descartar"));
+    if (!args.missingValue.isEmpty() || arquivos.size() > 1 || positional.size() != 1 ||
+        (haveArquivo && arquivo.isEmpty())) {
         ctx.err() << kUsageText << Qt::endl;
         return kUsage;
     }

@@ -1,7 +1,6 @@
 #include <QDate>
 
 #include "app/cli.h"
-#include "app/commandline.h"
 #include "data/databases.h"
 #include "data/declarations.h"
 #include "data/errors.h"
@@ -20,10 +19,6 @@
 namespace rp::cli {
 
 namespace {
-
-QString historicoUsage() {
-    return CommandLine::usage(QStringLiteral("historico"));
-}
 
 // A day as the operator writes it (the regional short date) or as ISO (2026-12-16).
 std::optional<QDate> parseDay(const QString& text) {
@@ -93,47 +88,53 @@ int semEnvio(Context& ctx, int dias) {
 
 // historico [VENDEDOR] [--desde DATA]: the runs of the journal, newest first,
 // each with its details indented below it.
-int historico(Context& ctx, const QStringList& args) {
+int historico(Context& ctx, const Arguments& args) {
+    const QString& usage = args.usage;
     RunJournal::Filter filter;
     bool haveRep = false;
     std::optional<int> semEnvioDias;
-    for (int i = 0; i < args.size(); ++i) {
-        const QString& a = args.at(i);
-        if (a == QLatin1String("--sem-envio")) {
-            bool ok = false;
-            const int dias = i + 1 < args.size() ? args.at(i + 1).toInt(&ok) : 0;
-            if (!ok || dias < 1 || semEnvioDias) {
-                ctx.err() << QStringLiteral("--sem-envio: informe um número de dias (1 ou mais)") << Qt::endl
-                          << historicoUsage() << Qt::endl;
-                return kUsage;
-            }
-            semEnvioDias = dias;
-            ++i;
-        } else if (a == QLatin1String("--desde")) {
-            // Written as the installation's regional settings write a date.
-            ctx.settings();
-            const std::optional<QDate> day = i + 1 < args.size() ? parseDay(args.at(i + 1)) : std::nullopt;
-            if (!day) {
-                ctx.err() << QStringLiteral("--desde: informe uma data (%1 ou AAAA-MM-DD)")
-                                 .arg(Regional::dateToText(QDate(2026, 12, 16)))
-                          << Qt::endl
-                          << historicoUsage() << Qt::endl;
-                return kUsage;
-            }
-            filter.desde = *day;
-            ++i;
-        } else if (a.startsWith(QLatin1Char('-')) || haveRep) {
-            ctx.err() << historicoUsage() << Qt::endl;
+    for (const QString& a : args.positional) {
+        if (a.startsWith(QLatin1Char('-')) || haveRep) {
+            ctx.err() << usage << Qt::endl;
             return kUsage;
-        } else {
-            if (!validRep(ctx, a, historicoUsage())) return kUsage;
-            filter.vendedor = repcode::normalize(a);
-            haveRep = true;
         }
+        if (!validRep(ctx, a, usage)) return kUsage;
+        filter.vendedor = repcode::normalize(a);
+        haveRep = true;
     }
+    const auto badDay = [&] {
+        ctx.err() << QStringLiteral("--desde: informe uma data (%1 ou AAAA-MM-DD)")
+                         .arg(Regional::dateToText(QDate(2026, 12, 16)))
+                  << Qt::endl
+                  << usage << Qt::endl;
+        return kUsage;
+    };
+    const auto badDays = [&] {
+        ctx.err() << QStringLiteral("--sem-envio: informe um número de dias (1 ou mais)") << Qt::endl
+                  << usage << Qt::endl;
+        return kUsage;
+    };
+    for (const QString& text : args.values(QStringLiteral("desde"))) {
+        // Written as the installation's regional settings write a date.
+        ctx.settings();
+        const std::optional<QDate> day = parseDay(text);
+        if (!day) return badDay();
+        filter.desde = *day;
+    }
+    for (const QString& text : args.values(QStringLiteral("sem-envio"))) {
+        bool ok = false;
+        const int dias = text.toInt(&ok);
+        if (!ok || dias < 1 || semEnvioDias) return badDays();
+        semEnvioDias = dias;
+    }
+    if (args.missingValue == u"desde") {
+        ctx.settings();
+        return badDay();
+    }
+    if (args.missingValue == u"sem-envio") return badDays();
     if (semEnvioDias) {
         if (haveRep || filter.desde.isValid()) {
-            ctx.err() << historicoUsage() << Qt::endl;
+            ctx.err() << usage << Qt::endl;
             return kUsage;
         }
         return semEnvio(ctx, *semEnvioDias);
@@ -161,9 +162,9 @@ int historico(Context& ctx, const QStringList& args) {
 
 // migrar: the program's own tables, added where they are missing; the
 // back-office and staging tables are never changed.
-int migrar(Context& ctx, const QStringList& args) {
-    if (!args.isEmpty()) {
-        ctx.err() << CommandLine::usage(QStringLiteral("migrar")) << Qt::endl;
+int migrar(Context& ctx, const Arguments& args) {
+    if (!args.positional.isEmpty()) {
+        ctx.err() << args.usage << Qt::endl;
         return kUsage;
     }
     return reportErrors(ctx, [&] {

@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "app/cli.h"
-#include "app/commandline.h"
 #include "app/progressline.h"
 #include "app/settings.h"
 #include "data/databases.h"
@@ -43,23 +42,23 @@ QSet<QString> saidToday(DatabaseRegistry* databases) {
 // quiet, as --quiet makes any receive: only the files received, warnings
 // and errors are printed, and a run that found nothing prints nothing and
 // leaves no journal record.
-int receber(Context& ctx, const QStringList& args) {
-    const QString usage = CommandLine::usage(QStringLiteral("receber"));
-    const bool todos = args.contains(QStringLiteral("--todos"));
-    if (todos && args.size() > 1) {
+int receber(Context& ctx, const Arguments& args) {
+    const QString& usage = args.usage;
+    const bool todos = args.isSet(QStringLiteral("todos"));
+    if (todos && !args.positional.isEmpty()) {
         ctx.err() << QStringLiteral("receber: informe VENDEDOR ou --todos, não os dois") << Qt::endl
                   << usage << Qt::endl;
         return kUsage;
     }
-    if (args.size() != 1) {
+    if (!todos && args.positional.size() != 1) {
         ctx.err() << usage << Qt::endl;
         return kUsage;
     }
-    if (!todos && !validRep(ctx, args.at(0), usage)) return kUsage;
+    if (!todos && !validRep(ctx, args.positional.at(0), usage)) return kUsage;
     const bool quiet = todos || ctx.quiet;
     // A run of every rep is one journal entry without a rep of its own; its
     // details name each file, and so each rep.
-    const QString code = todos ? QString() : repcode::normalize(args.at(0));
+    const QString code = todos ? QString() : repcode::normalize(args.positional.at(0));
     ProgressLine progress(ctx.err(), ProgressUnit::Bytes);
     RunRecorder journal(ctx.journalDatabases(), QStringLiteral("receber"), code, [&](const QString& text) {
         progress.clear();

@@ -1,7 +1,6 @@
 #include <QFileInfo>
 
 #include "app/cli.h"
-#include "app/commandline.h"
 #include "data/errors.h"
 #include "data/logcategories.h"
 #include "data/repcode.h"
@@ -12,29 +11,23 @@ namespace rp::cli {
 
 namespace {
 
-int usage(Context& ctx) {
-    ctx.err() << CommandLine::usage(QStringLiteral("relatorio")) << Qt::endl;
+int usage(Context& ctx, const Arguments& args) {
+    ctx.err() << args.usage << Qt::endl;
     return kUsage;
 }
 
 }  // namespace
 
 // The same pages as the preview, written to a PDF without a window.
-int relatorio(Context& ctx, const QStringList& args) {
-    QStringList positional;
-    QString pdf;
-    for (int i = 0; i < args.size(); ++i) {
-        if (args.at(i) == QLatin1String("--pdf")) {
-            if (i + 1 >= args.size() || !pdf.isEmpty()) return usage(ctx);
-            pdf = args.at(++i);
-        } else {
-            positional.append(args.at(i));
-        }
-    }
-    if (positional.size() != 2 || pdf.isEmpty()) return usage(ctx);
+int relatorio(Context& ctx, const Arguments& args) {
+    const QStringList& positional = args.positional;
+    const QStringList pdfs = args.values(QStringLiteral("pdf"));
+    if (!args.missingValue.isEmpty() || pdfs.size() != 1 || pdfs.first().isEmpty()) return usage(ctx, args);
+    const QString pdf = pdfs.first();
+    if (positional.size() != 2) return usage(ctx, args);
     const QString kind = positional.at(0);
-    if (kind != QLatin1String("sintetico") && kind != QLatin1String("analitico")) return usage(ctx);
-    if (!validRep(ctx, positional.at(1), CommandLine::usage(QStringLiteral("relatorio")))) return kUsage;
+    if (kind != QLatin1String("sintetico") && kind != QLatin1String("analitico")) return usage(ctx, args);
+    if (!validRep(ctx, positional.at(1), args.usage)) return kUsage;
 
     return reportErrors(ctx, [&] {
         // As the code box would hold it once a command has padded it.

@@ -4,6 +4,8 @@
 #include <QCommandLineParser>
 #include <QList>
 
+#include "app/cli.h"
+
 namespace rp::cli {
 
 namespace {
@@ -17,15 +19,19 @@ struct Form {
     QString summary;
 };
 
-// A command: what its --help says and the options it takes besides --help.
-// The README's command list and the manual page's headings are checked
-// against these forms, so they say what the program takes.
+// A command: what its --help says, the options it takes besides --help,
+// what it needs to run and what runs it. The README's command list and the
+// manual page's headings are checked against these forms, so they say what
+// the program takes; dispatch, usage texts and parsing come from here too.
 struct CommandEntry {
     QString name;
     QList<Form> forms;
     QString description;
     QList<QCommandLineOption> options;
     bool usesConfig = true;
+    FrontEnd frontEnd = FrontEnd::Console;
+    ContextHandler withContext = nullptr;
+    FileHandler withFile = nullptr;
 };
 
 QCommandLineOption helpOption() {
@@ -47,7 +53,10 @@ const QList<CommandEntry>& entries() {
          {QCommandLineOption(QStringLiteral("todos"),
                              QStringLiteral("os arquivos de todos os vendedores que estão no\n"
                                             "servidor, numa só conexão (para o cron ou um timer\n"
-                                            "do systemd)"))}},
+                                            "do systemd)"))},
+         true,
+         FrontEnd::Console,
+         receber},
         {QStringLiteral("gerar"),
          {{QStringLiteral("gerar VENDEDOR [--arquivo CAMINHO] [--descartar]"),
            QStringLiteral("importa os arquivos e lista os pedidos")}},
@@ -63,13 +72,19 @@ const QList<CommandEntry>& entries() {
                              QStringLiteral("CAMINHO")),
           QCommandLineOption(QStringLiteral("descartar"),
                              QStringLiteral("descarta os pedidos recebidos ainda não atualizados\n"
-                                            "(ficam anotados no histórico)"))}},
+                                            "(ficam anotados no histórico)"))},
+         true,
+         FrontEnd::Console,
+         gerar},
         {QStringLiteral("verificar"),
          {{QStringLiteral("verificar VENDEDOR"), QStringLiteral("lista os problemas dos pedidos recebidos")}},
          QStringLiteral("Lista os problemas dos pedidos recebidos: itens de produtos desconhecidos,\n"
                         "clientes e formas de pagamento desconhecidos, totais que diferem dos itens\n"
                         "e pedidos já atualizados. Sai com 3 quando lista algum, 0 quando não há nada."),
-         {}},
+         {},
+         true,
+         FrontEnd::Console,
+         verificar},
         {QStringLiteral("atualizar"),
          {{QStringLiteral("atualizar VENDEDOR [--somente-sem-problemas]"),
            QStringLiteral("grava os pedidos recebidos na retaguarda")}},
@@ -79,7 +94,10 @@ const QList<CommandEntry>& entries() {
          {QCommandLineOption(QStringLiteral("somente-sem-problemas"),
                              QStringLiteral("grava só os pedidos sem problemas; os outros\n"
                                             "continuam nos pedidos recebidos para serem\n"
-                                            "corrigidos"))}},
+                                            "corrigidos"))},
+         true,
+         FrontEnd::Console,
+         atualizar},
         {QStringLiteral("historico"),
          {{QStringLiteral("historico [VENDEDOR] [--desde DATA]"),
            QStringLiteral("as execuções gravadas no histórico")},
@@ -97,20 +115,29 @@ const QList<CommandEntry>& entries() {
           QCommandLineOption(QStringLiteral("sem-envio"),
                              QStringLiteral("os vendedores sem arquivo recebido nos últimos DIAS\n"
                                             "dias"),
-                             QStringLiteral("DIAS"))}},
+                             QStringLiteral("DIAS"))},
+         true,
+         FrontEnd::Console,
+         historico},
         {QStringLiteral("migrar"),
          {{QStringLiteral("migrar"), QStringLiteral("cria as tabelas do programa que faltam")}},
          QStringLiteral("Cria as tabelas próprias do programa que faltam numa instalação feita por uma\n"
                         "versão anterior, ou numa retaguarda PostgreSQL que ainda não as tem. Não altera\n"
                         "nenhuma tabela da retaguarda nem dos pedidos recebidos."),
-         {}},
+         {},
+         true,
+         FrontEnd::Console,
+         migrar},
         {QStringLiteral("relatorio"),
          {{QStringLiteral("relatorio sintetico|analitico VENDEDOR --pdf SAIDA.pdf"),
            QStringLiteral("grava o relatório em PDF")}},
          QStringLiteral("Grava em PDF o relatório sintético ou analítico dos pedidos recebidos do\n"
                         "vendedor, com as mesmas páginas da visualização. Não precisa de tela."),
          {QCommandLineOption(QStringLiteral("pdf"), QStringLiteral("o arquivo PDF a gravar"),
-                             QStringLiteral("SAIDA.pdf"))}},
+                             QStringLiteral("SAIDA.pdf"))},
+         true,
+         FrontEnd::Painter,
+         relatorio},
         {QStringLiteral("configurar"),
          {{QStringLiteral("configurar CHAVE [VALOR]"),
            QStringLiteral("mostra ou altera um valor da conexão")}},
@@ -121,7 +148,11 @@ const QList<CommandEntry>& entries() {
                         "(segundos que um arquivo do servidor deve ficar sem mudar antes de ser baixado,\n"
                         "0 a 600; 0 não espera) ou SENHA. SENHA é\n"
                         "lida da entrada padrão (sem eco num terminal), nunca da linha de comando."),
-         {}},
+         {},
+         true,
+         FrontEnd::Console,
+         nullptr,
+         configurar},
         {QStringLiteral("iniciar"),
          {{QStringLiteral("iniciar [PASTA] [--demo]"), QStringLiteral("cria uma instalação nova")},
           {QStringLiteral("iniciar [PASTA] --postgresql URI [--demo]"),
@@ -146,7 +177,10 @@ const QList<CommandEntry>& entries() {
           QCommandLineOption(QStringLiteral("demo"),
                              QStringLiteral("acrescenta dados de exemplo, arquivos de vendas e uma\n"
                                             "pasta de FTP local para o servidor de demonstração"))},
-         false},
+         false,
+         FrontEnd::Console,
+         nullptr,
+         iniciar},
     };
     return all;
 }
@@ -296,6 +330,83 @@ QString seeHelp(const QString& command = {}) {
            (command.isEmpty() ? QString() : QLatin1Char(' ') + command) + QStringLiteral(" --help");
 }
 
+// The command's own arguments as its entry's options read them.
+Arguments parsedArguments(const CommandEntry& entry, const QCommandLineParser& own) {
+    Arguments a;
+    a.positional = own.positionalArguments();
+    a.usage = usageOf(entry);
+    for (const QCommandLineOption& o : entry.options) {
+        if (!own.isSet(o)) continue;
+        const QString name = o.names().constLast();
+        a.options.insert(name, o.valueName().isEmpty()
+                                   ? QStringList(int(own.optionNames().count(name)), QString())
+                                   : own.values(o));
+    }
+    return a;
+}
+
+// What follows the command: its arguments, its options and its --help; the
+// program's own options are taken there too, as they are before it:
+// "receber 123 --verbose". r holds what came before the command.
+CommandLine::Result parseOwn(const CommandEntry& entry, const QStringList& rest, CommandLine::Result r) {
+    const QCommandLineOption config(configOption());
+    const QCommandLineOption verbose(verboseOption());
+    const QCommandLineOption quiet(quietOption());
+    const QCommandLineOption help(helpOption());
+    const QList<QCommandLineOption> anywhere{config, verbose, quiet};
+    const QList<QCommandLineOption> ownOptions = QList<QCommandLineOption>{help} + entry.options;
+    const auto prepared = [&](QCommandLineParser& own) {
+        prepare(own);
+        own.addOptions(ownOptions);
+        own.addOptions(anywhere);
+    };
+    QCommandLineParser own;
+    prepared(own);
+    QString missingValue;
+    if (!own.parse(QStringList{kProgram} + rest)) {
+        if (!own.unknownOptionNames().isEmpty())
+            return refuse(QStringLiteral("Opção desconhecida: %1\n")
+                              .arg(typed(rest, own.unknownOptionNames().first())) +
+                          seeHelp(entry.name));
+        const QString flag = flagWithValue(rest, ownOptions + anywhere);
+        if (!flag.isEmpty())
+            return refuse(QStringLiteral("A opção %1 não aceita valor\n").arg(flag) + seeHelp(entry.name));
+        const QString last = rest.isEmpty() ? QString() : rest.constLast();
+        if (last == u"--config" || last == u"-config")
+            return refuse(QStringLiteral("--config: informe o ARQUIVO\n") + seeHelp(entry.name));
+        // An option without its value, which only the last argument can be:
+        // the command says what it needed, as it always has.
+        missingValue = last;
+        while (missingValue.startsWith(QLatin1Char('-'))) missingValue.remove(0, 1);
+        r = parseOwn(entry, rest.mid(0, rest.size() - 1), r);
+        if (r.action == CommandLine::Action::Command) r.args.missingValue = missingValue;
+        return r;
+    }
+    if (own.isSet(help)) {
+        r.action = CommandLine::Action::ShowText;
+        r.text = CommandLine::help(entry.name);
+        return r;
+    }
+    if (own.isSet(config)) {
+        const QStringList given = QStringList{r.config} + own.values(config);
+        for (const QString& other : given)
+            if (!other.isEmpty() && other != given.constLast())
+                return refuse(QStringLiteral("--config dado mais de uma vez, com arquivos diferentes\n") +
+                              seeHelp(entry.name));
+        r.config = given.constLast();
+    }
+    r.verbose = r.verbose || own.isSet(verbose);
+    r.quiet = r.quiet || own.isSet(quiet);
+    if (!entry.usesConfig && !r.config.isEmpty())
+        return refuse(
+            QStringLiteral("%1 não usa --config: a configuração é criada na PASTA\n").arg(entry.name) +
+            seeHelp(entry.name));
+
+    r.action = CommandLine::Action::Command;
+    r.args = parsedArguments(entry, own);
+    return r;
+}
+
 }  // namespace
 
 QStringList CommandLine::commands() {
@@ -431,61 +542,21 @@ CommandLine::Result CommandLine::parse(const QStringList& arguments) {
     const CommandEntry* entry = findEntry(r.command);
     if (!entry) return refuse(QStringLiteral("Comando desconhecido: %1\n").arg(r.command) + seeHelp());
 
-    const QStringList rest = positional.mid(1);
-    QCommandLineParser own;
-    prepare(own);
-    // The program's own options are taken after the command too, as they
-    // are before it: "receber 123 --verbose".
-    const QList<QCommandLineOption> ownOptions = QList<QCommandLineOption>{help} + entry->options;
-    own.addOptions(ownOptions);
-    own.addOptions(anywhere);
-    if (!own.parse(QStringList{kProgram} + rest)) {
-        if (!own.unknownOptionNames().isEmpty())
-            return refuse(QStringLiteral("Opção desconhecida: %1\n")
-                              .arg(typed(rest, own.unknownOptionNames().first())) +
-                          seeHelp(entry->name));
-        const QString flag = flagWithValue(rest, ownOptions + anywhere);
-        if (!flag.isEmpty())
-            return refuse(QStringLiteral("A opção %1 não aceita valor\n").arg(flag) + seeHelp(entry->name));
-        const QString last = rest.isEmpty() ? QString() : rest.constLast();
-        if (last == u"--config" || last == u"-config")
-            return refuse(QStringLiteral("--config: informe o ARQUIVO\n") + seeHelp(entry->name));
-        // An option without its value: the command says what it needed, as it always has.
-        r.action = Action::Command;
-        r.args = rest;
-        return r;
-    }
-    if (own.isSet(help)) {
-        r.action = Action::ShowText;
-        r.text = CommandLine::help(entry->name);
-        return r;
-    }
-    if (own.isSet(config)) {
-        const QStringList given = QStringList{r.config} + own.values(config);
-        for (const QString& other : given)
-            if (!other.isEmpty() && other != given.constLast())
-                return refuse(QStringLiteral("--config dado mais de uma vez, com arquivos diferentes\n") +
-                              seeHelp(entry->name));
-        r.config = given.constLast();
-    }
-    r.verbose = r.verbose || own.isSet(verbose);
-    r.quiet = r.quiet || own.isSet(quiet);
-    if (!entry->usesConfig && !r.config.isEmpty())
-        return refuse(
-            QStringLiteral("%1 não usa --config: a configuração é criada na PASTA\n").arg(entry->name) +
-            seeHelp(entry->name));
+    return parseOwn(*entry, positional.mid(1), r);
+}
 
-    r.action = Action::Command;
-    r.args = own.positionalArguments();
-    for (const QCommandLineOption& o : entry->options) {
-        const QString name = QStringLiteral("--") + o.names().constLast();
-        if (o.valueName().isEmpty()) {
-            if (own.isSet(o)) r.args << name;
-        } else {
-            for (const QString& value : own.values(o)) r.args << name << value;
-        }
-    }
-    return r;
+CommandLine::Result CommandLine::parseCommand(const QString& command, const QStringList& arguments) {
+    const CommandEntry* entry = findEntry(command);
+    if (!entry) return refuse(QStringLiteral("Comando desconhecido: %1\n").arg(command) + seeHelp());
+    Result r;
+    r.command = command;
+    return parseOwn(*entry, arguments, r);
+}
+
+CommandLine::Handler CommandLine::handler(const QString& command) {
+    const CommandEntry* entry = findEntry(command);
+    if (!entry) return {};
+    return {entry->withContext, entry->withFile, entry->frontEnd};
 }
 
 }  // namespace rp::cli

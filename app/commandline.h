@@ -1,9 +1,44 @@
 #pragma once
 
+#include <QHash>
+#include <QList>
 #include <QString>
 #include <QStringList>
+#include <QTextStream>
+
+class QCommandLineOption;
 
 namespace rp::cli {
+
+class Context;
+
+// What follows a command's name, parsed once by the options of its entry in
+// the table of commands: the arguments in order and each option's values.
+struct Arguments {
+    QStringList positional;
+    // The option's values, in the order given, by its long name ("arquivo");
+    // a flag has one empty value each time it was given. Absent: not given.
+    QHash<QString, QStringList> options;
+    // An option given last without its value ("historico --desde"): the
+    // command says what it needed. Empty when none was.
+    QString missingValue;
+    QString usage;  // the command's "Uso: …"
+
+    bool isSet(const QString& option) const { return options.contains(option); }
+    QStringList values(const QString& option) const { return options.value(option); }
+};
+
+// What a command needs to run besides its handler.
+enum class FrontEnd {
+    Console,  // a QCoreApplication
+    Painter,  // a QApplication without a screen (fonts and a painter for a PDF)
+};
+
+// A command working on an installation: its settings and databases through ctx.
+using ContextHandler = int (*)(Context& ctx, const Arguments& args);
+// A command working on the settings file alone, or on none (iniciar makes one).
+using FileHandler = int (*)(const QString& iniPath, const Arguments& args, QTextStream& out,
+                            QTextStream& err);
 
 // The program's command line, read by QCommandLineParser the usual way:
 //
@@ -30,15 +65,23 @@ public:
         bool verbose = false;
         bool quiet = false;  // --quiet
         QString command;
-        // The command's arguments and options as the command reads them:
-        // the arguments in order, then each option given as "--name" or
-        // "--name" "value".
-        QStringList args;
+        Arguments args;  // what followed the command, parsed
         QString text;
     };
 
     // arguments: what follows the program's name.
     static Result parse(const QStringList& arguments);
+    // arguments: what follows the command's name. ShowText for its --help,
+    // Refuse for bad usage, else Command with args.
+    static Result parseCommand(const QString& command, const QStringList& arguments);
+
+    // The handler and front end of a command; both null/Console for no such command.
+    struct Handler {
+        ContextHandler withContext = nullptr;  // exactly one of the two is set
+        FileHandler withFile = nullptr;
+        FrontEnd frontEnd = FrontEnd::Console;
+    };
+    static Handler handler(const QString& command);
 
     // No line of a help or usage text is wider than this.
     static constexpr int kColumns = 80;
