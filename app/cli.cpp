@@ -17,13 +17,13 @@
 #include <optional>
 #include <string>
 
-#include "app/aplicacao.h"
 #include "app/clicontext.h"
 #include "app/commandline.h"
 #include "app/inieditor.h"
 #include "app/installationsettings.h"
 #include "app/settings.h"
 #include "app/supportlog.h"
+#include "app/windowsprogram.h"
 #include "data/databases.h"
 #include "data/errors.h"
 #include "data/invocation.h"
@@ -298,7 +298,7 @@ int dispatch(const CommandLine::Result& line, int argc, char** argv, QTextStream
         QTranslator qtTexts;
         prepareWindows(qtTexts);
         qCInfo(lcApp).noquote() << QStringLiteral("Janela principal; configuração: %1").arg(path);
-        return Aplicacao::executar(path);
+        return WindowsProgram::run(path);
     }
 
     // Every command is in the table, so parsing has refused any other name.

@@ -4,14 +4,12 @@
 #include "data/databases.h"
 #include "data/declarations.h"
 #include "data/errors.h"
-#include "data/installation.h"
 #include "data/owntables.h"
 #include "data/regional.h"
 #include "data/repcode.h"
 #include "data/runjournal.h"
 #include "data/schema.h"
 #include "data/sqltext.h"
-#include "data/stagedorigin.h"
 #include "data/statement.h"
 #include "data/tablesql.h"
 #include "receive/receivecommand.h"
@@ -156,31 +154,6 @@ int historico(Context& ctx, const Arguments& args) {
             ctx.out().flush();
         }
         if (runs.isEmpty()) ctx.out() << QStringLiteral("Nenhuma execução no histórico.") << Qt::endl;
-        return kOk;
-    });
-}
-
-// migrar: the program's own tables, added where they are missing; the
-// back-office and staging tables are never changed.
-int migrar(Context& ctx, const Arguments& args) {
-    if (!args.positional.isEmpty()) {
-        ctx.err() << args.usage << Qt::endl;
-        return kUsage;
-    }
-    return reportErrors(ctx, [&] {
-        DatabaseRegistry* databases = ctx.journalDatabases();
-        if (!databases) throw Error(QStringLiteral("Bancos de dados não disponíveis"));
-        const QStringList created = installation::migrate(*databases);
-        for (const QString& line : created)
-            ctx.out() << QStringLiteral("Tabela criada: ") << line << Qt::endl;
-        ctx.out() << (created.isEmpty() ? QStringLiteral("Nada a fazer: as tabelas do programa já existem.")
-                                        : QStringLiteral("Migração concluída."))
-                  << Qt::endl;
-        // Orders staged before the program kept who sent them, and as what,
-        // cannot be posted: say so now rather than at the next "atualizar".
-        const QString staged =
-            stagedorigin::notPostableReason(databases->connection(QStringLiteral("RECEBER")));
-        if (!staged.isEmpty()) ctx.out() << staged << Qt::endl;
         return kOk;
     });
 }

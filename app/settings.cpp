@@ -11,7 +11,7 @@
 #include <optional>
 
 #include "app/inieditor.h"
-#include "app/senhaprotegida.h"
+#include "app/passwordseal.h"
 #include "data/databases.h"
 #include "data/errors.h"
 #include "data/installation.h"
@@ -221,7 +221,7 @@ QString Settings::localPath(const QString& written) const {
 QString Settings::senha() const {
     const QSettings s(path_, QSettings::IniFormat);
     const QString sealed = readText(s, QStringLiteral("Conexao/SENHA"));
-    return sealed.isEmpty() ? QString() : SenhaProtegida(keyPath()).decrypt(sealed);
+    return sealed.isEmpty() ? QString() : PasswordSeal(keyPath()).decrypt(sealed);
 }
 
 void Settings::setConexao(const QString& chaveDada, const QString& valorDado) {
@@ -251,7 +251,7 @@ void Settings::setConexao(const QString& chaveDada, const QString& valorDado) {
 
 void Settings::setSenha(const QString& senha) {
     // An empty password is stored as nothing at all: there is no secret to protect.
-    const QString sealed = senha.isEmpty() ? QString() : SenhaProtegida(keyPath()).encrypt(senha);
+    const QString sealed = senha.isEmpty() ? QString() : PasswordSeal(keyPath()).encrypt(senha);
     IniEditor(path_).set(QStringLiteral("Conexao"), QStringLiteral("SENHA"), sealed);
 }
 

@@ -9,9 +9,9 @@ namespace rp {
 // random nonce per write; what the settings file holds is base64 of
 // nonce + cipher text. The key lives in its own file, readable by its owner
 // only, so a copy of the settings file alone reveals nothing.
-class SenhaProtegida {
+class PasswordSeal {
 public:
-    explicit SenhaProtegida(QString keyPath);
+    explicit PasswordSeal(QString keyPath);
 
     const QString& keyPath() const { return keyPath_; }
 

@@ -16,15 +16,15 @@ class TRelSintetico;
 
 // The program with its windows: loads the settings, opens the databases and
 // creates every window once, in the order the windows depend on each other.
-class Aplicacao {
+class WindowsProgram {
 public:
-    explicit Aplicacao(QString iniPath);
-    ~Aplicacao();
+    explicit WindowsProgram(QString iniPath);
+    ~WindowsProgram();
 
     // Settings, regional settings, databases, then TForm1 (which opens the
     // cursors), TFConfigura, TFResultadoImportacao, TRelAnalitico and
     // TRelSintetico. Throws rp::Error naming what failed.
-    void criar();
+    void create();
 
     TForm1& form1() const { return *form1_; }
     TFConfigura& configura() const { return *configura_; }
@@ -34,7 +34,7 @@ public:
 
     // The main window's program: start-up, then the event loop. A failed
     // start-up shows the error and returns 1 without showing the window.
-    static int executar(const QString& iniPath);
+    static int run(const QString& iniPath);
 
 private:
     QString iniPath_;

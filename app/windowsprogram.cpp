@@ -1,4 +1,4 @@
-#include "app/aplicacao.h"
+#include "app/windowsprogram.h"
 
 #include <QApplication>
 #include <QDir>
@@ -21,10 +21,10 @@
 
 namespace rp {
 
-Aplicacao::Aplicacao(QString iniPath) : iniPath_(std::move(iniPath)) {}
+WindowsProgram::WindowsProgram(QString iniPath) : iniPath_(std::move(iniPath)) {}
 
 // Windows go before the cursors they use, the cursors before their databases.
-Aplicacao::~Aplicacao() {
+WindowsProgram::~WindowsProgram() {
     sintetico_.reset();
     analitico_.reset();
     resultado_.reset();
@@ -34,7 +34,7 @@ Aplicacao::~Aplicacao() {
     databases_.reset();
 }
 
-void Aplicacao::criar() {
+void WindowsProgram::create() {
     settings_ = std::make_unique<Settings>(iniPath_);
     Regional::setLocale(Regional::fromSetting(settings_->regional()));
     DatabaseRegistry::setLockWaitSeconds(settings_->esperaBloqueio());
@@ -59,10 +59,10 @@ void Aplicacao::criar() {
     analitico_->setPdfFolder(settings_->pasta());
 }
 
-int Aplicacao::executar(const QString& iniPath) {
-    Aplicacao app(iniPath);
+int WindowsProgram::run(const QString& iniPath) {
+    WindowsProgram app(iniPath);
     const QString error = errorOf([&app] {
-        app.criar();
+        app.create();
         cli::logSettings(*app.settings_);
     });
     if (!error.isEmpty()) {

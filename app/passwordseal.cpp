@@ -1,4 +1,4 @@
-#include "app/senhaprotegida.h"
+#include "app/passwordseal.h"
 
 #include <fcntl.h>
 #include <sodium.h>
@@ -69,9 +69,9 @@ bool createKeyFile(const QString& path) {
 
 }  // namespace
 
-SenhaProtegida::SenhaProtegida(QString keyPath) : keyPath_(std::move(keyPath)) {}
+PasswordSeal::PasswordSeal(QString keyPath) : keyPath_(std::move(keyPath)) {}
 
-QByteArray SenhaProtegida::loadKey(bool create) const {
+QByteArray PasswordSeal::loadKey(bool create) const {
     ensureSodium();
     if (create && !QFile::exists(keyPath_)) createKeyFile(keyPath_);
     if (!QFile::exists(keyPath_))
@@ -81,7 +81,7 @@ QByteArray SenhaProtegida::loadKey(bool create) const {
     return readKeyFile(keyPath_);
 }
 
-QString SenhaProtegida::encrypt(const QString& plain) const {
+QString PasswordSeal::encrypt(const QString& plain) const {
     KeyBytes key{loadKey(true)};
     QByteArray message = plain.toUtf8();
     QByteArray sealed(
@@ -97,7 +97,7 @@ QString SenhaProtegida::encrypt(const QString& plain) const {
     return QString::fromLatin1(sealed.toBase64());
 }
 
-QString SenhaProtegida::decrypt(const QString& sealedText) const {
+QString PasswordSeal::decrypt(const QString& sealedText) const {
     const QByteArray sealed = QByteArray::fromBase64(sealedText.toLatin1());
     const int minimum = static_cast<int>(crypto_secretbox_NONCEBYTES + crypto_secretbox_MACBYTES);
     if (sealed.size() < minimum)
