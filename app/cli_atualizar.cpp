@@ -8,6 +8,7 @@
 #include "review/postingrun.h"
 #include "review/problemlist.h"
 #include "review/verificacao.h"
+#include "usecases/poststaged.h"
 
 namespace rp::cli {
 
@@ -46,27 +47,24 @@ int atualizar(Context& ctx, const Arguments& args) {
         };
 
         ProgressLine progress(ctx.err(), ProgressUnit::Count);
-        RunRecorder journal(ctx.journalDatabases(), QStringLiteral("atualizar"), representante,
-                            [&](const QString& text) {
-                                progress.clear();
-                                ctx.err() << text << Qt::endl;
-                            });
-        const PostingRun::Result result = journal([&] {
-            PostingRun run(tabelas);
-            run.setProgress([&progress](const Progress& p) { progress.show(p); });
-            run.setCheck(&check);
-            run.setOnlyClean(onlyClean);
-            try {
-                PostingRun::Result r = run.run(representante);
-                journal.record().detalhes = r.journalLines();
-                return r;
-            } catch (...) {
-                // What the check found before the error is still worth seeing.
-                progress.clear();
-                printProblems();
-                throw;
-            }
-        });
+        usecase::PostingRequest request;
+        request.vendedor = representante;
+        request.onlyClean = onlyClean;
+        request.check = &check;
+        request.progress = [&progress](const Progress& p) { progress.show(p); };
+        request.journalWarning = [&](const QString& text) {
+            progress.clear();
+            ctx.err() << text << Qt::endl;
+        };
+        PostingRun::Result result;
+        try {
+            result = usecase::postStaged(tabelas, ctx.journalDatabases(), request).result;
+        } catch (...) {
+            // What the check found before the error is still worth seeing.
+            progress.clear();
+            printProblems();
+            throw;
+        }
         progress.clear();
         printProblems();
         for (const QString& line : result.skipped) ctx.out() << line << '\n';

@@ -11,6 +11,7 @@
 #include "data/tabelas.h"
 #include "import/importrun.h"
 #include "review/stagedorders.h"
+#include "usecases/importsales.h"
 
 namespace rp::cli {
 
@@ -52,36 +53,27 @@ int gerar(Context& ctx, const Arguments& args) {
     return reportErrors(ctx, [&] {
         Tabelas& t = ctx.tabelas();
         ProgressLine progress(ctx.err(), ProgressUnit::Percent);
-        ImportRun run(t, ctx.settings().pasta(),
-                      [&](const QString& text) { progress.print(ctx.out(), text); });
-        run.setProgress([&progress](const Progress& p) { progress.show(p); });
-        run.setDiscard(descartar);
-        RunRecorder journal(ctx.journalDatabases(), QStringLiteral("gerar"), code, [&](const QString& text) {
+        usecase::ImportRequest request;
+        request.vendedor = code;
+        request.arquivo = haveArquivo ? arquivo : QString();
+        request.descartar = descartar;
+        request.status = [&](const QString& text) { progress.print(ctx.out(), text); };
+        request.progress = [&progress](const Progress& p) { progress.show(p); };
+        request.unposted = [&code](const UnpostedOrdersError& e) -> bool {
+            // What to do about them, on the lines after the refusal.
+            throw Error(
+                e.message() + QLatin1Char('\n') +
+                (e.owner().isEmpty()
+                     ? QStringLiteral("Atualize-os ou descarte-os (gerar %1 --descartar).").arg(code)
+                     : QStringLiteral("Atualize-os (atualizar %1) ou descarte-os (gerar %2 --descartar).")
+                           .arg(e.owner(), code)));
+        };
+        request.journalWarning = [&](const QString& text) {
             progress.clear();
             ctx.err() << text << Qt::endl;
-        });
-        const bool staged = journal([&] {
-            bool found = true;
-            try {
-                if (haveArquivo)
-                    run.runFile(code, arquivo);
-                else
-                    found = run.run(code);
-            } catch (const UnpostedOrdersError& e) {
-                // What to do about them, on the lines after the refusal.
-                Error refused(
-                    e.message() + QLatin1Char('\n') +
-                    (e.owner().isEmpty()
-                         ? QStringLiteral("Atualize-os ou descarte-os (gerar %1 --descartar).").arg(code)
-                         : QStringLiteral("Atualize-os (atualizar %1) ou descarte-os (gerar %2 --descartar).")
-                               .arg(e.owner(), code)));
-                throw refused;
-            }
-            journal.record().detalhes =
-                found ? run.journalLines()
-                      : QStringList{QStringLiteral("Arquivos do Vendedor Não Encontrados")};
-            return found;
-        });
+        };
+        const bool staged =
+            usecase::importSales(t, ctx.journalDatabases(), ctx.settings().pasta(), request).found;
         progress.clear();
         if (!staged) return kOk;
 

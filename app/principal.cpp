@@ -30,6 +30,7 @@
 #include "review/resultadoimportacao.h"
 #include "ui/formstyle.h"
 #include "ui/messagebox.h"
+#include "usecases/importsales.h"
 
 namespace rp {
 
@@ -432,39 +433,29 @@ void TForm1::BitBtn2Click() {
 void TForm1::BitBtn3Click() {
     runCommand([this] {
         if (!readRepresentante(QStringLiteral("Clique em Receber para Selecionar o Vendedor"))) return;
-        ImportRun run(tabelas_, settings_.pasta(), [this](const QString& text) { setStatusText(text); });
-        run.setProgress([this](const Progress& p) {
+        const QString code = Representante->text();
+        usecase::ImportRequest request;
+        request.vendedor = code;
+        request.status = [this](const QString& text) { setStatusText(text); };
+        request.progress = [this](const Progress& p) {
             showProgress(p, ProgressUnit::Percent);
             // Thrown inside the run's transaction: the staging is as it was
             // and every file stays in the work folder.
             if (stopRequested_)
                 throw Interrupted(QStringLiteral("Importação interrompida: os arquivos continuam na pasta"));
-        });
-        const QString code = Representante->text();
-        RunRecorder journal(&tabelas_.databases(), QStringLiteral("gerar"), code,
-                            [this](const QString& text) { journalWarning(text); });
+        };
+        request.unposted = [this, &code](const UnpostedOrdersError& e) {
+            // Whose orders would go, and how many, before anything is
+            // dropped: the safe answer is the default.
+            hideProgress();
+            return ask(this, e.message() + QStringLiteral("\n\nDescartá-los e importar os arquivos do "
+                                                          "vendedor %1?")
+                                               .arg(code));
+        };
+        request.journalWarning = [this](const QString& text) { journalWarning(text); };
         bool staged = false;
         try {
-            staged = journal([&] {
-                bool found = false;
-                try {
-                    found = run.run(code);
-                } catch (const UnpostedOrdersError& e) {
-                    // Whose orders would go, and how many, before anything
-                    // is dropped: the safe answer is the default.
-                    hideProgress();
-                    if (!ask(this, e.message() + QStringLiteral("\n\nDescartá-los e importar os arquivos do "
-                                                                "vendedor %1?")
-                                                     .arg(code)))
-                        throw;
-                    run.setDiscard(true);
-                    found = run.run(code);
-                }
-                journal.record().detalhes =
-                    found ? run.journalLines()
-                          : QStringList{QStringLiteral("Arquivos do Vendedor Não Encontrados")};
-                return found;
-            });
+            staged = usecase::importSales(tabelas_, &tabelas_.databases(), settings_.pasta(), request).found;
         } catch (const UnpostedOrdersError& e) {
             // Kept, as the operator chose: said on the status line, not as an error.
             hideProgress();
