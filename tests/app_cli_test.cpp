@@ -27,12 +27,12 @@
 #include <optional>
 #include <vector>
 
-#include "app/commandline.h"
-#include "app/configurar.h"
-#include "app/demodata.h"
-#include "app/settings.h"
-#include "app/settingslock.h"
-#include "app/settingssource.h"
+#include "app/cli/commandline.h"
+#include "app/installation/demodata.h"
+#include "app/installation/settings.h"
+#include "app/installation/settingslock.h"
+#include "app/windows/configurar.h"
+#include "app/windows/settingssource.h"
 #include "data/databases.h"
 #include "data/declarations.h"
 #include "data/invocation.h"

@@ -27,13 +27,13 @@
 #include <QToolButton>
 #include <functional>
 
-#include "app/configurar.h"
-#include "app/demodata.h"
-#include "app/historico.h"
-#include "app/installationsettings.h"
-#include "app/principal.h"
-#include "app/settings.h"
-#include "app/windowsprogram.h"
+#include "app/installation/demodata.h"
+#include "app/installation/installationsettings.h"
+#include "app/installation/settings.h"
+#include "app/windows/configurar.h"
+#include "app/windows/historico.h"
+#include "app/windows/principal.h"
+#include "app/windows/windowsprogram.h"
 #include "bench/geradorvendas.h"
 #include "data/cursor.h"
 #include "data/databases.h"

@@ -12,7 +12,7 @@
 #include <thread>
 #include <tuple>
 
-#include "app/cli.h"
+#include "app/cli/cli.h"
 #include "data/errors.h"
 #include "data/installation.h"
 #include "data/keyedlookup.h"

@@ -8,8 +8,8 @@
 #include <QTemporaryDir>
 #include <memory>
 
-#include "app/cli.h"
-#include "app/settings.h"
+#include "app/cli/cli.h"
+#include "app/installation/settings.h"
 #include "support/ftpserver.h"
 
 using rp::test::FtpServer;

@@ -8,7 +8,7 @@
 #include <QRegularExpression>
 #include <QStandardPaths>
 
-#include "app/cli.h"
+#include "app/cli/cli.h"
 #include "data/cursor.h"
 #include "data/errors.h"
 #include "reports/relatorioanalitico.h"

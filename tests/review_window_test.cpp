@@ -24,7 +24,7 @@
 #include <QToolButton>
 #include <functional>
 
-#include "app/demodata.h"
+#include "app/installation/demodata.h"
 #include "bench/geradorvendas.h"
 #include "data/tabelas.h"
 #include "fixtures/import/salesfixture.h"

@@ -1,14 +1,14 @@
-#include "app/windowsprogram.h"
+#include "app/windows/windowsprogram.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QLineEdit>
 #include <cstdio>
 
-#include "app/clicontext.h"
-#include "app/configurar.h"
-#include "app/principal.h"
-#include "app/settings.h"
+#include "app/installation/settings.h"
+#include "app/installation/settingslog.h"
+#include "app/windows/configurar.h"
+#include "app/windows/principal.h"
 #include "data/databases.h"
 #include "data/errors.h"
 #include "data/logcategories.h"
@@ -63,7 +63,7 @@ int WindowsProgram::run(const QString& iniPath) {
     WindowsProgram app(iniPath);
     const QString error = errorOf([&app] {
         app.create();
-        cli::logSettings(*app.settings_);
+        logSettings(*app.settings_);
     });
     if (!error.isEmpty()) {
         qCWarning(lcApp).noquote() << error;

@@ -1,4 +1,4 @@
-#include "app/passwordseal.h"
+#include "app/installation/passwordseal.h"
 
 #include <fcntl.h>
 #include <sodium.h>

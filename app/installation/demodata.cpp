@@ -1,4 +1,4 @@
-#include "app/demodata.h"
+#include "app/installation/demodata.h"
 
 #include <QDate>
 #include <QDir>

@@ -1,10 +1,10 @@
-#include "app/commandline.h"
+#include "app/cli/commandline.h"
 
 #include <QCommandLineOption>
 #include <QCommandLineParser>
 #include <QList>
 
-#include "app/cli.h"
+#include "app/cli/cli.h"
 
 namespace rp::cli {
 

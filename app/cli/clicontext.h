@@ -3,16 +3,13 @@
 #include <QTextStream>
 #include <memory>
 
-#include "app/cli.h"
+#include "app/cli/cli.h"
 
 namespace rp {
 
 class DatabaseRegistry;
 
 namespace cli {
-
-// Where the settings, the work folder and the databases are, for the support log.
-void logSettings(const Settings& settings);
 
 // The command line's Context: the settings named by --config, and on first
 // use the databases with the program's cursors opened as at start-up.

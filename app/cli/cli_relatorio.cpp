@@ -1,6 +1,6 @@
 #include <QFileInfo>
 
-#include "app/cli.h"
+#include "app/cli/cli.h"
 #include "data/errors.h"
 #include "data/logcategories.h"
 #include "data/repcode.h"

@@ -1,6 +1,6 @@
 #include <QDate>
 
-#include "app/cli.h"
+#include "app/cli/cli.h"
 #include "data/databases.h"
 #include "data/declarations.h"
 #include "data/errors.h"

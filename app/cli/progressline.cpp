@@ -1,4 +1,4 @@
-#include "app/progressline.h"
+#include "app/cli/progressline.h"
 
 #include <sys/ioctl.h>
 #include <unistd.h>

@@ -1,4 +1,4 @@
-#include "app/settingslock.h"
+#include "app/installation/settingslock.h"
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -15,7 +15,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "app/inieditor.h"
+#include "app/installation/inieditor.h"
 #include "data/runjournal.h"
 
 namespace rp {

@@ -1,4 +1,4 @@
-#include "app/configurar.h"
+#include "app/windows/configurar.h"
 
 #include <QFrame>
 #include <QKeyEvent>
@@ -6,7 +6,7 @@
 #include <QLineEdit>
 #include <QToolButton>
 
-#include "app/settingssource.h"
+#include "app/windows/settingssource.h"
 #include "data/errors.h"
 #include "ui/formstyle.h"
 #include "ui/messagebox.h"

@@ -1,4 +1,4 @@
-#include "app/inieditor.h"
+#include "app/installation/inieditor.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -12,7 +12,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "app/settingslock.h"
+#include "app/installation/settingslock.h"
 #include "data/replacingfile.h"
 
 namespace rp {

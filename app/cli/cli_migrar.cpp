@@ -1,4 +1,4 @@
-#include "app/cli.h"
+#include "app/cli/cli.h"
 #include "data/databases.h"
 #include "data/errors.h"
 #include "data/installation.h"

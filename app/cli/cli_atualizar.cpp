@@ -1,5 +1,5 @@
-#include "app/cli.h"
-#include "app/progressline.h"
+#include "app/cli/cli.h"
+#include "app/cli/progressline.h"
 #include "data/errors.h"
 #include "data/repcode.h"
 #include "data/runjournal.h"

@@ -1,4 +1,4 @@
-#include "app/historico.h"
+#include "app/windows/historico.h"
 
 #include <QHBoxLayout>
 #include <QHeaderView>

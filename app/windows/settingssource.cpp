@@ -1,6 +1,6 @@
-#include "app/settingssource.h"
+#include "app/windows/settingssource.h"
 
-#include "app/settings.h"
+#include "app/installation/settings.h"
 #include "data/errors.h"
 
 namespace rp {

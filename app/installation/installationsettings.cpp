@@ -1,11 +1,11 @@
-#include "app/installationsettings.h"
+#include "app/installation/installationsettings.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
-#include "app/demodata.h"
-#include "app/settings.h"
+#include "app/installation/demodata.h"
+#include "app/installation/settings.h"
 #include "data/errors.h"
 #include "data/installation.h"
 #include "data/pglink.h"

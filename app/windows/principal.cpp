@@ -1,4 +1,4 @@
-#include "app/principal.h"
+#include "app/windows/principal.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -15,10 +15,10 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-#include "app/configurar.h"
-#include "app/historico.h"
-#include "app/settings.h"
-#include "app/settingssource.h"
+#include "app/installation/settings.h"
+#include "app/windows/configurar.h"
+#include "app/windows/historico.h"
+#include "app/windows/settingssource.h"
 #include "data/errors.h"
 #include "data/regional.h"
 #include "data/repcode.h"

@@ -2,9 +2,9 @@
 #include <QSet>
 #include <algorithm>
 
-#include "app/cli.h"
-#include "app/progressline.h"
-#include "app/settings.h"
+#include "app/cli/cli.h"
+#include "app/cli/progressline.h"
+#include "app/installation/settings.h"
 #include "data/databases.h"
 #include "data/errors.h"
 #include "data/logcategories.h"

@@ -1,4 +1,4 @@
-#include "app/settings.h"
+#include "app/installation/settings.h"
 
 #include <unistd.h>
 
@@ -10,8 +10,8 @@
 #include <QStandardPaths>
 #include <optional>
 
-#include "app/inieditor.h"
-#include "app/passwordseal.h"
+#include "app/installation/inieditor.h"
+#include "app/installation/passwordseal.h"
 #include "data/databases.h"
 #include "data/errors.h"
 #include "data/installation.h"

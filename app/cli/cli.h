@@ -4,7 +4,7 @@
 #include <QTextStream>
 #include <functional>
 
-#include "app/commandline.h"
+#include "app/cli/commandline.h"
 
 namespace rp {
 
@@ -72,11 +72,11 @@ int migrar(Context& ctx, const Arguments& args);
 // parses them; a refusal is said on ctx.err() (exit code 2).
 int runCommand(Context& ctx, const QString& command, const QStringList& arguments);
 
-// The whole program: `receber-pedidos [OPTIONS] [SUBCOMMAND ARGS...]` as
-// CommandLine reads it. Opens the support log, creates the application object
-// each front needs (none needs a display but the main window) and returns
-// the exit code.
-int run(int argc, char** argv);
+// A command that works on an installation, over the settings file iniPath
+// (read when the command first needs it): an error that ends it, opening
+// the settings or the databases included, is said on standard error and the
+// support log (exit code 1).
+int runOnInstallation(const QString& iniPath, ContextHandler handler, const Arguments& args, bool quiet);
 
 // `configurar CHAVE [VALOR]` on the settings file given (SENHA is read from
 // standard input, never from the arguments) and `iniciar PASTA [--demo]`,
