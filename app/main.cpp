@@ -1,5 +1,5 @@
-#include "app/cli.h"
+#include "app/program.h"
 
 int main(int argc, char** argv) {
-    return rp::cli::run(argc, argv);
+    return rp::run(argc, argv);
 }

@@ -28,6 +28,7 @@
 #include "ui/messagebox.h"
 #include "ui/progressdialog.h"
 #include "ui/svgpicture.h"
+#include "usecases/poststaged.h"
 
 namespace rp {
 
@@ -573,27 +574,21 @@ void TFResultadoImportacao::SpeedButton1Click() {
             onlyClean = answer == PostingAnswer::OnlyClean;
         }
         const QString representante = d_->representante();
-        RunRecorder journal(&d_->t.databases(), QStringLiteral("atualizar"), representante);
         // A posting cannot be stopped halfway: its progress has a window of
         // its own with no cancel button, gone before the completion box or
         // the error. The run reads the staged set through its own statement,
         // so the grids stay on the order and item the operator left them on.
         ProgressDialog progress(this, QStringLiteral("Atualizando os pedidos"), ProgressUnit::Count);
         const FrozenGrids frozen(d_->DBGrid1, d_->DBGrid2);
-        result = journal([&] {
-            PostingRun run(d_->t);
-            run.setProgress([&progress](const Progress& p) { progress.report(p); });
-            // Which orders are clean is decided again under the posting's
-            // locks, over the same reading of the staged set it posts.
-            VerificacaoPedidos check(d_->t);
-            if (onlyClean) {
-                run.setCheck(&check);
-                run.setOnlyClean(true);
-            }
-            PostingRun::Result r = run.run(representante);
-            journal.record().detalhes = r.journalLines();
-            return r;
-        });
+        // Which orders are clean is decided again under the posting's
+        // locks, over the same reading of the staged set it posts.
+        VerificacaoPedidos check(d_->t);
+        usecase::PostingRequest request;
+        request.vendedor = representante;
+        request.onlyClean = onlyClean;
+        request.check = onlyClean ? &check : nullptr;
+        request.progress = [&progress](const Progress& p) { progress.report(p); };
+        result = usecase::postStaged(d_->t, &d_->t.databases(), request).result;
     });
     if (!error.isEmpty() || !confirmed) {
         d_->resync();

@@ -27,12 +27,12 @@
 #include <optional>
 #include <vector>
 
-#include "app/commandline.h"
-#include "app/configurar.h"
-#include "app/demodata.h"
-#include "app/settings.h"
-#include "app/settingslock.h"
-#include "app/settingssource.h"
+#include "app/cli/commandline.h"
+#include "app/installation/demodata.h"
+#include "app/installation/settings.h"
+#include "app/installation/settingslock.h"
+#include "app/windows/configurar.h"
+#include "app/windows/settingssource.h"
 #include "data/databases.h"
 #include "data/declarations.h"
 #include "data/invocation.h"
@@ -262,6 +262,48 @@ TEST_F(CliTest, ExitCodesOfBadUsageAndErrors) {
     }
     EXPECT_EQ(configurar({QStringLiteral("PORTA")}).out.trimmed(), QByteArray("21"));
     EXPECT_EQ(configurar({QStringLiteral("DIRETORIO")}).out.trimmed(), QByteArray("/httpdocs/MobileQuorlen"));
+}
+
+// A command gets its options as parsed once by its entry: what follows "--"
+// is an argument even when it looks like an option (so "gerar 123 --
+// --descartar" discards nothing), and an option given last without its value
+// is said by the command in its own words.
+TEST_F(CliTest, ACommandsArgumentsAreParsedOnceByItsEntry) {
+    ASSERT_EQ(program({QStringLiteral("iniciar"), folder()}).code, 0);
+    const struct {
+        QStringList args;
+        const char* err;
+    } cases[] = {
+        {{QStringLiteral("gerar"), QStringLiteral("123"), QStringLiteral("--"),
+          QStringLiteral("--descartar")},
+         "Uso: "},
+        {{QStringLiteral("atualizar"), QStringLiteral("123"), QStringLiteral("--"),
+          QStringLiteral("--somente-sem-problemas")},
+         "Uso: "},
+        {{QStringLiteral("receber"), QStringLiteral("--"), QStringLiteral("--todos")}, "Código de vendedor"},
+        {{QStringLiteral("historico"), QStringLiteral("--desde")}, "--desde: informe uma data"},
+        {{QStringLiteral("historico"), QStringLiteral("12"), QStringLiteral("--sem-envio")},
+         "--sem-envio: informe um número de dias"},
+        {{QStringLiteral("historico"), QStringLiteral("--sem-envio"), QStringLiteral("2"),
+          QStringLiteral("--sem-envio"), QStringLiteral("3")},
+         "--sem-envio: informe um número de dias"},
+        {{QStringLiteral("gerar"), QStringLiteral("12"), QStringLiteral("--arquivo")}, "Uso: "},
+        {{QStringLiteral("relatorio"), QStringLiteral("sintetico"), QStringLiteral("12"),
+          QStringLiteral("--pdf"), QStringLiteral("a.pdf"), QStringLiteral("--pdf"), QStringLiteral("b.pdf")},
+         "Uso: "},
+    };
+    for (const auto& c : cases) {
+        const Outcome r = program(QStringList{QStringLiteral("--config"), ini()} + c.args);
+        EXPECT_EQ(r.code, 2) << c.args.join(QLatin1Char(' ')).toStdString() << "\n" << r.err.constData();
+        EXPECT_TRUE(r.err.contains(c.err)) << c.args.join(QLatin1Char(' ')).toStdString() << "\n"
+                                           << r.err.constData();
+        EXPECT_TRUE(r.out.isEmpty()) << r.out.constData();
+    }
+    const Outcome uri = program(
+        {QStringLiteral("iniciar"), dir_.filePath(QStringLiteral("outra")), QStringLiteral("--postgresql")});
+    EXPECT_EQ(uri.code, 2);
+    EXPECT_TRUE(uri.err.contains("--postgresql: informe o endereço")) << uri.err.constData();
+    EXPECT_FALSE(QFileInfo::exists(dir_.filePath(QStringLiteral("outra"))));
 }
 
 // configurar changes its own line and nothing else; when it cannot, the file

@@ -13,7 +13,7 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
-#include "app/demodata.h"
+#include "app/installation/demodata.h"
 #include "support/program.h"
 #include "ui/svgpicture.h"
 

@@ -14,7 +14,7 @@
 #include <QTemporaryDir>
 #include <memory>
 
-#include "app/demodata.h"
+#include "app/installation/demodata.h"
 #include "data/databases.h"
 #include "data/declarations.h"
 #include "data/installation.h"

@@ -11,8 +11,8 @@
 #include <QSettings>
 #include <QTemporaryDir>
 
-#include "app/demodata.h"
-#include "app/settings.h"
+#include "app/installation/demodata.h"
+#include "app/installation/settings.h"
 #include "data/databases.h"
 #include "support/pgserver.h"
 #include "support/program.h"

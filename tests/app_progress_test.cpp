@@ -6,7 +6,7 @@
 #include <QTemporaryDir>
 #include <memory>
 
-#include "app/demodata.h"
+#include "app/installation/demodata.h"
 #include "support/ftpserver.h"
 #include "support/program.h"
 

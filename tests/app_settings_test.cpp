@@ -8,8 +8,8 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 
-#include "app/inieditor.h"
-#include "app/settings.h"
+#include "app/installation/inieditor.h"
+#include "app/installation/settings.h"
 #include "data/errors.h"
 
 namespace {

@@ -9,8 +9,8 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
-#include "app/demodata.h"
-#include "app/settings.h"
+#include "app/installation/demodata.h"
+#include "app/installation/settings.h"
 #include "app/supportlog.h"
 #include "support/ftpserver.h"
 #include "support/program.h"

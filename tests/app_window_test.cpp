@@ -27,13 +27,13 @@
 #include <QToolButton>
 #include <functional>
 
-#include "app/aplicacao.h"
-#include "app/configurar.h"
-#include "app/demodata.h"
-#include "app/historico.h"
-#include "app/installationsettings.h"
-#include "app/principal.h"
-#include "app/settings.h"
+#include "app/installation/demodata.h"
+#include "app/installation/installationsettings.h"
+#include "app/installation/settings.h"
+#include "app/windows/configurar.h"
+#include "app/windows/historico.h"
+#include "app/windows/principal.h"
+#include "app/windows/windowsprogram.h"
 #include "data/cursor.h"
 #include "data/databases.h"
 #include "data/runjournal.h"
@@ -84,8 +84,8 @@ protected:
         ASSERT_TRUE(dir_.isValid());
         rp::installation::createWithSettings(dir_.path(), demo(), [](const QString&) {});
         ini_ = dir_.filePath(QStringLiteral("receber-pedidos.ini"));
-        app_ = std::make_unique<rp::Aplicacao>(ini_);
-        app_->criar();
+        app_ = std::make_unique<rp::WindowsProgram>(ini_);
+        app_->create();
         form().setErrorHandler([this](const QString& text) { errors_ << text; });
         form().show();
         QApplication::setActiveWindow(&form());
@@ -121,7 +121,7 @@ protected:
 
     QTemporaryDir dir_;
     QString ini_;
-    std::unique_ptr<rp::Aplicacao> app_;
+    std::unique_ptr<rp::WindowsProgram> app_;
     QStringList errors_;
 };
 

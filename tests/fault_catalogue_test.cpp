@@ -14,7 +14,7 @@
 #include <QUuid>
 #include <functional>
 
-#include "app/demodata.h"
+#include "app/installation/demodata.h"
 #include "fixtures/import/salesfixture.h"
 #include "support/ftpserver.h"
 #include "support/program.h"

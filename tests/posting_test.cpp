@@ -12,7 +12,7 @@
 #include <thread>
 #include <tuple>
 
-#include "app/cli.h"
+#include "app/cli/cli.h"
 #include "data/errors.h"
 #include "data/installation.h"
 #include "data/keyedlookup.h"
@@ -514,21 +514,21 @@ TEST_P(PostingTest, CommandLine) {
     for (rp::Cursor* c : {&t.Pedidos, &t.PedidosSist}) c->refresh();
 
     CliContext usage(t);
-    EXPECT_EQ(rp::cli::atualizar(usage, {}), 2);
+    EXPECT_EQ(rp::cli::runCommand(usage, "atualizar", {}), 2);
     EXPECT_FALSE(usage.errText.isEmpty());
     CliContext empty(t);
-    EXPECT_EQ(rp::cli::atualizar(empty, {""}), 2);
+    EXPECT_EQ(rp::cli::runCommand(empty, "atualizar", {""}), 2);
     EXPECT_TRUE(empty.errText.startsWith("Vendedor Não Informado!\nUso: ")) << empty.errText.toStdString();
     CliContext bad(t);
     inst.markStaged("00012A");  // staged by "gerar 12A": not a number to post under
-    EXPECT_EQ(rp::cli::atualizar(bad, {"12A"}), 1);
+    EXPECT_EQ(rp::cli::runCommand(bad, "atualizar", {"12A"}), 1);
     EXPECT_EQ(bad.errText.trimmed(), "'00012A' is not a valid integer value");
     EXPECT_EQ(orders().size(), 1);
     inst.exec("RECEBER", "DELETE FROM RP_LOTE");
     inst.markStaged("000012");
 
     CliContext ok(t);
-    EXPECT_EQ(rp::cli::atualizar(ok, {"12"}), 0);
+    EXPECT_EQ(rp::cli::runCommand(ok, "atualizar", {"12"}), 0);
     EXPECT_TRUE(ok.errText.isEmpty()) << ok.errText.toStdString();
     // The problems come first (these orders have no items), then the outcome.
     EXPECT_TRUE(ok.outText.contains("Pedido 1: sem itens\n")) << ok.outText.toStdString();
@@ -699,7 +699,7 @@ TEST_P(PostingTest, AnotherRepsStagedOrdersAreRefused) {
         << failure;
     EXPECT_TRUE(orders().isEmpty());
     CliContext ctx(inst.tabelas());
-    EXPECT_EQ(rp::cli::verificar(ctx, {"123"}), 1);
+    EXPECT_EQ(rp::cli::runCommand(ctx, "verificar", {"123"}), 1);
     EXPECT_TRUE(ctx.errText.contains("vendedor 000007")) << ctx.errText.toStdString();
     EXPECT_EQ(post("7").orders, 1);
 }
@@ -708,10 +708,10 @@ TEST_P(PostingTest, RepCodesThatAreBlankOrTooLongAreBadUsage) {
     stageOrder("1");
     for (const char* code : {" ", "      ", "1234567"}) {
         CliContext ctx(inst.tabelas());
-        EXPECT_EQ(rp::cli::atualizar(ctx, {code}), 2) << code;
+        EXPECT_EQ(rp::cli::runCommand(ctx, "atualizar", {code}), 2) << code;
         EXPECT_TRUE(ctx.errText.contains("Código de vendedor inválido")) << ctx.errText.toStdString();
         CliContext check(inst.tabelas());
-        EXPECT_EQ(rp::cli::verificar(check, {code}), 2) << code;
+        EXPECT_EQ(rp::cli::runCommand(check, "verificar", {code}), 2) << code;
     }
     EXPECT_TRUE(orders().isEmpty());
 }
@@ -812,7 +812,7 @@ TEST_P(PostingTest, VerificarFindsEachProblemKind) {
         }
         EXPECT_EQ(kinds, c.expected) << c.name;
         CliContext ctx(tabelas);
-        EXPECT_EQ(rp::cli::verificar(ctx, {"123"}), c.expected.isEmpty() ? 0 : 3) << c.name;
+        EXPECT_EQ(rp::cli::runCommand(ctx, "verificar", {"123"}), c.expected.isEmpty() ? 0 : 3) << c.name;
         EXPECT_EQ(ctx.outText.count('\n'), c.expected.size() + 1) << c.name << ctx.outText.toStdString();
     }
 }
@@ -864,12 +864,14 @@ TEST_P(PostingTest, AnOrderIsTheOnePostedOnlyWhenRepNumberDateAndClientAllMatch)
         import(c.vendedor, c.numero, c.data, c.cliente);
 
         CliContext check(tabelas);
-        EXPECT_EQ(rp::cli::verificar(check, {c.vendedor}), c.same ? 3 : 0) << check.outText.toStdString();
+        EXPECT_EQ(rp::cli::runCommand(check, "verificar", {c.vendedor}), c.same ? 3 : 0)
+            << check.outText.toStdString();
         EXPECT_EQ(check.outText.contains(" já atualizado como 000001"), c.same)
             << check.outText.toStdString();
 
         CliContext posting(tabelas);
-        EXPECT_EQ(rp::cli::atualizar(posting, {c.vendedor}), 0) << posting.errText.toStdString();
+        EXPECT_EQ(rp::cli::runCommand(posting, "atualizar", {c.vendedor}), 0)
+            << posting.errText.toStdString();
         const QString outcome = c.same ? "Pedido 000501 já atualizado como 000001 em " + today +
                                              "\nAtualização Concluida!\nNenhum pedido atualizado.\n"
                                        : "Atualização Concluida!\n1 pedido atualizado: 000002\n";
@@ -1382,7 +1384,7 @@ TEST_P(PostingTest, OnlyTheCleanOrdersThenTheCorrectedRest) {
 
     CliContext first(t);
     for (rp::Cursor* c : {&t.Pedidos, &t.Itens, &t.PedidosSist}) c->refresh();
-    ASSERT_EQ(rp::cli::atualizar(first, {"123", "--somente-sem-problemas"}), 0)
+    ASSERT_EQ(rp::cli::runCommand(first, "atualizar", {"123", "--somente-sem-problemas"}), 0)
         << first.errText.toStdString();
     EXPECT_TRUE(
         first.outText.contains("2 pedidos atualizados: 000042 a 000043\n"
@@ -1404,7 +1406,8 @@ TEST_P(PostingTest, OnlyTheCleanOrdersThenTheCorrectedRest) {
     inst.exec("RECEBER", "UPDATE \"Pedidos\" SET \"VLTOTAL\" = 28.5 WHERE \"NUMERO\" = '000504'");
     CliContext rest(t);
     for (rp::Cursor* c : {&t.Pedidos, &t.Itens, &t.PedidosSist}) c->refresh();
-    ASSERT_EQ(rp::cli::atualizar(rest, {"123", "--somente-sem-problemas"}), 0) << rest.errText.toStdString();
+    ASSERT_EQ(rp::cli::runCommand(rest, "atualizar", {"123", "--somente-sem-problemas"}), 0)
+        << rest.errText.toStdString();
     EXPECT_TRUE(rest.outText.contains("2 pedidos atualizados: 000044 a 000045\n"))
         << rest.outText.toStdString();
     EXPECT_FALSE(rest.outText.contains("aguarda")) << rest.outText.toStdString();
@@ -1441,9 +1444,9 @@ TEST_P(PostingTest, AStagingWithoutOwnerOrIdentitiesIsRefused) {
         t.inst.exec("RECEBER", sql);
         rp::Tabelas& tabelas = t.inst.tabelas();
         for (rp::Cursor* c : {&tabelas.Pedidos, &tabelas.Itens}) c->refresh();
-        for (auto* command : {&rp::cli::atualizar, &rp::cli::verificar}) {
+        for (const char* command : {"atualizar", "verificar"}) {
             CliContext ctx(tabelas);
-            EXPECT_EQ(command(ctx, {"123"}), 1) << name;
+            EXPECT_EQ(rp::cli::runCommand(ctx, command, {"123"}), 1) << name;
             EXPECT_TRUE(
                 ctx.errText.contains("importe de novo os arquivos do vendedor, que estão na pasta "
                                      "importados/"))

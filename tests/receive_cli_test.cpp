@@ -8,8 +8,8 @@
 #include <QTemporaryDir>
 #include <memory>
 
-#include "app/cli.h"
-#include "app/settings.h"
+#include "app/cli/cli.h"
+#include "app/installation/settings.h"
 #include "support/ftpserver.h"
 
 using rp::test::FtpServer;
@@ -78,7 +78,7 @@ TEST_F(ReceiveCliTest, ReceivesIntoTheWorkFolderAndPrintsEachStatus) {
     remote.close();
 
     Context ctx(iniPath());
-    EXPECT_EQ(rp::cli::receber(ctx, {"12"}), 0) << ctx.errText().toStdString();
+    EXPECT_EQ(rp::cli::runCommand(ctx, "receber", {"12"}), 0) << ctx.errText().toStdString();
     EXPECT_EQ(ctx.outLines(),
               QStringList({"Vendedor: 000012", "Conectando ao Servidor",
                            "Aguardando 3 s: conferindo se os arquivos terminaram de chegar ao servidor",
@@ -91,7 +91,7 @@ TEST_F(ReceiveCliTest, ReceivesIntoTheWorkFolderAndPrintsEachStatus) {
 TEST_F(ReceiveCliTest, ErrorsGoToStandardErrorWithExitCodeOne) {
     rp::Settings(iniPath()).setConexao("DIRETORIO", "/nao-existe");
     Context ctx(iniPath());
-    EXPECT_EQ(rp::cli::receber(ctx, {"000123"}), 1);
+    EXPECT_EQ(rp::cli::runCommand(ctx, "receber", {"000123"}), 1);
     EXPECT_EQ(ctx.outLines(), QStringList({"Vendedor: 000123", "Conectando ao Servidor"}));
     // The sentence, and the server's own reply behind it.
     EXPECT_TRUE(ctx.errText().contains("Diretório não encontrado no servidor FTP"))
@@ -111,7 +111,7 @@ TEST_F(ReceiveCliTest, AFailedFileIsNamedAndTheExitCodeIsOne) {
     rp::Settings(iniPath()).setConexao("PORTA", QString::number(server_->port()));
 
     Context ctx(iniPath());
-    EXPECT_EQ(rp::cli::receber(ctx, {"12"}), 1);
+    EXPECT_EQ(rp::cli::runCommand(ctx, "receber", {"12"}), 1);
     EXPECT_EQ(ctx.outLines().value(ctx.outLines().size() - 1),
               "1 Arquivo(s) Recebido(s) com Sucesso! 1 com erro: VENDAS000012_2.txt");
     EXPECT_TRUE(ctx.errText().contains("VENDAS000012_2.txt: Transfer refused."))
@@ -123,14 +123,14 @@ TEST_F(ReceiveCliTest, AFailedFileIsNamedAndTheExitCodeIsOne) {
 TEST_F(ReceiveCliTest, EmptyCodeAndBadUsage) {
     {
         Context ctx(iniPath());
-        EXPECT_EQ(rp::cli::receber(ctx, {""}), 2);
+        EXPECT_EQ(rp::cli::runCommand(ctx, "receber", {""}), 2);
         EXPECT_TRUE(ctx.outLines().isEmpty());
         EXPECT_TRUE(ctx.errText().startsWith("Vendedor Não Informado!\nUso: "))
             << ctx.errText().toStdString();
     }
     for (const QStringList& args : {QStringList{}, QStringList{"1", "2"}}) {
         Context ctx(iniPath());
-        EXPECT_EQ(rp::cli::receber(ctx, args), 2) << args.join(' ').toStdString();
+        EXPECT_EQ(rp::cli::runCommand(ctx, "receber", args), 2) << args.join(' ').toStdString();
         EXPECT_TRUE(ctx.outLines().isEmpty());
         EXPECT_TRUE(ctx.errText().contains("receber VENDEDOR"));
     }

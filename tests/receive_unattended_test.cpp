@@ -13,7 +13,7 @@
 #include <QThread>
 #include <memory>
 
-#include "app/demodata.h"
+#include "app/installation/demodata.h"
 #include "data/journaltime.h"
 #include "support/files.h"
 #include "support/ftpserver.h"

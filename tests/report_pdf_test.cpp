@@ -8,7 +8,7 @@
 #include <QRegularExpression>
 #include <QStandardPaths>
 
-#include "app/cli.h"
+#include "app/cli/cli.h"
 #include "data/cursor.h"
 #include "data/errors.h"
 #include "reports/relatorioanalitico.h"
@@ -210,7 +210,7 @@ TEST_F(ReportPdf, CommandLine) {
         SCOPED_TRACE(c.args.join(QLatin1Char(' ')).toStdString());
         QFile::remove(pdf);
         TestContext ctx(t);
-        EXPECT_EQ(rp::cli::relatorio(ctx, c.args), c.exit);
+        EXPECT_EQ(rp::cli::runCommand(ctx, "relatorio", c.args), c.exit);
         ctx.err().flush();
         ctx.out().flush();
         EXPECT_TRUE(ctx.errText.contains(QString::fromLatin1(c.err))) << ctx.errText.toStdString();
@@ -233,7 +233,7 @@ TEST_F(ReportPdf, AFullDiskFailsAndLeavesNoBrokenFile) {
     const QString fresh = disk.filePath(QStringLiteral("novo.pdf"));
     {
         TestContext ctx(t);
-        ASSERT_EQ(rp::cli::relatorio(ctx, {"sintetico", "12", "--pdf", earlier}), 0);
+        ASSERT_EQ(rp::cli::runCommand(ctx, "relatorio", {"sintetico", "12", "--pdf", earlier}), 0);
     }
     const QByteArray kept = readAll(earlier);
     ASSERT_TRUE(kept.startsWith("%PDF-"));
@@ -242,7 +242,7 @@ TEST_F(ReportPdf, AFullDiskFailsAndLeavesNoBrokenFile) {
     for (const QString& pdf : {earlier, fresh}) {
         SCOPED_TRACE(pdf.toStdString());
         TestContext ctx(t);
-        EXPECT_EQ(rp::cli::relatorio(ctx, {"analitico", "12", "--pdf", pdf}), 1);
+        EXPECT_EQ(rp::cli::runCommand(ctx, "relatorio", {"analitico", "12", "--pdf", pdf}), 1);
         ctx.err().flush();
         EXPECT_TRUE(ctx.errText.contains(pdf)) << ctx.errText.toStdString();
         EXPECT_TRUE(ctx.outText.isEmpty()) << ctx.outText.toStdString();

@@ -24,7 +24,7 @@
 #include <QToolButton>
 #include <functional>
 
-#include "app/demodata.h"
+#include "app/installation/demodata.h"
 #include "data/tabelas.h"
 #include "fixtures/import/salesfixture.h"
 #include "import/importrun.h"

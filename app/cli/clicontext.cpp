@@ -1,0 +1,57 @@
+#include "app/cli/clicontext.h"
+
+#include <QIODevice>
+#include <cstdio>
+
+#include "app/installation/settings.h"
+#include "app/installation/settingslog.h"
+#include "data/databases.h"
+#include "data/errors.h"
+#include "data/logcategories.h"
+#include "data/regional.h"
+#include "data/tabelas.h"
+
+namespace rp::cli {
+
+CliContext::CliContext(const QString& iniPath)
+    : iniPath_(iniPath), out_(stdout, QIODevice::WriteOnly), err_(stderr, QIODevice::WriteOnly) {
+    out_.setEncoding(QStringConverter::Utf8);
+    err_.setEncoding(QStringConverter::Utf8);
+}
+
+Settings& CliContext::settings() {
+    if (!settings_) {
+        auto settings = std::make_unique<Settings>(iniPath_);
+        Regional::setLocale(Regional::fromSetting(settings->regional()));
+        DatabaseRegistry::setLockWaitSeconds(settings->esperaBloqueio());
+        logSettings(*settings);
+        settings_ = std::move(settings);
+    }
+    return *settings_;
+}
+
+CliContext::~CliContext() {
+    out_.flush();
+    err_.flush();
+    tabelas_.reset();
+    databases_.reset();
+}
+
+DatabaseRegistry* CliContext::journalDatabases() {
+    if (!databases_)
+        databases_ = std::make_unique<DatabaseRegistry>(settings().bancos(), settings().folder());
+    return databases_.get();
+}
+
+Tabelas& CliContext::tabelas() {
+    if (!tabelas_) {
+        if (!databases_)
+            databases_ = std::make_unique<DatabaseRegistry>(settings().bancos(), settings().folder());
+        auto tabelas = std::make_unique<Tabelas>(*databases_);
+        tabelas->openAtStart();
+        tabelas_ = std::move(tabelas);
+    }
+    return *tabelas_;
+}
+
+}  // namespace rp::cli
