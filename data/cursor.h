@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 
+#include "data/rowholder.h"
 #include "tabledecl.h"
 
 namespace rp {
@@ -24,7 +25,7 @@ class DatabaseRegistry;
 // away from it (first, next, last, moveTo, locate, append, a filter change)
 // stores it first when any of its fields was set, and drops it otherwise;
 // close() drops it.
-class Cursor : public QObject {
+class Cursor : public QObject, public RowHolder {
     Q_OBJECT
 public:
     enum class State { Inactive, Browse, Insert, Edit };
@@ -80,7 +81,7 @@ public:
     // Deletes every row of the table, whatever the filter and the link show.
     void emptyTable();
     // Re-reads the visible rows (another writer, a rollback); stays on the same row when it is still there.
-    void refresh();
+    void refresh() override;
     // The table was written past the cursor (a run storing thousands of rows
     // straight through statements): drops what it holds and reads the visible
     // rows again, from the first, when next used. A pending row is dropped.

@@ -11,9 +11,9 @@
 #include <algorithm>
 #include <atomic>
 
-#include "data/cursor.h"
 #include "data/errors.h"
 #include "data/pglink.h"
+#include "data/rowholder.h"
 #include "data/sqliteerror.h"
 #include "data/sqltext.h"
 #include "data/statement.h"
@@ -213,12 +213,12 @@ bool Connection::hasIndex(const QString& table, const QString& indexName) const 
     return q.next();
 }
 
-void Connection::attach(Cursor* cursor) {
-    cursors_.push_back(cursor);
+void Connection::attach(RowHolder* holder) {
+    cursors_.push_back(holder);
 }
 
-void Connection::detach(Cursor* cursor) {
-    cursors_.erase(std::remove(cursors_.begin(), cursors_.end(), cursor), cursors_.end());
+void Connection::detach(RowHolder* holder) {
+    cursors_.erase(std::remove(cursors_.begin(), cursors_.end(), holder), cursors_.end());
 }
 
 namespace {
@@ -298,7 +298,7 @@ Connection& DatabaseRegistry::resolve(const QString& databaseName) {
 
 void Connection::refreshCursors() {
     const auto cursors = cursors_;  // refresh() may not change the list, but keep the walk safe
-    for (Cursor* c : cursors) c->refresh();
+    for (RowHolder* c : cursors) c->refresh();
 }
 
 }  // namespace rp

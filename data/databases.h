@@ -11,8 +11,8 @@ struct sqlite3;
 
 namespace rp {
 
-class Cursor;
 class PgLink;
+class RowHolder;
 class Statement;
 
 // One database, shared by every cursor on it (so RETAGUARDA and a company
@@ -57,8 +57,8 @@ public:
     Statement& cached(const QString& sql);
 
     // Cursors re-read their rows after a rollback.
-    void attach(Cursor* cursor);
-    void detach(Cursor* cursor);
+    void attach(RowHolder* holder);
+    void detach(RowHolder* holder);
     void refreshCursors();
 
 private:
@@ -75,7 +75,7 @@ private:
     mutable QMap<QString, QMap<QString, QString>> columnNames_;
     mutable QMap<QString, QString> rowIds_;
     int transactionDepth_ = 0;
-    std::vector<Cursor*> cursors_;
+    std::vector<RowHolder*> cursors_;
 };
 
 // Database names (aliases or directories) -> databases. A location is a
