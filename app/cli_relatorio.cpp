@@ -2,9 +2,9 @@
 
 #include "app/cli.h"
 #include "app/commandline.h"
-#include "data/errors.h"
-#include "data/logcategories.h"
-#include "data/repcode.h"
+#include "data/base/errors.h"
+#include "data/base/logcategories.h"
+#include "data/base/repcode.h"
 #include "reports/relatorioanalitico.h"
 #include "reports/relatoriosintetico.h"
 

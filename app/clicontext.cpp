@@ -4,11 +4,11 @@
 #include <cstdio>
 
 #include "app/settings.h"
-#include "data/databases.h"
-#include "data/errors.h"
-#include "data/logcategories.h"
-#include "data/pglink.h"
-#include "data/regional.h"
+#include "data/backend/databases.h"
+#include "data/base/errors.h"
+#include "data/base/logcategories.h"
+#include "data/backend/pglink.h"
+#include "data/base/regional.h"
 #include "data/tabelas.h"
 
 namespace rp::cli {

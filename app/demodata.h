@@ -7,7 +7,7 @@
 #include <memory>
 
 #include "data/installation.h"
-#include "data/status.h"
+#include "data/base/status.h"
 
 namespace rp {
 

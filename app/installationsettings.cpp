@@ -6,9 +6,9 @@
 
 #include "app/demodata.h"
 #include "app/settings.h"
-#include "data/errors.h"
+#include "data/base/errors.h"
 #include "data/installation.h"
-#include "data/pglink.h"
+#include "data/backend/pglink.h"
 
 namespace rp::installation {
 

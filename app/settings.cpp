@@ -12,8 +12,8 @@
 
 #include "app/inieditor.h"
 #include "app/senhaprotegida.h"
-#include "data/databases.h"
-#include "data/errors.h"
+#include "data/backend/databases.h"
+#include "data/base/errors.h"
 #include "data/installation.h"
 
 namespace rp {

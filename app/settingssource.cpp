@@ -1,7 +1,7 @@
 #include "app/settingssource.h"
 
 #include "app/settings.h"
-#include "data/errors.h"
+#include "data/base/errors.h"
 
 namespace rp {
 

@@ -16,13 +16,13 @@
 #include <cstdio>
 #include <stdexcept>
 
-#include "data/databases.h"
-#include "data/errors.h"
+#include "data/backend/databases.h"
+#include "data/base/errors.h"
 #include "data/installation.h"
-#include "data/regional.h"
-#include "data/stagedset.h"
+#include "data/base/regional.h"
+#include "data/journals/stagedset.h"
 #include "data/tabelas.h"
-#include "data/transaction.h"
+#include "data/backend/transaction.h"
 #include "review/postingrun.h"
 
 namespace {

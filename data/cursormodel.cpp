@@ -2,8 +2,8 @@
 
 #include <QMetaObject>
 
-#include "data/cursor.h"
-#include "data/errors.h"
+#include "data/tables/cursor.h"
+#include "data/base/errors.h"
 
 namespace rp {
 

@@ -8,7 +8,7 @@
 #include <memory>
 #include <optional>
 
-#include "data/status.h"
+#include "data/base/status.h"
 #include "review/stagedorders.h"
 #include "review/verificacao.h"
 

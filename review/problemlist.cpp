@@ -2,8 +2,8 @@
 
 #include <sqlite3.h>
 
-#include "data/errors.h"
-#include "data/statement.h"
+#include "data/base/errors.h"
+#include "data/backend/statement.h"
 #include "review/verificacao.h"
 
 namespace rp {

@@ -14,10 +14,10 @@
 #include <memory>
 #include <utility>
 
-#include "data/cursor.h"
-#include "data/errors.h"
-#include "data/regional.h"
-#include "data/runjournal.h"
+#include "data/tables/cursor.h"
+#include "data/base/errors.h"
+#include "data/base/regional.h"
+#include "data/journals/runjournal.h"
 #include "data/tabelas.h"
 #include "reports/relatorioanalitico.h"
 #include "reports/relatoriosintetico.h"

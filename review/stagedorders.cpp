@@ -1,12 +1,12 @@
 #include "review/stagedorders.h"
 
-#include "data/databases.h"
-#include "data/errors.h"
-#include "data/fieldcodec.h"
-#include "data/sqltext.h"
-#include "data/statement.h"
+#include "data/backend/databases.h"
+#include "data/base/errors.h"
+#include "data/tables/fieldcodec.h"
+#include "data/backend/sqltext.h"
+#include "data/backend/statement.h"
 #include "data/tabelas.h"
-#include "data/tablesql.h"
+#include "data/tables/tablesql.h"
 
 namespace rp {
 

@@ -6,7 +6,7 @@
 #include <QVector>
 #include <functional>
 
-#include "data/tabledecl.h"
+#include "data/tables/tabledecl.h"
 
 namespace rp {
 

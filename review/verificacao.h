@@ -6,8 +6,8 @@
 #include <QVector>
 #include <memory>
 
-#include "data/postingjournal.h"
-#include "data/stagedorigin.h"
+#include "data/journals/postingjournal.h"
+#include "data/journals/stagedorigin.h"
 #include "review/stagedorders.h"
 
 namespace rp {

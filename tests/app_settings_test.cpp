@@ -10,7 +10,7 @@
 
 #include "app/inieditor.h"
 #include "app/settings.h"
-#include "data/errors.h"
+#include "data/base/errors.h"
 
 namespace {
 

@@ -5,9 +5,9 @@
 #include <QDir>
 #include <QFileInfo>
 
-#include "data/databases.h"
-#include "data/declarations.h"
-#include "data/statement.h"
+#include "data/backend/databases.h"
+#include "data/tables/declarations.h"
+#include "data/backend/statement.h"
 #include "data/tabelas.h"
 #include "fixtures/import/salesfixture.h"
 #include "import/clientpass.h"

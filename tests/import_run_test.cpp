@@ -8,10 +8,10 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 
-#include "data/databases.h"
-#include "data/errors.h"
-#include "data/pglink.h"
-#include "data/statement.h"
+#include "data/backend/databases.h"
+#include "data/base/errors.h"
+#include "data/backend/pglink.h"
+#include "data/backend/statement.h"
 #include "data/tabelas.h"
 #include "fixtures/import/salesfixture.h"
 #include "import/importrun.h"

@@ -18,14 +18,14 @@
 #include <QVariantList>
 #include <tuple>
 
-#include "data/databases.h"
-#include "data/declarations.h"
-#include "data/errors.h"
+#include "data/backend/databases.h"
+#include "data/tables/declarations.h"
+#include "data/base/errors.h"
 #include "data/installation.h"
-#include "data/owntables.h"
-#include "data/schema.h"
-#include "data/stagedset.h"
-#include "data/statement.h"
+#include "data/journals/owntables.h"
+#include "data/tables/schema.h"
+#include "data/journals/stagedset.h"
+#include "data/backend/statement.h"
 #include "data/tabelas.h"
 #include "fixtures/import/salesfixture.h"
 #include "import/importrun.h"

@@ -13,14 +13,14 @@
 #include <tuple>
 
 #include "app/cli.h"
-#include "data/errors.h"
+#include "data/base/errors.h"
 #include "data/installation.h"
-#include "data/keyedlookup.h"
-#include "data/pglink.h"
-#include "data/regional.h"
-#include "data/repcode.h"
-#include "data/stagedset.h"
-#include "data/statement.h"
+#include "data/tables/keyedlookup.h"
+#include "data/backend/pglink.h"
+#include "data/base/regional.h"
+#include "data/base/repcode.h"
+#include "data/journals/stagedset.h"
+#include "data/backend/statement.h"
 #include "fixtures/import/salesfixture.h"  // also the readable failures of the Qt values compared below
 #include "import/importrun.h"
 #include "review/postingrun.h"
