@@ -6,9 +6,9 @@
 #include "data/journals/runjournal.h"
 #include "data/journals/stagedset.h"
 #include "data/tabelas.h"
-#include "review/postingrun.h"
-#include "review/problemlist.h"
-#include "review/verificacao.h"
+#include "posting/postingrun.h"
+#include "posting/problemlist.h"
+#include "posting/verificacao.h"
 
 namespace rp::cli {
 

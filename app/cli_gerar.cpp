@@ -11,7 +11,7 @@
 #include "data/journals/runjournal.h"
 #include "data/tabelas.h"
 #include "import/importrun.h"
-#include "review/stagedorders.h"
+#include "posting/stagedorders.h"
 
 namespace rp::cli {
 

@@ -23,7 +23,7 @@
 #include "data/journals/stagedset.h"
 #include "data/tabelas.h"
 #include "data/backend/transaction.h"
-#include "review/postingrun.h"
+#include "posting/postingrun.h"
 
 namespace {
 

@@ -15,7 +15,7 @@
 #include "data/tabelas.h"
 #include "fixtures/import/salesfixture.h"
 #include "import/importrun.h"
-#include "review/postingrun.h"
+#include "posting/postingrun.h"
 #include "support/files.h"
 #include "support/smalldisk.h"
 #include "support/testinstall.h"

@@ -29,8 +29,8 @@
 #include "data/tabelas.h"
 #include "fixtures/import/salesfixture.h"
 #include "import/importrun.h"
-#include "review/postingrun.h"
-#include "review/verificacao.h"
+#include "posting/postingrun.h"
+#include "posting/verificacao.h"
 #include "support/testinstall.h"
 
 namespace {

@@ -23,9 +23,9 @@
 #include "data/backend/statement.h"
 #include "fixtures/import/salesfixture.h"  // also the readable failures of the Qt values compared below
 #include "import/importrun.h"
-#include "review/postingrun.h"
-#include "review/problemlist.h"
-#include "review/verificacao.h"
+#include "posting/postingrun.h"
+#include "posting/problemlist.h"
+#include "posting/verificacao.h"
 #include "support/localeguard.h"
 #include "support/pgserver.h"
 #include "support/testinstall.h"

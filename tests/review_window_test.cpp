@@ -30,7 +30,7 @@
 #include "import/importrun.h"
 #include "review/datagrid.h"
 #include "review/resultadoimportacao.h"
-#include "review/verificacao.h"
+#include "posting/verificacao.h"
 #include "support/geradorvendas.h"
 #include "support/testinstall.h"
 #include "ui/progressdialog.h"

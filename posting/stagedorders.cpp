@@ -1,4 +1,4 @@
-#include "review/stagedorders.h"
+#include "posting/stagedorders.h"
 
 #include "data/backend/databases.h"
 #include "data/base/errors.h"

@@ -8,7 +8,7 @@
 
 #include "data/journals/postingjournal.h"
 #include "data/journals/stagedorigin.h"
-#include "review/stagedorders.h"
+#include "posting/stagedorders.h"
 
 namespace rp {
 

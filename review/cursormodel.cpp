@@ -1,4 +1,4 @@
-#include "data/cursormodel.h"
+#include "review/cursormodel.h"
 
 #include <QMetaObject>
 

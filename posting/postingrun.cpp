@@ -1,4 +1,4 @@
-#include "review/postingrun.h"
+#include "posting/postingrun.h"
 
 #include <QDateTime>
 #include <algorithm>
@@ -21,7 +21,7 @@
 #include "data/tables/tablesql.h"
 #include "data/tables/tablewriter.h"
 #include "data/backend/transaction.h"
-#include "review/verificacao.h"
+#include "posting/verificacao.h"
 
 namespace rp {
 

@@ -1,10 +1,10 @@
-#include "review/problemlist.h"
+#include "posting/problemlist.h"
 
 #include <sqlite3.h>
 
 #include "data/base/errors.h"
 #include "data/backend/statement.h"
-#include "review/verificacao.h"
+#include "posting/verificacao.h"
 
 namespace rp {
 

@@ -1,4 +1,4 @@
-#include "review/verificacao.h"
+#include "posting/verificacao.h"
 
 #include <QDate>
 #include <QHash>
@@ -17,9 +17,9 @@
 #include "data/backend/statement.h"
 #include "data/tabelas.h"
 #include "data/backend/transaction.h"
-#include "review/itemtotal.h"
-#include "review/problemlist.h"
-#include "review/stagedorders.h"
+#include "posting/itemtotal.h"
+#include "posting/problemlist.h"
+#include "posting/stagedorders.h"
 
 namespace rp {
 

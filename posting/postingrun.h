@@ -9,8 +9,8 @@
 #include <optional>
 
 #include "data/base/status.h"
-#include "review/stagedorders.h"
-#include "review/verificacao.h"
+#include "posting/stagedorders.h"
+#include "posting/verificacao.h"
 
 namespace rp {
 

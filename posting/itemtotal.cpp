@@ -1,4 +1,4 @@
-#include "review/itemtotal.h"
+#include "posting/itemtotal.h"
 
 #include <cmath>
 
