@@ -6,10 +6,10 @@
 #include "app/settings.h"
 #include "data/backend/databases.h"
 #include "data/base/errors.h"
-#include "data/tables/fieldcodec.h"
 #include "data/base/repcode.h"
 #include "data/journals/runjournal.h"
 #include "data/tabelas.h"
+#include "data/tables/fieldcodec.h"
 #include "import/importrun.h"
 #include "posting/stagedorders.h"
 

@@ -5,9 +5,9 @@
 
 #include "app/settings.h"
 #include "data/backend/databases.h"
+#include "data/backend/pglink.h"
 #include "data/base/errors.h"
 #include "data/base/logcategories.h"
-#include "data/backend/pglink.h"
 #include "data/base/regional.h"
 #include "data/tabelas.h"
 

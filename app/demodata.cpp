@@ -6,13 +6,13 @@
 #include <cmath>
 
 #include "data/backend/databases.h"
-#include "data/tables/declarations.h"
-#include "data/base/errors.h"
-#include "data/tables/fieldcodec.h"
-#include "data/installation.h"
 #include "data/backend/sqltext.h"
 #include "data/backend/statement.h"
 #include "data/backend/transaction.h"
+#include "data/base/errors.h"
+#include "data/installation.h"
+#include "data/tables/declarations.h"
+#include "data/tables/fieldcodec.h"
 #include "import/salesfilewriter.h"
 #include "receive/connectionsettings.h"
 

@@ -11,9 +11,9 @@
 
 #include "data/backend/databases.h"
 #include "data/base/errors.h"
-#include "data/journals/owntables.h"
 #include "data/base/regional.h"
 #include "data/base/repcode.h"
+#include "data/journals/owntables.h"
 #include "data/journals/runjournal.h"
 
 namespace rp {

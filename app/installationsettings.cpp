@@ -6,9 +6,9 @@
 
 #include "app/demodata.h"
 #include "app/settings.h"
+#include "data/backend/pglink.h"
 #include "data/base/errors.h"
 #include "data/installation.h"
-#include "data/backend/pglink.h"
 
 namespace rp::installation {
 

@@ -61,10 +61,10 @@
 #include <vector>
 
 #include "data/backend/databases.h"
-#include "data/installation.h"
-#include "data/base/regional.h"
 #include "data/backend/statement.h"
 #include "data/backend/transaction.h"
+#include "data/base/regional.h"
+#include "data/installation.h"
 #include "support/geradorvendas.h"
 #include "support/pgserver.h"
 

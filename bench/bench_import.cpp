@@ -16,10 +16,10 @@
 #include <stdexcept>
 
 #include "data/backend/databases.h"
-#include "data/installation.h"
-#include "data/base/regional.h"
-#include "data/tabelas.h"
 #include "data/backend/transaction.h"
+#include "data/base/regional.h"
+#include "data/installation.h"
+#include "data/tabelas.h"
 #include "import/importrun.h"
 #include "import/recordlayout.h"
 #include "import/salesfilereader.h"

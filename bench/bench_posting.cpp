@@ -17,12 +17,12 @@
 #include <stdexcept>
 
 #include "data/backend/databases.h"
+#include "data/backend/transaction.h"
 #include "data/base/errors.h"
-#include "data/installation.h"
 #include "data/base/regional.h"
+#include "data/installation.h"
 #include "data/journals/stagedset.h"
 #include "data/tabelas.h"
-#include "data/backend/transaction.h"
 #include "posting/postingrun.h"
 
 namespace {

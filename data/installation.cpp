@@ -3,9 +3,9 @@
 #include <QDir>
 
 #include "data/backend/databases.h"
-#include "data/tables/declarations.h"
-#include "data/journals/owntables.h"
 #include "data/backend/pglink.h"
+#include "data/journals/owntables.h"
+#include "data/tables/declarations.h"
 #include "data/tables/schema.h"
 
 namespace rp::installation {

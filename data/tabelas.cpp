@@ -1,9 +1,9 @@
 #include "data/tabelas.h"
 
-#include "data/tables/declarations.h"
 #include "data/base/errors.h"
 #include "data/journals/owntables.h"
 #include "data/journals/stagedorigin.h"
+#include "data/tables/declarations.h"
 
 namespace rp {
 

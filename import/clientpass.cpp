@@ -4,14 +4,14 @@
 #include <optional>
 
 #include "data/backend/databases.h"
-#include "data/tables/declarations.h"
+#include "data/backend/statement.h"
+#include "data/backend/transaction.h"
 #include "data/base/errors.h"
+#include "data/tabelas.h"
+#include "data/tables/declarations.h"
 #include "data/tables/fieldcodec.h"
 #include "data/tables/keyedlookup.h"
-#include "data/backend/statement.h"
-#include "data/tabelas.h"
 #include "data/tables/tablewriter.h"
-#include "data/backend/transaction.h"
 #include "import/recordlayout.h"
 
 namespace rp {

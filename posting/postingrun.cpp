@@ -4,23 +4,23 @@
 #include <algorithm>
 #include <optional>
 
-#include "data/tables/cursor.h"
 #include "data/backend/databases.h"
+#include "data/backend/sqltext.h"
+#include "data/backend/statement.h"
+#include "data/backend/transaction.h"
 #include "data/base/errors.h"
-#include "data/tables/fieldcodec.h"
-#include "data/tables/keyedlookup.h"
+#include "data/base/repcode.h"
 #include "data/journals/ordercodes.h"
 #include "data/journals/postingjournal.h"
-#include "data/base/repcode.h"
-#include "data/tables/schema.h"
-#include "data/backend/sqltext.h"
 #include "data/journals/stagedorigin.h"
 #include "data/journals/stagedset.h"
-#include "data/backend/statement.h"
 #include "data/tabelas.h"
+#include "data/tables/cursor.h"
+#include "data/tables/fieldcodec.h"
+#include "data/tables/keyedlookup.h"
+#include "data/tables/schema.h"
 #include "data/tables/tablesql.h"
 #include "data/tables/tablewriter.h"
-#include "data/backend/transaction.h"
 #include "posting/verificacao.h"
 
 namespace rp {

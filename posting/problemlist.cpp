@@ -2,8 +2,8 @@
 
 #include <sqlite3.h>
 
-#include "data/base/errors.h"
 #include "data/backend/statement.h"
+#include "data/base/errors.h"
 #include "posting/verificacao.h"
 
 namespace rp {

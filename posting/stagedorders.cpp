@@ -1,11 +1,11 @@
 #include "posting/stagedorders.h"
 
 #include "data/backend/databases.h"
-#include "data/base/errors.h"
-#include "data/tables/fieldcodec.h"
 #include "data/backend/sqltext.h"
 #include "data/backend/statement.h"
+#include "data/base/errors.h"
 #include "data/tabelas.h"
+#include "data/tables/fieldcodec.h"
 #include "data/tables/tablesql.h"
 
 namespace rp {

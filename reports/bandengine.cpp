@@ -1,7 +1,7 @@
 #include "reports/bandengine.h"
 
-#include "data/tables/cursor.h"
 #include "data/base/regional.h"
+#include "data/tables/cursor.h"
 #include "reports/textmeasure.h"
 
 namespace rp {

@@ -2,8 +2,8 @@
 
 #include <QMetaObject>
 
-#include "data/tables/cursor.h"
 #include "data/base/errors.h"
+#include "data/tables/cursor.h"
 
 namespace rp {
 

@@ -14,17 +14,17 @@
 #include <memory>
 #include <utility>
 
-#include "data/tables/cursor.h"
 #include "data/base/errors.h"
 #include "data/base/regional.h"
 #include "data/journals/runjournal.h"
 #include "data/tabelas.h"
-#include "reports/relatorioanalitico.h"
-#include "reports/relatoriosintetico.h"
-#include "review/datagrid.h"
+#include "data/tables/cursor.h"
 #include "posting/itemtotal.h"
 #include "posting/postingrun.h"
 #include "posting/verificacao.h"
+#include "reports/relatorioanalitico.h"
+#include "reports/relatoriosintetico.h"
+#include "review/datagrid.h"
 #include "ui/messagebox.h"
 #include "ui/progressdialog.h"
 #include "ui/svgpicture.h"

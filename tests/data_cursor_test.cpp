@@ -6,15 +6,15 @@
 #include <QFileInfo>
 #include <functional>
 
-#include "data/tables/cursor.h"
 #include "data/backend/databases.h"
-#include "data/tables/declarations.h"
-#include "data/base/errors.h"
-#include "data/journals/owntables.h"
-#include "data/base/regional.h"
-#include "data/tables/schema.h"
-#include "data/tabelas.h"
 #include "data/backend/transaction.h"
+#include "data/base/errors.h"
+#include "data/base/regional.h"
+#include "data/journals/owntables.h"
+#include "data/tabelas.h"
+#include "data/tables/cursor.h"
+#include "data/tables/declarations.h"
+#include "data/tables/schema.h"
 #include "support/localeguard.h"
 #include "support/pgserver.h"
 #include "support/testinstall.h"

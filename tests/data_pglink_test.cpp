@@ -8,10 +8,10 @@
 
 #include "data/backend/bulkwriter.h"
 #include "data/backend/databases.h"
-#include "data/base/errors.h"
 #include "data/backend/pgpassfile.h"
 #include "data/backend/statement.h"
 #include "data/backend/transaction.h"
+#include "data/base/errors.h"
 #include "support/pgserver.h"
 
 using namespace rp;

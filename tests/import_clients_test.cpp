@@ -6,9 +6,9 @@
 #include <QFileInfo>
 
 #include "data/backend/databases.h"
-#include "data/tables/declarations.h"
 #include "data/backend/statement.h"
 #include "data/tabelas.h"
+#include "data/tables/declarations.h"
 #include "fixtures/import/salesfixture.h"
 #include "import/clientpass.h"
 #include "import/importrun.h"

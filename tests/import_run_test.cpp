@@ -9,9 +9,9 @@
 #include <QTemporaryDir>
 
 #include "data/backend/databases.h"
-#include "data/base/errors.h"
 #include "data/backend/pglink.h"
 #include "data/backend/statement.h"
+#include "data/base/errors.h"
 #include "data/tabelas.h"
 #include "fixtures/import/salesfixture.h"
 #include "import/importrun.h"

@@ -19,14 +19,14 @@
 #include <tuple>
 
 #include "data/backend/databases.h"
-#include "data/tables/declarations.h"
+#include "data/backend/statement.h"
 #include "data/base/errors.h"
 #include "data/installation.h"
 #include "data/journals/owntables.h"
-#include "data/tables/schema.h"
 #include "data/journals/stagedset.h"
-#include "data/backend/statement.h"
 #include "data/tabelas.h"
+#include "data/tables/declarations.h"
+#include "data/tables/schema.h"
 #include "fixtures/import/salesfixture.h"
 #include "import/importrun.h"
 #include "posting/postingrun.h"

@@ -13,14 +13,14 @@
 #include <tuple>
 
 #include "app/cli.h"
-#include "data/base/errors.h"
-#include "data/installation.h"
-#include "data/tables/keyedlookup.h"
 #include "data/backend/pglink.h"
+#include "data/backend/statement.h"
+#include "data/base/errors.h"
 #include "data/base/regional.h"
 #include "data/base/repcode.h"
+#include "data/installation.h"
 #include "data/journals/stagedset.h"
-#include "data/backend/statement.h"
+#include "data/tables/keyedlookup.h"
 #include "fixtures/import/salesfixture.h"  // also the readable failures of the Qt values compared below
 #include "import/importrun.h"
 #include "posting/postingrun.h"

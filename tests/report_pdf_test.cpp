@@ -9,8 +9,8 @@
 #include <QStandardPaths>
 
 #include "app/cli.h"
-#include "data/tables/cursor.h"
 #include "data/base/errors.h"
+#include "data/tables/cursor.h"
 #include "reports/relatorioanalitico.h"
 #include "reports/relatoriosintetico.h"
 #include "support/smalldisk.h"

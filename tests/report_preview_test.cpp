@@ -24,8 +24,8 @@
 #include <functional>
 #include <memory>
 
-#include "data/tables/cursor.h"
 #include "data/base/errors.h"
+#include "data/tables/cursor.h"
 #include "reports/relatorioanalitico.h"
 #include "reports/relatoriosintetico.h"
 #include "support/smalldisk.h"

@@ -5,9 +5,9 @@
 
 #include "data/backend/bindvalue.h"
 #include "data/backend/databases.h"
-#include "data/base/errors.h"
 #include "data/backend/pglink.h"
 #include "data/backend/statement.h"
+#include "data/base/errors.h"
 
 namespace rp {
 

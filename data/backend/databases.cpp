@@ -11,12 +11,12 @@
 #include <algorithm>
 #include <atomic>
 
-#include "data/base/errors.h"
 #include "data/backend/pglink.h"
 #include "data/backend/rowholder.h"
 #include "data/backend/sqliteerror.h"
 #include "data/backend/sqltext.h"
 #include "data/backend/statement.h"
+#include "data/base/errors.h"
 
 namespace rp {
 

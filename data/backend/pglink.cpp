@@ -9,10 +9,10 @@
 #include <cstring>
 
 #include "data/backend/databases.h"
-#include "data/base/errors.h"
-#include "data/base/logcategories.h"
 #include "data/backend/pglockwatch.h"
 #include "data/backend/pgpassfile.h"
+#include "data/base/errors.h"
+#include "data/base/logcategories.h"
 
 namespace rp {
 

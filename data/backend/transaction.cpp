@@ -5,10 +5,10 @@
 #include <algorithm>
 
 #include "data/backend/databases.h"
-#include "data/base/errors.h"
 #include "data/backend/pglink.h"
 #include "data/backend/sqliteerror.h"
 #include "data/backend/sqltext.h"
+#include "data/base/errors.h"
 
 namespace rp {
 

@@ -3,9 +3,9 @@
 #include <optional>
 
 #include "data/backend/databases.h"
+#include "data/backend/transaction.h"
 #include "data/base/errors.h"
 #include "data/base/invocation.h"
-#include "data/backend/transaction.h"
 
 namespace rp::owntables {
 

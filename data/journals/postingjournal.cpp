@@ -6,8 +6,8 @@
 
 #include "data/backend/bulkwriter.h"
 #include "data/backend/databases.h"
-#include "data/base/journaltime.h"
 #include "data/backend/statement.h"
+#include "data/base/journaltime.h"
 
 namespace rp {
 

@@ -9,13 +9,13 @@
 #include <limits>
 
 #include "data/backend/databases.h"
+#include "data/backend/pglink.h"
+#include "data/backend/statement.h"
 #include "data/base/errors.h"
 #include "data/base/journaltime.h"
 #include "data/base/logcategories.h"
 #include "data/journals/owntables.h"
-#include "data/backend/pglink.h"
 #include "data/journals/postingjournal.h"
-#include "data/backend/statement.h"
 
 namespace rp {
 

@@ -4,13 +4,13 @@
 #include <QVector>
 
 #include "data/backend/databases.h"
-#include "data/tables/declarations.h"
-#include "data/base/errors.h"
-#include "data/tables/fieldcodec.h"
-#include "data/journals/owntables.h"
 #include "data/backend/sqltext.h"
-#include "data/journals/stagedset.h"
 #include "data/backend/statement.h"
+#include "data/base/errors.h"
+#include "data/journals/owntables.h"
+#include "data/journals/stagedset.h"
+#include "data/tables/declarations.h"
+#include "data/tables/fieldcodec.h"
 #include "data/tables/tablesql.h"
 
 namespace rp::stagedorigin {

@@ -3,10 +3,10 @@
 #include <QDateTime>
 
 #include "data/backend/databases.h"
+#include "data/backend/statement.h"
 #include "data/base/errors.h"
 #include "data/base/journaltime.h"
 #include "data/journals/runjournal.h"
-#include "data/backend/statement.h"
 
 namespace rp::stagedset {
 

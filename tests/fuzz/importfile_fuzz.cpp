@@ -13,8 +13,8 @@
 
 #include "data/backend/databases.h"
 #include "data/base/errors.h"
-#include "data/installation.h"
 #include "data/base/regional.h"
+#include "data/installation.h"
 #include "data/tabelas.h"
 #include "import/importrun.h"
 
