@@ -3,10 +3,10 @@
 #include <QSet>
 
 #include "data/backend/databases.h"
+#include "data/backend/statement.h"
 #include "data/base/errors.h"
 #include "data/tables/fieldcodec.h"
 #include "data/tables/schema.h"
-#include "data/backend/statement.h"
 #include "data/tables/tablesql.h"
 
 namespace rp {

@@ -7,9 +7,9 @@
 #include <QUuid>
 
 #include "data/backend/databases.h"
-#include "data/base/errors.h"
 #include "data/backend/sqltext.h"
 #include "data/backend/transaction.h"
+#include "data/base/errors.h"
 
 namespace rp::schema {
 

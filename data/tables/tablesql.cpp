@@ -1,7 +1,7 @@
 #include "data/tables/tablesql.h"
 
-#include "data/base/errors.h"
 #include "data/backend/sqltext.h"
+#include "data/base/errors.h"
 
 namespace rp {
 

@@ -4,10 +4,10 @@
 
 #include "data/backend/bulkwriter.h"
 #include "data/backend/databases.h"
+#include "data/backend/statement.h"
 #include "data/base/errors.h"
 #include "data/tables/fieldcodec.h"
 #include "data/tables/schema.h"
-#include "data/backend/statement.h"
 
 namespace rp {
 
