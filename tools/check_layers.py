@@ -19,7 +19,10 @@ LAYERS = [
     ["data"],
     ["receive", "import", "ui"],
     ["posting", "reports"],
+    ["usecases"],
     ["review"],
+    ["app/installation"],
+    ["app/cli", "app/windows"],
     ["app"],
 ]
 UNCHECKED = ("tests", "bench", "build", "tools", "dist", "docs")
