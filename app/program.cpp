@@ -14,9 +14,9 @@
 #include "app/installation/settings.h"
 #include "app/supportlog.h"
 #include "app/windows/windowsprogram.h"
-#include "data/invocation.h"
-#include "data/logcategories.h"
-#include "data/runjournal.h"
+#include "data/base/invocation.h"
+#include "data/base/logcategories.h"
+#include "data/journals/runjournal.h"
 #include "ui/qttexts.h"
 #include "ui/svgpicture.h"
 

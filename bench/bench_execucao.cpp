@@ -60,11 +60,11 @@
 #include <string>
 #include <vector>
 
-#include "data/databases.h"
+#include "data/backend/databases.h"
+#include "data/backend/statement.h"
+#include "data/backend/transaction.h"
+#include "data/base/regional.h"
 #include "data/installation.h"
-#include "data/regional.h"
-#include "data/statement.h"
-#include "data/transaction.h"
 #include "support/geradorvendas.h"
 #include "support/pgserver.h"
 

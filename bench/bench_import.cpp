@@ -15,11 +15,11 @@
 #include <cstdio>
 #include <stdexcept>
 
-#include "data/databases.h"
+#include "data/backend/databases.h"
+#include "data/backend/transaction.h"
+#include "data/base/regional.h"
 #include "data/installation.h"
-#include "data/regional.h"
 #include "data/tabelas.h"
-#include "data/transaction.h"
 #include "import/importrun.h"
 #include "import/recordlayout.h"
 #include "import/salesfilereader.h"

@@ -16,14 +16,14 @@
 #include <cstdio>
 #include <stdexcept>
 
-#include "data/databases.h"
-#include "data/errors.h"
+#include "data/backend/databases.h"
+#include "data/backend/transaction.h"
+#include "data/base/errors.h"
+#include "data/base/regional.h"
 #include "data/installation.h"
-#include "data/regional.h"
-#include "data/stagedset.h"
+#include "data/journals/stagedset.h"
 #include "data/tabelas.h"
-#include "data/transaction.h"
-#include "review/postingrun.h"
+#include "posting/postingrun.h"
 
 namespace {
 

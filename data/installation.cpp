@@ -2,11 +2,11 @@
 
 #include <QDir>
 
-#include "data/databases.h"
-#include "data/declarations.h"
-#include "data/owntables.h"
-#include "data/pglink.h"
-#include "data/schema.h"
+#include "data/backend/databases.h"
+#include "data/backend/pglink.h"
+#include "data/journals/owntables.h"
+#include "data/tables/declarations.h"
+#include "data/tables/schema.h"
 
 namespace rp::installation {
 

@@ -1,9 +1,9 @@
 #include "data/tabelas.h"
 
-#include "data/declarations.h"
-#include "data/errors.h"
-#include "data/owntables.h"
-#include "data/stagedorigin.h"
+#include "data/base/errors.h"
+#include "data/journals/owntables.h"
+#include "data/journals/stagedorigin.h"
+#include "data/tables/declarations.h"
 
 namespace rp {
 

@@ -2,7 +2,7 @@
 
 #include <array>
 
-#include "cursor.h"
+#include "data/tables/cursor.h"
 
 namespace rp {
 

@@ -3,15 +3,15 @@
 #include <algorithm>
 #include <optional>
 
-#include "data/databases.h"
-#include "data/declarations.h"
-#include "data/errors.h"
-#include "data/fieldcodec.h"
-#include "data/keyedlookup.h"
-#include "data/statement.h"
+#include "data/backend/databases.h"
+#include "data/backend/statement.h"
+#include "data/backend/transaction.h"
+#include "data/base/errors.h"
 #include "data/tabelas.h"
-#include "data/tablewriter.h"
-#include "data/transaction.h"
+#include "data/tables/declarations.h"
+#include "data/tables/fieldcodec.h"
+#include "data/tables/keyedlookup.h"
+#include "data/tables/tablewriter.h"
 #include "import/recordlayout.h"
 
 namespace rp {

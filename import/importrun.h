@@ -8,8 +8,8 @@
 #include <memory>
 #include <optional>
 
-#include "data/errors.h"
-#include "data/status.h"
+#include "data/base/errors.h"
+#include "data/base/status.h"
 
 namespace rp {
 

@@ -7,8 +7,8 @@
 #include <cerrno>
 #include <cstring>
 
-#include "data/errors.h"
-#include "data/filedigest.h"
+#include "data/base/errors.h"
+#include "data/base/filedigest.h"
 #include "import/windows1252.h"
 
 namespace rp {

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "data/errors.h"
+#include "data/base/errors.h"
 #include "import/recordlayout.h"
 #include "import/windows1252.h"
 

@@ -2,7 +2,7 @@
 
 #include <array>
 
-#include "data/errors.h"
+#include "data/base/errors.h"
 
 namespace rp {
 

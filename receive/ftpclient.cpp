@@ -11,7 +11,7 @@
 #include <mutex>
 #include <utility>
 
-#include "data/logcategories.h"
+#include "data/base/logcategories.h"
 #include "receive/errortext.h"
 #include "receive/ftpwire.h"
 

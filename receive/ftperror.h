@@ -1,6 +1,6 @@
 #pragma once
 
-#include "data/errors.h"
+#include "data/base/errors.h"
 
 namespace rp {
 

@@ -3,7 +3,7 @@
 #include <QDateTime>
 #include <QUrl>
 
-#include "data/logcategories.h"
+#include "data/base/logcategories.h"
 #include "receive/ftperror.h"
 
 namespace rp {

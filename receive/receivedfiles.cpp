@@ -9,7 +9,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "data/errors.h"
+#include "data/base/errors.h"
 
 namespace rp::receivedfiles {
 

@@ -12,9 +12,9 @@
 #include <algorithm>
 #include <optional>
 
-#include "data/errors.h"
-#include "data/filedigest.h"
-#include "data/logcategories.h"
+#include "data/base/errors.h"
+#include "data/base/filedigest.h"
+#include "data/base/logcategories.h"
 #include "receive/ftpclient.h"
 #include "receive/ftperror.h"
 #include "receive/receivedfiles.h"

@@ -7,8 +7,8 @@
 #include <functional>
 #include <memory>
 
-#include "data/errors.h"
-#include "data/status.h"
+#include "data/base/errors.h"
+#include "data/base/status.h"
 #include "receive/connectionsettings.h"
 
 namespace rp {

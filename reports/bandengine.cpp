@@ -1,7 +1,7 @@
 #include "reports/bandengine.h"
 
-#include "data/cursor.h"
-#include "data/regional.h"
+#include "data/base/regional.h"
+#include "data/tables/cursor.h"
 #include "reports/textmeasure.h"
 
 namespace rp {

@@ -1,8 +1,8 @@
 #include "reports/cabecalhopedidos.h"
 
-#include "data/cursor.h"
-#include "data/regional.h"
-#include "data/repcode.h"
+#include "data/base/regional.h"
+#include "data/base/repcode.h"
+#include "data/tables/cursor.h"
 
 namespace rp {
 

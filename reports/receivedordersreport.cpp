@@ -2,10 +2,10 @@
 
 #include <QDir>
 
-#include "data/cursor.h"
-#include "data/declarations.h"
-#include "data/repcode.h"
-#include "data/stagedset.h"
+#include "data/base/repcode.h"
+#include "data/journals/stagedset.h"
+#include "data/tables/cursor.h"
+#include "data/tables/declarations.h"
 #include "reports/bandengine.h"
 #include "reports/reportpainter.h"
 #include "reports/reportpreview.h"

@@ -1,6 +1,6 @@
 #include "reports/relatoriosintetico.h"
 
-#include "data/regional.h"
+#include "data/base/regional.h"
 #include "data/tabelas.h"
 #include "reports/bandengine.h"
 #include "reports/cabecalhopedidos.h"

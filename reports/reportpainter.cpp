@@ -7,8 +7,8 @@
 #include <QPainter>
 #include <QPdfWriter>
 
-#include "data/errors.h"
-#include "data/replacingfile.h"
+#include "data/base/errors.h"
+#include "data/base/replacingfile.h"
 #include "reports/textmeasure.h"
 
 namespace rp {

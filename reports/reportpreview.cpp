@@ -20,7 +20,7 @@
 #include <QTimer>
 #include <QToolBar>
 
-#include "data/errors.h"
+#include "data/base/errors.h"
 #include "reports/reportpainter.h"
 
 namespace rp {

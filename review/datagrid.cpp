@@ -5,8 +5,8 @@
 #include <QLineEdit>
 #include <QMetaObject>
 
-#include "data/cursor.h"
-#include "data/errors.h"
+#include "data/base/errors.h"
+#include "data/tables/cursor.h"
 #include "review/griddelegate.h"
 #include "ui/messagebox.h"
 

@@ -4,7 +4,7 @@
 #include <QLineEdit>
 #include <QPainter>
 
-#include "data/cursormodel.h"
+#include "review/cursormodel.h"
 
 namespace rp {
 

@@ -1,7 +1,7 @@
 #include "review/gridmodel.h"
 
-#include "data/cursor.h"
-#include "data/errors.h"
+#include "data/base/errors.h"
+#include "data/tables/cursor.h"
 
 namespace rp {
 

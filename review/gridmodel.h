@@ -2,7 +2,7 @@
 
 #include <functional>
 
-#include "data/cursormodel.h"
+#include "review/cursormodel.h"
 
 namespace rp {
 

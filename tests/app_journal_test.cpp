@@ -15,12 +15,12 @@
 #include <memory>
 
 #include "app/installation/demodata.h"
-#include "data/databases.h"
-#include "data/declarations.h"
+#include "data/backend/databases.h"
+#include "data/backend/statement.h"
+#include "data/backend/transaction.h"
 #include "data/installation.h"
-#include "data/runjournal.h"
-#include "data/statement.h"
-#include "data/transaction.h"
+#include "data/journals/runjournal.h"
+#include "data/tables/declarations.h"
 #include "support/ftpserver.h"
 #include "support/pgserver.h"
 #include "support/program.h"

@@ -13,7 +13,7 @@
 
 #include "app/installation/demodata.h"
 #include "app/installation/settings.h"
-#include "data/databases.h"
+#include "data/backend/databases.h"
 #include "support/pgserver.h"
 #include "support/program.h"
 

@@ -10,7 +10,7 @@
 
 #include "app/installation/inieditor.h"
 #include "app/installation/settings.h"
-#include "data/errors.h"
+#include "data/base/errors.h"
 
 namespace {
 

@@ -6,15 +6,15 @@
 #include <QFileInfo>
 #include <functional>
 
-#include "data/cursor.h"
-#include "data/databases.h"
-#include "data/declarations.h"
-#include "data/errors.h"
-#include "data/owntables.h"
-#include "data/regional.h"
-#include "data/schema.h"
+#include "data/backend/databases.h"
+#include "data/backend/transaction.h"
+#include "data/base/errors.h"
+#include "data/base/regional.h"
+#include "data/journals/owntables.h"
 #include "data/tabelas.h"
-#include "data/transaction.h"
+#include "data/tables/cursor.h"
+#include "data/tables/declarations.h"
+#include "data/tables/schema.h"
 #include "support/localeguard.h"
 #include "support/pgserver.h"
 #include "support/testinstall.h"

@@ -6,12 +6,12 @@
 #include <QTemporaryDir>
 #include <optional>
 
-#include "data/bulkwriter.h"
-#include "data/databases.h"
-#include "data/errors.h"
-#include "data/pgpassfile.h"
-#include "data/statement.h"
-#include "data/transaction.h"
+#include "data/backend/bulkwriter.h"
+#include "data/backend/databases.h"
+#include "data/backend/pgpassfile.h"
+#include "data/backend/statement.h"
+#include "data/backend/transaction.h"
+#include "data/base/errors.h"
 #include "support/pgserver.h"
 
 using namespace rp;

@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
-#include "data/errors.h"
-#include "data/progresstext.h"
-#include "data/regional.h"
-#include "data/repcode.h"
+#include "data/base/errors.h"
+#include "data/base/progresstext.h"
+#include "data/base/regional.h"
+#include "data/base/repcode.h"
 #include "support/localeguard.h"
 
 using namespace rp;

@@ -5,10 +5,10 @@
 #include <QDir>
 #include <QFileInfo>
 
-#include "data/databases.h"
-#include "data/declarations.h"
-#include "data/statement.h"
+#include "data/backend/databases.h"
+#include "data/backend/statement.h"
 #include "data/tabelas.h"
+#include "data/tables/declarations.h"
 #include "fixtures/import/salesfixture.h"
 #include "import/clientpass.h"
 #include "import/importrun.h"

@@ -4,7 +4,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 
-#include "data/errors.h"
+#include "data/base/errors.h"
 #include "import/recordlayout.h"
 #include "import/salesfilereader.h"
 #include "import/windows1252.h"

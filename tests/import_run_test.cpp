@@ -8,14 +8,14 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 
-#include "data/databases.h"
-#include "data/errors.h"
-#include "data/pglink.h"
-#include "data/statement.h"
+#include "data/backend/databases.h"
+#include "data/backend/pglink.h"
+#include "data/backend/statement.h"
+#include "data/base/errors.h"
 #include "data/tabelas.h"
 #include "fixtures/import/salesfixture.h"
 #include "import/importrun.h"
-#include "review/postingrun.h"
+#include "posting/postingrun.h"
 #include "support/files.h"
 #include "support/smalldisk.h"
 #include "support/testinstall.h"

@@ -1,7 +1,7 @@
 // The fixed-width writer behind the demo's sales files.
 #include <gtest/gtest.h>
 
-#include "data/errors.h"
+#include "data/base/errors.h"
 #include "import/salesfilewriter.h"
 
 namespace {

@@ -18,19 +18,19 @@
 #include <QVariantList>
 #include <tuple>
 
-#include "data/databases.h"
-#include "data/declarations.h"
-#include "data/errors.h"
+#include "data/backend/databases.h"
+#include "data/backend/statement.h"
+#include "data/base/errors.h"
 #include "data/installation.h"
-#include "data/owntables.h"
-#include "data/schema.h"
-#include "data/stagedset.h"
-#include "data/statement.h"
+#include "data/journals/owntables.h"
+#include "data/journals/stagedset.h"
 #include "data/tabelas.h"
+#include "data/tables/declarations.h"
+#include "data/tables/schema.h"
 #include "fixtures/import/salesfixture.h"
 #include "import/importrun.h"
-#include "review/postingrun.h"
-#include "review/verificacao.h"
+#include "posting/postingrun.h"
+#include "posting/verificacao.h"
 #include "support/testinstall.h"
 
 namespace {

@@ -14,7 +14,7 @@
 #include <QTemporaryDir>
 #include <memory>
 
-#include "data/errors.h"
+#include "data/base/errors.h"
 #include "receive/receivelock.h"
 #include "receive/receiverun.h"
 #include "support/files.h"

@@ -13,7 +13,7 @@
 #include <QTemporaryDir>
 #include <functional>
 
-#include "data/errors.h"
+#include "data/base/errors.h"
 #include "receive/ftpclient.h"
 #include "support/files.h"
 #include "support/ftpserver.h"

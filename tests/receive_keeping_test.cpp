@@ -13,7 +13,7 @@
 #include <QThread>
 #include <memory>
 
-#include "data/errors.h"
+#include "data/base/errors.h"
 #include "receive/receiverun.h"
 #include "support/files.h"
 #include "support/ftpserver.h"

@@ -10,7 +10,7 @@
 #include <functional>
 #include <memory>
 
-#include "data/errors.h"
+#include "data/base/errors.h"
 #include "receive/receiverun.h"
 #include "support/ftpserver.h"
 

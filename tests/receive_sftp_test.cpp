@@ -9,7 +9,7 @@
 #include <functional>
 #include <memory>
 
-#include "data/errors.h"
+#include "data/base/errors.h"
 #include "receive/receiverun.h"
 #include "support/files.h"
 #include "support/sftpserver.h"

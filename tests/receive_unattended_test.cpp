@@ -14,7 +14,7 @@
 #include <memory>
 
 #include "app/installation/demodata.h"
-#include "data/journaltime.h"
+#include "data/base/journaltime.h"
 #include "support/files.h"
 #include "support/ftpserver.h"
 #include "support/program.h"

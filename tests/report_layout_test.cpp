@@ -8,9 +8,9 @@
 #include <QStringList>
 #include <memory>
 
-#include "data/cursor.h"
-#include "data/errors.h"
-#include "data/regional.h"
+#include "data/base/errors.h"
+#include "data/base/regional.h"
+#include "data/tables/cursor.h"
 #include "reports/relatorioanalitico.h"
 #include "reports/relatoriosintetico.h"
 #include "reports/textmeasure.h"

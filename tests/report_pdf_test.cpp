@@ -9,8 +9,8 @@
 #include <QStandardPaths>
 
 #include "app/cli/cli.h"
-#include "data/cursor.h"
-#include "data/errors.h"
+#include "data/base/errors.h"
+#include "data/tables/cursor.h"
 #include "reports/relatorioanalitico.h"
 #include "reports/relatoriosintetico.h"
 #include "support/smalldisk.h"

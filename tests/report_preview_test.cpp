@@ -24,8 +24,8 @@
 #include <functional>
 #include <memory>
 
-#include "data/cursor.h"
-#include "data/errors.h"
+#include "data/base/errors.h"
+#include "data/tables/cursor.h"
 #include "reports/relatorioanalitico.h"
 #include "reports/relatoriosintetico.h"
 #include "support/smalldisk.h"

@@ -5,7 +5,7 @@
 #include <QPushButton>
 #include <cstdio>
 
-#include "data/errors.h"
+#include "data/base/errors.h"
 
 namespace rp {
 

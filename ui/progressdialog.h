@@ -2,8 +2,8 @@
 
 #include <QDialog>
 
-#include "data/progresspacer.h"
-#include "data/progresstext.h"
+#include "data/base/progresspacer.h"
+#include "data/base/progresstext.h"
 
 class QLabel;
 class QProgressBar;

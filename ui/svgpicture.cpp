@@ -5,7 +5,7 @@
 #include <QPixmap>
 #include <QSvgRenderer>
 
-#include "data/errors.h"
+#include "data/base/errors.h"
 
 // The drawings are compiled into this static library; referencing the
 // initialiser keeps the linker from dropping them.

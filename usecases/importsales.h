@@ -3,8 +3,8 @@
 #include <QString>
 #include <functional>
 
-#include "data/runjournal.h"
-#include "data/status.h"
+#include "data/base/status.h"
+#include "data/journals/runjournal.h"
 
 namespace rp {
 

@@ -2,9 +2,9 @@
 
 #include <QString>
 
-#include "data/runjournal.h"
-#include "data/status.h"
-#include "review/postingrun.h"
+#include "data/base/status.h"
+#include "data/journals/runjournal.h"
+#include "posting/postingrun.h"
 
 namespace rp {
 

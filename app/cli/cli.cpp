@@ -16,12 +16,12 @@
 #include "app/installation/inieditor.h"
 #include "app/installation/installationsettings.h"
 #include "app/installation/settings.h"
-#include "data/databases.h"
-#include "data/errors.h"
-#include "data/invocation.h"
-#include "data/logcategories.h"
-#include "data/pglink.h"
-#include "data/repcode.h"
+#include "data/backend/databases.h"
+#include "data/backend/pglink.h"
+#include "data/base/errors.h"
+#include "data/base/invocation.h"
+#include "data/base/logcategories.h"
+#include "data/base/repcode.h"
 #include "data/tabelas.h"
 
 namespace rp::cli {

@@ -1,17 +1,17 @@
 #include <QDate>
 
 #include "app/cli/cli.h"
-#include "data/databases.h"
-#include "data/declarations.h"
-#include "data/errors.h"
-#include "data/owntables.h"
-#include "data/regional.h"
-#include "data/repcode.h"
-#include "data/runjournal.h"
-#include "data/schema.h"
-#include "data/sqltext.h"
-#include "data/statement.h"
-#include "data/tablesql.h"
+#include "data/backend/databases.h"
+#include "data/backend/sqltext.h"
+#include "data/backend/statement.h"
+#include "data/base/errors.h"
+#include "data/base/regional.h"
+#include "data/base/repcode.h"
+#include "data/journals/owntables.h"
+#include "data/journals/runjournal.h"
+#include "data/tables/declarations.h"
+#include "data/tables/schema.h"
+#include "data/tables/tablesql.h"
 #include "receive/receiverun.h"
 
 namespace rp::cli {

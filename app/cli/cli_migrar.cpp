@@ -1,8 +1,8 @@
 #include "app/cli/cli.h"
-#include "data/databases.h"
-#include "data/errors.h"
+#include "data/backend/databases.h"
+#include "data/base/errors.h"
 #include "data/installation.h"
-#include "data/stagedorigin.h"
+#include "data/journals/stagedorigin.h"
 
 namespace rp::cli {
 

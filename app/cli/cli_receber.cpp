@@ -5,11 +5,11 @@
 #include "app/cli/cli.h"
 #include "app/cli/progressline.h"
 #include "app/installation/settings.h"
-#include "data/databases.h"
-#include "data/errors.h"
-#include "data/logcategories.h"
-#include "data/repcode.h"
-#include "data/runjournal.h"
+#include "data/backend/databases.h"
+#include "data/base/errors.h"
+#include "data/base/logcategories.h"
+#include "data/base/repcode.h"
+#include "data/journals/runjournal.h"
 #include "receive/receiverun.h"
 
 namespace rp::cli {

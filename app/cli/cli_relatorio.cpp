@@ -1,9 +1,9 @@
 #include <QFileInfo>
 
 #include "app/cli/cli.h"
-#include "data/errors.h"
-#include "data/logcategories.h"
-#include "data/repcode.h"
+#include "data/base/errors.h"
+#include "data/base/logcategories.h"
+#include "data/base/repcode.h"
 #include "reports/relatorioanalitico.h"
 #include "reports/relatoriosintetico.h"
 

@@ -5,10 +5,10 @@
 
 #include "app/installation/settings.h"
 #include "app/installation/settingslog.h"
-#include "data/databases.h"
-#include "data/errors.h"
-#include "data/logcategories.h"
-#include "data/regional.h"
+#include "data/backend/databases.h"
+#include "data/base/errors.h"
+#include "data/base/logcategories.h"
+#include "data/base/regional.h"
 #include "data/tabelas.h"
 
 namespace rp::cli {

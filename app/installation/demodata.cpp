@@ -5,14 +5,14 @@
 #include <QFile>
 #include <cmath>
 
-#include "data/databases.h"
-#include "data/declarations.h"
-#include "data/errors.h"
-#include "data/fieldcodec.h"
+#include "data/backend/databases.h"
+#include "data/backend/sqltext.h"
+#include "data/backend/statement.h"
+#include "data/backend/transaction.h"
+#include "data/base/errors.h"
 #include "data/installation.h"
-#include "data/sqltext.h"
-#include "data/statement.h"
-#include "data/transaction.h"
+#include "data/tables/declarations.h"
+#include "data/tables/fieldcodec.h"
 #include "import/salesfilewriter.h"
 #include "receive/connectionsettings.h"
 

@@ -6,8 +6,8 @@
 #include <QVariantMap>
 #include <memory>
 
+#include "data/base/status.h"
 #include "data/installation.h"
-#include "data/status.h"
 
 namespace rp {
 

@@ -13,7 +13,7 @@
 #include <cstring>
 
 #include "app/installation/settingslock.h"
-#include "data/replacingfile.h"
+#include "data/base/replacingfile.h"
 
 namespace rp {
 

@@ -3,7 +3,7 @@
 #include <QByteArray>
 #include <QString>
 
-#include "data/errors.h"
+#include "data/base/errors.h"
 
 namespace rp {
 

@@ -6,9 +6,9 @@
 
 #include "app/installation/demodata.h"
 #include "app/installation/settings.h"
-#include "data/errors.h"
+#include "data/backend/pglink.h"
+#include "data/base/errors.h"
 #include "data/installation.h"
-#include "data/pglink.h"
 
 namespace rp::installation {
 

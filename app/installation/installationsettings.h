@@ -2,7 +2,7 @@
 
 #include <QString>
 
-#include "data/status.h"
+#include "data/base/status.h"
 
 namespace rp::installation {
 

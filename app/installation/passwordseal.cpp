@@ -8,7 +8,7 @@
 #include <QFile>
 #include <cerrno>
 
-#include "data/errors.h"
+#include "data/base/errors.h"
 
 namespace rp {
 

@@ -12,8 +12,8 @@
 
 #include "app/installation/inieditor.h"
 #include "app/installation/passwordseal.h"
-#include "data/databases.h"
-#include "data/errors.h"
+#include "data/backend/databases.h"
+#include "data/base/errors.h"
 #include "data/installation.h"
 
 namespace rp {

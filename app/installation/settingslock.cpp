@@ -16,7 +16,7 @@
 #include <cstring>
 
 #include "app/installation/inieditor.h"
-#include "data/runjournal.h"
+#include "data/journals/runjournal.h"
 
 namespace rp {
 

@@ -4,9 +4,9 @@
 #include <QStringList>
 
 #include "app/installation/settings.h"
-#include "data/errors.h"
-#include "data/logcategories.h"
-#include "data/pglink.h"
+#include "data/backend/pglink.h"
+#include "data/base/errors.h"
+#include "data/base/logcategories.h"
 
 namespace rp {
 

@@ -7,7 +7,7 @@
 #include <QToolButton>
 
 #include "app/windows/settingssource.h"
-#include "data/errors.h"
+#include "data/base/errors.h"
 #include "ui/formstyle.h"
 #include "ui/messagebox.h"
 #include "ui/passwordstyle.h"

@@ -9,12 +9,12 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
-#include "data/databases.h"
-#include "data/errors.h"
-#include "data/owntables.h"
-#include "data/regional.h"
-#include "data/repcode.h"
-#include "data/runjournal.h"
+#include "data/backend/databases.h"
+#include "data/base/errors.h"
+#include "data/base/regional.h"
+#include "data/base/repcode.h"
+#include "data/journals/owntables.h"
+#include "data/journals/runjournal.h"
 
 namespace rp {
 

@@ -3,8 +3,8 @@
 #include <QWidget>
 #include <functional>
 
-#include "data/progresspacer.h"
-#include "data/progresstext.h"
+#include "data/base/progresspacer.h"
+#include "data/base/progresstext.h"
 
 class QFrame;
 class QKeyEvent;

@@ -1,7 +1,7 @@
 #include "app/windows/settingssource.h"
 
 #include "app/installation/settings.h"
-#include "data/errors.h"
+#include "data/base/errors.h"
 
 namespace rp {
 

@@ -11,10 +11,10 @@
 #include <cstdlib>
 #include <memory>
 
-#include "data/databases.h"
-#include "data/errors.h"
+#include "data/backend/databases.h"
+#include "data/base/errors.h"
+#include "data/base/regional.h"
 #include "data/installation.h"
-#include "data/regional.h"
 #include "data/tabelas.h"
 #include "import/importrun.h"
 

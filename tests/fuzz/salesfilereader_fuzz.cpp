@@ -7,8 +7,8 @@
 #include <cstdint>
 #include <cstdlib>
 
-#include "data/errors.h"
-#include "data/regional.h"
+#include "data/base/errors.h"
+#include "data/base/regional.h"
 #include "import/recordlayout.h"
 #include "import/salesfilereader.h"
 

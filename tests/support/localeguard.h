@@ -2,7 +2,7 @@
 
 #include <QLocale>
 
-#include "data/regional.h"
+#include "data/base/regional.h"
 
 namespace rp::test {
 

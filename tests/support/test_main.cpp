@@ -6,7 +6,7 @@
 #include <QTemporaryDir>
 #include <cstdio>
 
-#include "data/regional.h"
+#include "data/base/regional.h"
 #include "ui/qttexts.h"
 
 int main(int argc, char** argv) {

@@ -3,9 +3,9 @@
 #include <QDir>
 #include <stdexcept>
 
-#include "data/errors.h"
+#include "data/backend/statement.h"
+#include "data/base/errors.h"
 #include "data/installation.h"
-#include "data/statement.h"
 #include "support/pgserver.h"
 
 namespace rp::test {

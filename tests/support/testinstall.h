@@ -6,7 +6,7 @@
 #include <memory>
 #include <ostream>
 
-#include "data/databases.h"
+#include "data/backend/databases.h"
 #include "data/tabelas.h"
 
 namespace rp::test {
