@@ -240,7 +240,7 @@ bool TForm1::FormKeyDown(QKeyEvent* event) {
         return true;
     }
     if (event->key() == Qt::Key_F4) {
-        if (!running_) abrirPedidosRecebidos();
+        if (!running_) openReceivedOrders();
         return true;
     }
     if (event->key() == Qt::Key_F6) {
@@ -477,7 +477,7 @@ void TForm1::BitBtn3Click() {
             // waiting (a window closed with "Cancelar").
             tabelas_.Pedidos.refresh();
             if (tabelas_.Pedidos.recordCount() > 0)
-                abrirPedidosRecebidos(
+                openReceivedOrders(
                     QStringLiteral("Não há arquivos do vendedor %1 para importar.\n\n"
                                    "Abrir os pedidos já recebidos (%2)?")
                         .arg(code, Regional::locale().toString(tabelas_.Pedidos.recordCount())));
@@ -486,7 +486,7 @@ void TForm1::BitBtn3Click() {
     });
 }
 
-void TForm1::abrirPedidosRecebidos(const QString& question) {
+void TForm1::openReceivedOrders(const QString& question) {
     if (!FResultadoImportacao_) return;
     const QString error = errorOf([&] {
         tabelas_.Pedidos.refresh();
