@@ -3,7 +3,7 @@
 #include "data/base/regional.h"
 #include "data/tabelas.h"
 #include "reports/bandengine.h"
-#include "reports/cabecalhopedidos.h"
+#include "reports/reportheader.h"
 
 namespace rp {
 
@@ -12,12 +12,12 @@ TRelAnalitico::TRelAnalitico(DatabaseRegistry& databases) : ReceivedOrdersReport
 TRelAnalitico::TRelAnalitico(Tabelas& tabelas) : TRelAnalitico(tabelas.databases()) {}
 
 ReportDocument TRelAnalitico::layout(const QString& representante, const QDateTime& agora) {
-    const QString nome = CabecalhoPedidos::nomeVendedor(Vendedores(), representante);
+    const QString nome = ReportHeader::nomeVendedor(Vendedores(), representante);
     const ReportFont font{QStringLiteral("Arial"), 10, false};
     constexpr double top = 0.26, height = 4.50;
 
     // No payment-type column here: the order line shows the payment form's name only.
-    Band header = CabecalhoPedidos::band(22.75, nome, agora);
+    Band header = ReportHeader::band(22.75, nome, agora);
     addHeads(header, 18.26, font,
              {{"colPedido", 1.32, "Pedido"},
               {"colData", 14.02, "Data"},
@@ -89,7 +89,7 @@ ReportDocument TRelAnalitico::layout(const QString& representante, const QDateTi
         return band;
     });
     engine.setPageNumbers(true);
-    return engine.run(CabecalhoPedidos::titulo());
+    return engine.run(ReportHeader::title());
 }
 
 }  // namespace rp

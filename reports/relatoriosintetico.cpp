@@ -3,7 +3,7 @@
 #include "data/base/regional.h"
 #include "data/tabelas.h"
 #include "reports/bandengine.h"
-#include "reports/cabecalhopedidos.h"
+#include "reports/reportheader.h"
 
 namespace rp {
 
@@ -12,10 +12,10 @@ TRelSintetico::TRelSintetico(DatabaseRegistry& databases) : ReceivedOrdersReport
 TRelSintetico::TRelSintetico(Tabelas& tabelas) : TRelSintetico(tabelas.databases()) {}
 
 ReportDocument TRelSintetico::layout(const QString& representante, const QDateTime& agora) {
-    const QString nome = CabecalhoPedidos::nomeVendedor(Vendedores(), representante);
+    const QString nome = ReportHeader::nomeVendedor(Vendedores(), representante);
 
     const ReportFont heads{QStringLiteral("Arial"), 8, true};
-    Band header = CabecalhoPedidos::band(22.23, nome, agora);
+    Band header = ReportHeader::band(22.23, nome, agora);
     addHeads(header, 18.26, heads,
              {{"colPedido", 1.32, "Pedido"},
               {"colData", 14.02, "Data"},
@@ -60,7 +60,7 @@ ReportDocument TRelSintetico::layout(const QString& representante, const QDateTi
         return band;
     });
     engine.setPageNumbers(true);
-    return engine.run(CabecalhoPedidos::titulo());
+    return engine.run(ReportHeader::title());
 }
 
 }  // namespace rp

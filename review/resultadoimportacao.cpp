@@ -21,6 +21,7 @@
 #include "data/tables/cursor.h"
 #include "posting/itemtotal.h"
 #include "posting/postingrun.h"
+#include "posting/problemlist.h"
 #include "posting/verificacao.h"
 #include "reports/relatorioanalitico.h"
 #include "reports/relatoriosintetico.h"
@@ -28,6 +29,7 @@
 #include "ui/messagebox.h"
 #include "ui/progressdialog.h"
 #include "ui/svgpicture.h"
+#include "usecases/check.h"
 #include "usecases/poststaged.h"
 
 namespace rp {
@@ -232,8 +234,11 @@ struct TFResultadoImportacao::Impl {
     QVector<Problema> markProblems() {
         recheck = false;
         QVector<Problema> found;
+        int staged = 0;
         try {
-            found = VerificacaoPedidos(t).run(representante());
+            const usecase::CheckOutcome checked = usecase::check(t, representante());
+            found = checked.problemas().all();
+            staged = checked.staged;
         } catch (const Error& e) {
             DBGrid1->cursorModel()->setRowNotes({});
             problemas->setText(QStringLiteral("Verificação não concluída: %1").arg(e.text()));
@@ -251,7 +256,6 @@ struct TFResultadoImportacao::Impl {
         QSet<int> posted;
         for (const Problema& p : found)
             if (p.tipo == Problema::Tipo::JaAtualizado) posted.insert(p.pedido);
-        const int staged = t.Pedidos.recordCount();
         const QString pedido = QStringLiteral("pedido");
         const QString pedidos = QStringLiteral("pedidos");
         // A set reopened after its posting says so, rather than reading

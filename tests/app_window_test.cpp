@@ -734,6 +734,44 @@ TEST_F(WindowTest, AReceiveWithAFailedFileIsJournalledAsAnError) {
                     .contains(QStringLiteral("VENDAS000123_1.txt: 5 bytes")));
 }
 
+// A run-journal record that cannot be written fails no receive: the status
+// line keeps the run's own last message (its error too) first and the
+// warning after it.
+TEST_F(WindowTest, AReceiveWhoseRecordCannotBeWrittenSaysSoAfterItsLastMessage) {
+    QTemporaryDir ftpRoot;
+    ASSERT_TRUE(ftpRoot.isValid());
+    writeFile(QDir(ftpRoot.path()).filePath(QStringLiteral("VENDAS000123.txt")), "PED\r\n");
+    rp::test::FtpServer server(ftpRoot.path());
+    {
+        rp::Settings s(ini_);
+        s.setConexao(QStringLiteral("ESPERA_ESTAVEL"), QStringLiteral("0"));
+    }
+    // Another program took the journal's table away: no record can be written.
+    {
+        rp::Connection other(dir_.filePath(QStringLiteral("dados/pedidos/banco.sqlite")),
+                             QStringLiteral("outro_programa"));
+        other.exec("ALTER TABLE RP_HISTORICO RENAME TO RP_HISTORICO_FORA");
+    }
+    const struct {
+        const char* diretorio;
+        const char* lastMessage;
+        int errors;
+    } cases[] = {{"/", "1 Arquivo(s) Recebido(s) com Sucesso!", 0},
+                 {"/nao-existe", "Diretório não encontrado no servidor FTP", 1}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.diretorio);
+        errors_.clear();
+        useServer(server, QString::fromUtf8(c.diretorio));
+        form().Representante->setText(QStringLiteral("123"));
+        QTest::mouseClick(form().BitBtn2, Qt::LeftButton);
+        EXPECT_EQ(errors_.size(), c.errors) << errors_.join('\n').toStdString();
+        EXPECT_TRUE(form().Status->text().startsWith(QString::fromUtf8(c.lastMessage) +
+                                                     QStringLiteral(" — Histórico não gravado: ")))
+            << form().Status->text().toStdString();
+    }
+    EXPECT_TRUE(QFile::exists(QDir(work()).filePath(QStringLiteral("VENDAS000123.txt"))));
+}
+
 // Every box has a label that names it to a screen reader; the main window's
 // status line and bar have names of their own.
 TEST_F(DialogTest, LabelsNameTheirBoxes) {

@@ -10,6 +10,7 @@
 
 #include "app/cli/cli.h"
 #include "app/installation/settings.h"
+#include "data/backend/databases.h"
 #include "support/ftpserver.h"
 
 using rp::test::FtpServer;
@@ -21,6 +22,8 @@ public:
     explicit Context(const QString& ini) : settings_(ini), out_(&outText_), err_(&errText_) {}
     rp::Settings& settings() override { return settings_; }
     rp::Tabelas& tabelas() override { throw std::logic_error("receber needs no tables"); }
+    rp::DatabaseRegistry* journalDatabases() override { return journal_; }
+    void setJournal(rp::DatabaseRegistry* journal) { journal_ = journal; }
     QTextStream& out() override { return out_; }
     QTextStream& err() override { return err_; }
 
@@ -35,6 +38,7 @@ public:
 
 private:
     rp::Settings settings_;
+    rp::DatabaseRegistry* journal_ = nullptr;
     QString outText_;
     QString errText_;
     QTextStream out_;
@@ -118,6 +122,52 @@ TEST_F(ReceiveCliTest, AFailedFileIsNamedAndTheExitCodeIsOne) {
         << ctx.errText().toStdString();
     EXPECT_TRUE(QFile::exists(workFile("VENDAS000012.txt")));
     EXPECT_FALSE(QFile::exists(workFile("VENDAS000012_2.txt")));
+}
+
+// A run journal that cannot be written fails no receive: the files arrive,
+// the exit code is the run's own, and the warning is the last thing said on
+// standard error, after the server's words behind a failed file.
+TEST_F(ReceiveCliTest, AJournalThatCannotBeWrittenIsSaidLastAndFailsNoRun) {
+    struct Case {
+        const char* name;
+        bool refuseOne;
+        int code;
+        const char* summary;
+    };
+    rp::Settings(iniPath()).setConexao("ESPERA_ESTAVEL", "0");
+    for (const Case& c : {Case{"all_arrive", false, 0, "2 Arquivo(s) Recebido(s) com Sucesso!"},
+                          Case{"one_refused", true, 1,
+                               "1 Arquivo(s) Recebido(s) com Sucesso! 1 com erro: VENDAS000012_2.txt"}}) {
+        SCOPED_TRACE(c.name);
+        for (const char* name : {"VENDAS000012.txt", "VENDAS000012_2.txt"}) {
+            QFile::remove(workFile(name));
+            QFile::remove(remoteFile(QStringLiteral("BKP_") + name));
+            QFile remote(remoteFile(name));
+            ASSERT_TRUE(remote.open(QIODevice::WriteOnly));
+            remote.write("PED\r\n");
+        }
+        server_ = std::make_unique<FtpServer>(
+            home_.path(), c.refuseOne ? QStringList{"--refuse-retr", "VENDAS000012_2.txt"} : QStringList{});
+        rp::Settings(iniPath()).setConexao("PORTA", QString::number(server_->port()));
+        // PEDIDOS names a folder without a database: the record cannot be written.
+        QTemporaryDir empty;
+        rp::DatabaseRegistry journal({{QStringLiteral("PEDIDOS"), empty.path()}}, empty.path());
+
+        Context ctx(iniPath());
+        ctx.setJournal(&journal);
+        EXPECT_EQ(rp::cli::runCommand(ctx, "receber", {"12"}), c.code) << ctx.errText().toStdString();
+        EXPECT_TRUE(QFile::exists(workFile("VENDAS000012.txt")));
+        EXPECT_EQ(ctx.outLines().value(ctx.outLines().size() - 1), c.summary)
+            << ctx.outLines().join('\n').toStdString();
+        const QStringList errLines = ctx.errText().split(u'\n', Qt::SkipEmptyParts);
+        ASSERT_FALSE(errLines.isEmpty());
+        EXPECT_TRUE(errLines.last().startsWith("Histórico não gravado: ")) << ctx.errText().toStdString();
+        EXPECT_EQ(errLines.filter("Histórico não gravado").size(), 1) << ctx.errText().toStdString();
+        if (c.refuseOne) {
+            EXPECT_TRUE(ctx.errText().contains("VENDAS000012_2.txt: Transfer refused."))
+                << ctx.errText().toStdString();
+        }
+    }
 }
 
 TEST_F(ReceiveCliTest, EmptyCodeAndBadUsage) {

@@ -8,6 +8,7 @@
 #include "posting/postingrun.h"
 #include "posting/problemlist.h"
 #include "posting/verificacao.h"
+#include "usecases/check.h"
 #include "usecases/poststaged.h"
 
 namespace rp::cli {
@@ -87,15 +88,12 @@ int verificar(Context& ctx, const Arguments& args) {
     if (!rep.ok()) return rep.exitCode;
     const QString& representante = rep.code;
     return reportErrors(ctx, [&] {
-        Tabelas& tabelas = ctx.tabelas();
         // The staged orders' problems, once they are known to be this rep's,
         // listed from where the check wrote them as it found them.
-        stagedset::requireOwner(tabelas.Pedidos.connection(), representante);
-        VerificacaoPedidos check(tabelas);
-        check.verify(representante);
-        const ProblemList& problemas = check.lista();
+        const usecase::CheckOutcome checked = usecase::check(ctx.tabelas(), representante);
+        const ProblemList& problemas = checked.problemas();
         problemas.forEach([&](const Problema& p) { ctx.out() << p.texto << '\n'; });
-        const int staged = tabelas.Pedidos.recordCount();
+        const int staged = checked.staged;
         if (problemas.isEmpty()) {
             ctx.out() << QStringLiteral("%1 pedidos recebidos, nenhum problema encontrado.").arg(staged)
                       << Qt::endl;

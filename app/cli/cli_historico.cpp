@@ -2,16 +2,12 @@
 
 #include "app/cli/cli.h"
 #include "data/backend/databases.h"
-#include "data/backend/sqltext.h"
-#include "data/backend/statement.h"
 #include "data/base/errors.h"
 #include "data/base/regional.h"
 #include "data/base/repcode.h"
 #include "data/journals/owntables.h"
 #include "data/journals/runjournal.h"
-#include "data/tables/declarations.h"
-#include "data/tables/schema.h"
-#include "data/tables/tablesql.h"
+#include "data/tables/replist.h"
 #include "receive/receiverun.h"
 
 namespace rp::cli {
@@ -48,25 +44,17 @@ int semEnvio(Context& ctx, int dias) {
             }
         }
 
-        const TableDecl& reps = decl::Vendedores();
-        Connection& retaguarda = databases->connection(reps.database);
-        const TableSql sql(reps, schema::checkStoredTable(retaguarda, reps, reps.database));
-        const QString codigo = sql.column(reps.fieldIndex(QStringLiteral("CODIGO")));
-        Statement& s = retaguarda.cached(
-            QStringLiteral("SELECT %1, %2 FROM %3 ORDER BY %1")
-                .arg(codigo, sql.column(reps.fieldIndex(QStringLiteral("NOME"))), sql.table()));
-        s.reset();
         const QDateTime since = QDateTime::currentDateTime().addDays(-dias);
         int missing = 0;
-        s.forEachRow([&](const Statement& row) {
-            const QString code = row.column(0).toString().trimmed();
+        replist::forEach(*databases, [&](const QString& codigo, const QString& nome) {
+            const QString code = codigo.trimmed();
             if (code.isEmpty()) return;
             const QDateTime last = lastFile.value(code);
             if (last.isValid() && last >= since) return;
             if (missing++ == 0)
                 ctx.out() << QStringLiteral("Vendedores sem arquivo recebido nos últimos %1 dias:").arg(dias)
                           << Qt::endl;
-            ctx.out() << code << '\t' << row.column(1).toString().trimmed() << '\t'
+            ctx.out() << code << '\t' << nome.trimmed() << '\t'
                       << (last.isValid()
                               ? QStringLiteral("último arquivo em %1").arg(Regional::dateToText(last.date()))
                               : QStringLiteral("nenhum arquivo recebido"))

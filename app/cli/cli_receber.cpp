@@ -1,41 +1,12 @@
-#include <QDate>
-#include <QSet>
-#include <algorithm>
-
 #include "app/cli/cli.h"
 #include "app/cli/progressline.h"
 #include "app/installation/settings.h"
-#include "data/backend/databases.h"
 #include "data/base/errors.h"
-#include "data/base/logcategories.h"
 #include "data/base/repcode.h"
-#include "data/journals/runjournal.h"
 #include "receive/receiverun.h"
+#include "usecases/receive.h"
 
 namespace rp::cli {
-
-namespace {
-
-// The journal lines of today's receive runs, on every machine of the office:
-// a name this machine cannot store is said once a day, not on every run of
-// a timer. Nothing when the journal cannot be read (it is then said again).
-QSet<QString> saidToday(DatabaseRegistry* databases) {
-    QSet<QString> lines;
-    if (!databases) return lines;
-    try {
-        RunJournal::Filter filter;
-        filter.comando = QStringLiteral("receber");
-        filter.desde = QDate::currentDate();
-        for (const RunRecord& run : RunJournal(databases->connection(QStringLiteral("PEDIDOS"))).list(filter))
-            for (const QString& line : run.detalhes) lines.insert(line);
-    } catch (const std::exception&) {
-        qCInfo(lcReceive).noquote()
-            << QStringLiteral("Histórico de hoje não lido: %1").arg(errorMessage(std::current_exception()));
-    }
-    return lines;
-}
-
-}  // namespace
 
 // receber VENDEDOR: the "Receber" button without the window.
 // receber --todos: every rep whose files are on the server, in one run;
@@ -60,11 +31,20 @@ int receber(Context& ctx, const Arguments& args) {
     // details name each file, and so each rep.
     const QString code = todos ? QString() : repcode::normalize(args.positional.at(0));
     ProgressLine progress(ctx.err(), ProgressUnit::Bytes);
-    RunRecorder journal(ctx.journalDatabases(), QStringLiteral("receber"), code, [&](const QString& text) {
-        progress.clear();
-        ctx.err() << text << Qt::endl;
-    });
     return reportErrors(ctx, [&] {
+        // A journal record that could not be written is said after
+        // everything the run printed, before an error, however it ended.
+        QStringList journalWarnings;
+        struct SayAtEnd {
+            Context& ctx;
+            ProgressLine& line;
+            const QStringList& warnings;
+            ~SayAtEnd() {
+                if (warnings.isEmpty()) return;
+                line.clear();
+                for (const QString& text : warnings) ctx.err() << text << Qt::endl;
+            }
+        } sayAtEnd{ctx, progress, journalWarnings};
         // Gone before an error is printed.
         struct ClearAtEnd {
             ProgressLine& line;
@@ -89,37 +69,25 @@ int receber(Context& ctx, const Arguments& args) {
             progress.clear();
             for (const QString& d : command.errorDetails()) ctx.err() << d << Qt::endl;
         };
+        usecase::ReceiveRequest request;
+        request.vendedor = code;
+        request.todos = todos;
+        // The command line is what a timer runs: a name that cannot be
+        // stored here is said (and journalled) once a day, and a run of
+        // every rep that found nothing new leaves no record.
+        request.badNamesOncePerDay = true;
+        request.recordOnlyNews = todos;
+        request.journalWarning = [&](const QString& text) { journalWarnings << text; };
+        usecase::ReceiveOutcome outcome;
         try {
-            if (todos)
-                command.runAll();
-            else
-                command.run(code);
+            outcome = usecase::receive(command, ctx.journalDatabases(), request);
         } catch (...) {
-            journal.record().detalhes = command.journalLines();
             printDetails();
-            journal.finish(false, errorMessage(std::current_exception()));
             throw;
         }
+        const QStringList& lines = outcome.journal.detalhes;
 
-        // A name that cannot be stored here stays on the server and is met
-        // by every run: it is said (and journalled) once a day.
-        const QSet<QString> earlier = saidToday(ctx.journalDatabases());
-        QStringList lines;
-        bool newWarning = false;
-        for (const QString& line : command.journalLines()) {
-            const bool badName = std::any_of(
-                command.results().begin(), command.results().end(), [&](const ReceiveRun::FileResult& r) {
-                    return !r.badName.isEmpty() && ReceiveRun::badNameLine(r.name, r.badName) == line;
-                });
-            if (badName && earlier.contains(line)) continue;
-            if (badName) newWarning = true;
-            lines << line;
-        }
-        journal.record().detalhes = lines;
-
-        int received = 0;
         for (const ReceiveRun::FileResult& r : command.results()) {
-            if (r.arrived()) ++received;
             if (!quiet) continue;
             if (r.arrived() && r.alreadyHere)
                 ctx.out() << QStringLiteral("%1: arquivado no servidor (já recebido antes como %2)")
@@ -135,20 +103,10 @@ int receber(Context& ctx, const Arguments& args) {
             else if (!r.badName.isEmpty() && lines.contains(ReceiveRun::badNameLine(r.name, r.badName)))
                 ctx.err() << ReceiveRun::badNameLine(r.name, r.badName) << Qt::endl;
         }
-        const bool failed = command.failedCount() > 0;
-        if (quiet && (received > 0 || failed)) ctx.out() << command.summary() << Qt::endl;
+        if (quiet && (outcome.received > 0 || outcome.failed)) ctx.out() << command.summary() << Qt::endl;
         printDetails();
-
-        // An unattended run that found nothing new is no event: the support
-        // log notes it, the journal and the output stay empty.
-        if (todos && received == 0 && !failed && !newWarning) {
-            qCInfo(lcReceive).noquote() << QStringLiteral("Nada novo no servidor: %1").arg(command.summary());
-            return kOk;
-        }
-        // A file that did not arrive fails the command, for a script to see,
-        // and the journal says so too.
-        journal.finish(!failed, failed ? command.summary() : QString());
-        return failed ? kError : kOk;
+        // A file that did not arrive fails the command, for a script to see.
+        return outcome.failed ? kError : kOk;
     });
 }
 

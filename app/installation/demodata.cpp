@@ -6,13 +6,11 @@
 #include <cmath>
 
 #include "data/backend/databases.h"
-#include "data/backend/sqltext.h"
-#include "data/backend/statement.h"
 #include "data/backend/transaction.h"
 #include "data/base/errors.h"
 #include "data/installation.h"
 #include "data/tables/declarations.h"
-#include "data/tables/fieldcodec.h"
+#include "data/tables/demorows.h"
 #include "import/salesfilewriter.h"
 #include "receive/connectionsettings.h"
 
@@ -265,53 +263,11 @@ QStringList DemoData::repsWithFiles() {
 }
 
 void DemoData::insert(const QString& database, const TableDecl& table, const QVariantMap& row) {
-    Connection& connection = databases_->connection(database);
-    QString stored = connection.storedTableName(table.tableName());
-    if (stored.isEmpty()) stored = table.tableName();
-    // PostgreSQL's names keep their case: each column as the table spells it.
-    const QMap<QString, QString> storedColumns = connection.storedColumnNames(stored);
-    QStringList columns;
-    QVariantList values;
-    for (auto it = row.cbegin(); it != row.cend(); ++it) {
-        const FieldDecl* field = table.field(it.key());
-        if (!field) throw Error(QStringLiteral("%1 não tem o campo %2").arg(table.name, it.key()));
-        // Our own sample rows must fit; a cut would only hide a typing slip here.
-        if (field->kind == FieldKind::Text && it.value().toString().size() > field->width)
-            throw Error(QStringLiteral("%1.%2: '%3' passa de %4 caracteres")
-                            .arg(table.name, field->name, it.value().toString())
-                            .arg(field->width));
-        columns << quoteIdentifier(storedColumns.value(field->name.toUpper(), field->name));
-        // Stored as the cursors store it (dates as text, booleans as 0/1).
-        const bool none = it.value().isNull() ||
-                          (it.value().typeId() == QMetaType::QString && it.value().toString().isNull());
-        values << (none ? QVariant()
-                        : fieldcodec::toStored(field->kind, fieldcodec::fromValue(*field, it.value())));
-    }
-    Statement& q =
-        connection.cached(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-                              .arg(quoteIdentifier(stored), columns.join(QLatin1Char(',')),
-                                   QStringList(values.size(), QStringLiteral("?")).join(QLatin1Char(','))));
-    q.reset();
-    for (int i = 0; i < values.size(); ++i) q.bind(i, values[i]);
-    q.execute();
+    demorows::insert(databases_->connection(database), table, row);
 }
 
 void DemoData::fill(const StatusFn& status) {
-    Connection& retaguarda = databases_->connection(QStringLiteral("RETAGUARDA"));
-    QString clientes = retaguarda.storedTableName(decl::Clientes().tableName());
-    if (clientes.isEmpty()) clientes = decl::Clientes().tableName();
-    Statement& count =
-        retaguarda.cached(QStringLiteral("SELECT COUNT(*) FROM %1").arg(quoteIdentifier(clientes)));
-    count.reset();
-    if (count.scalar().toInt() > 0) {
-        if (retaguarda.isPostgres())
-            throw Error(QStringLiteral("O banco de dados %1 já tem dados: os dados de demonstração vão num "
-                                       "banco de dados vazio")
-                            .arg(retaguarda.filePath()));
-        throw Error(
-            QStringLiteral("Os bancos de %1 já têm dados: os dados de demonstração vão numa pasta nova")
-                .arg(folder_));
-    }
+    demorows::requireEmpty(databases_->connection(QStringLiteral("RETAGUARDA")), folder_);
     status(QStringLiteral("Gravando clientes, produtos, vendedores e formas de pagamento de exemplo"));
     fillMasters();
     status(QStringLiteral("Criando as empresas de exemplo em %1")

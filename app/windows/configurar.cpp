@@ -82,7 +82,7 @@ TFConfigura::TFConfigura(SettingsSource& DSParametros, QWidget* parent)
     CancelButton->setAutoRaise(true);
     CancelButton->setFocusPolicy(Qt::NoFocus);
     CancelButton->setToolTip(QStringLiteral("Desfaz o que foi digitado desde que a janela abriu (Esc)"));
-    connect(CancelButton, &QToolButton::clicked, this, &TFConfigura::cancelar);
+    connect(CancelButton, &QToolButton::clicked, this, &TFConfigura::cancel);
 
     DBEdit1->setFocus();
 }
@@ -145,14 +145,14 @@ void TFConfigura::SpeedButton3Click() {
     close();
 }
 
-void TFConfigura::cancelar() {
+void TFConfigura::cancel() {
     cancelling_ = true;
     close();
 }
 
 void TFConfigura::keyPressEvent(QKeyEvent* event) {
     if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
-        cancelar();
+        cancel();
         return;
     }
     QDialog::keyPressEvent(event);

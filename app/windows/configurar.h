@@ -42,7 +42,7 @@ public:
     bool DBEdit1KeyDown(QLineEdit* sender, QKeyEvent* event);
     void SpeedButton3Click();
     // "Cancelar": closes the dialog and puts back what the boxes held when it opened.
-    void cancelar();
+    void cancel();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

@@ -22,7 +22,6 @@
 #include "data/base/errors.h"
 #include "data/base/regional.h"
 #include "data/base/repcode.h"
-#include "data/journals/runjournal.h"
 #include "data/journals/stagedset.h"
 #include "data/tabelas.h"
 #include "import/importrun.h"
@@ -31,6 +30,7 @@
 #include "ui/formstyle.h"
 #include "ui/messagebox.h"
 #include "usecases/importsales.h"
+#include "usecases/receive.h"
 
 namespace rp {
 
@@ -240,7 +240,7 @@ bool TForm1::FormKeyDown(QKeyEvent* event) {
         return true;
     }
     if (event->key() == Qt::Key_F4) {
-        if (!running_) abrirPedidosRecebidos();
+        if (!running_) openReceivedOrders();
         return true;
     }
     if (event->key() == Qt::Key_F6) {
@@ -407,26 +407,27 @@ void TForm1::BitBtn2Click() {
                 if (!tip.isEmpty()) status->setToolTip(tip.join(QLatin1Char('\n')));
             }
         } showDetails{Status, receive, failedFiles_};
-        RunRecorder journal(&tabelas_.databases(), QStringLiteral("receber"), Representante->text(),
-                            [this](const QString& text) { journalWarning(text); });
-        journal([&] {
-            try {
-                receive.run(Representante->text());
-            } catch (const Error& e) {
-                journal.record().detalhes = receive.journalLines();
-                // The status line ends on why the run ended ("Diretório não
-                // encontrado…"); a failed connection has said so already.
-                if (!receive.connectionFailed()) setStatusText(e.message());
-                throw;
-            } catch (...) {
-                journal.record().detalhes = receive.journalLines();
-                throw;
+        // A journal record that could not be written joins the status line
+        // once the run's own last message is there.
+        QStringList journalWarnings;
+        struct SayAtEnd {
+            TForm1& form;
+            const QStringList& warnings;
+            ~SayAtEnd() {
+                for (const QString& text : warnings) form.journalWarning(text);
             }
-            journal.record().detalhes = receive.journalLines();
-            // A file that did not arrive makes the run a failed one, here as
-            // for the command line's exit status.
-            if (receive.failedCount() > 0) journal.finish(false, receive.summary());
-        });
+        } sayAtEnd{*this, journalWarnings};
+        usecase::ReceiveRequest request;
+        request.vendedor = Representante->text();
+        request.journalWarning = [&journalWarnings](const QString& text) { journalWarnings << text; };
+        try {
+            usecase::receive(receive, &tabelas_.databases(), request);
+        } catch (const Error& e) {
+            // The status line ends on why the run ended ("Diretório não
+            // encontrado…"); a failed connection has said so already.
+            if (!receive.connectionFailed()) setStatusText(e.message());
+            throw;
+        }
     });
 }
 
@@ -476,7 +477,7 @@ void TForm1::BitBtn3Click() {
             // waiting (a window closed with "Cancelar").
             tabelas_.Pedidos.refresh();
             if (tabelas_.Pedidos.recordCount() > 0)
-                abrirPedidosRecebidos(
+                openReceivedOrders(
                     QStringLiteral("Não há arquivos do vendedor %1 para importar.\n\n"
                                    "Abrir os pedidos já recebidos (%2)?")
                         .arg(code, Regional::locale().toString(tabelas_.Pedidos.recordCount())));
@@ -485,7 +486,7 @@ void TForm1::BitBtn3Click() {
     });
 }
 
-void TForm1::abrirPedidosRecebidos(const QString& question) {
+void TForm1::openReceivedOrders(const QString& question) {
     if (!FResultadoImportacao_) return;
     const QString error = errorOf([&] {
         tabelas_.Pedidos.refresh();

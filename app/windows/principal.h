@@ -62,7 +62,7 @@ public:
     // "Pedidos Recebidos" on the staged orders, for the rep recorded with
     // them (posting and the reports read the box, which holds that code
     // while the window is open). With a question, asks it first.
-    void abrirPedidosRecebidos(const QString& question = {});
+    void openReceivedOrders(const QString& question = {});
     // The rep's name on the status line when the code box is left, so a
     // wrong code is seen before "Receber"; an unknown code is said so.
     void showVendedor();

@@ -11,10 +11,10 @@ class Cursor;
 
 // What both received-orders reports share: the top of the page header (frame,
 // title, sales rep, date and time) and the look-up of the rep's name.
-class CabecalhoPedidos {
+class ReportHeader {
 public:
     // Both reports carry this title.
-    static QString titulo();
+    static QString title();
 
     // The code read as a number and written "000000" (throws ConversionError
     // when it is not a number), located by CODIGO in the report's own sales-rep
