@@ -120,7 +120,7 @@ double timeImportRun(Installation& inst, const GeradorVendas::Opcoes& o) {
     rp::Tabelas tabelas(databases);
     tabelas.openAtStart();
     qint64 statuses = 0;
-    rp::ImportRun run(tabelas, inst.work(), [&statuses](const QString&) { ++statuses; });
+    rp::ImportRun run(databases, inst.work(), [&statuses](const QString&) { ++statuses; });
     QElapsedTimer timer;
     timer.start();
     if (!run.run(o.vendedor)) throw std::runtime_error("no file imported");

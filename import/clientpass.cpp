@@ -4,10 +4,10 @@
 #include <optional>
 
 #include "data/backend/databases.h"
-#include "data/backend/statement.h"
+#include "data/backend/savepoint.h"
 #include "data/backend/transaction.h"
 #include "data/base/errors.h"
-#include "data/tabelas.h"
+#include "data/tables/cursor.h"
 #include "data/tables/declarations.h"
 #include "data/tables/fieldcodec.h"
 #include "data/tables/keyedlookup.h"
@@ -25,7 +25,8 @@ void ClientPass::setBatchRecords(int records) {
     batchRecords = std::max(1, records);
 }
 
-ClientPass::ClientPass(Tabelas& tabelas, TransactionSet& writes) : t_(tabelas), writes_(writes) {}
+ClientPass::ClientPass(DatabaseRegistry& databases, TransactionSet& writes)
+    : databases_(databases), writes_(writes) {}
 
 const QStringList& ClientPass::copiedColumns() {
     static const QStringList columns = [] {
@@ -45,9 +46,8 @@ void ClientPass::apply(const QString& body, const QString& vendedor, int line) {
 
 void ClientPass::writeBatch() {
     if (batch_.empty()) return;
-    const Cursor& clientes = t_.Clientes;
-    const TableDecl& decl = clientes.decl();
-    Connection& c = clientes.connection();
+    const TableDecl& decl = decl::Clientes();
+    Connection& c = databases_.connection(decl.database);
     const int lastLine = batch_.back().line;
     if (lineOf_) lineOf_(batch_.front().line);
     // Every client of the run in the run's transaction, with the table's
@@ -57,7 +57,7 @@ void ClientPass::writeBatch() {
     writes_.join(c, c.storedTableName(decl.tableName()));
     if (!known_) {
         // Every column a copy takes: those a record writes are among them.
-        known_ = std::make_unique<KeyedLookup>(c, decl, clientes.databaseName(), kCodigo, copiedColumns());
+        known_ = std::make_unique<KeyedLookup>(c, decl, decl.database, kCodigo, copiedColumns());
         known_->readRowIds();
     }
     QStringList codes;
@@ -129,7 +129,7 @@ void ClientPass::writeBatch() {
         if (lineOf_) lineOf_(client.line);
         std::unique_ptr<TableWriter>& w = (isNew ? added_ : changed_)[client.written];
         if (!w) {
-            w = std::make_unique<TableWriter>(c, decl, clientes.databaseName());
+            w = std::make_unique<TableWriter>(c, decl, decl.database);
             QVector<int> fields;
             for (int i = 0; i < int(client.written.size()); ++i)
                 if (client.written[size_t(i)] == '1') fields << i;
@@ -163,21 +163,21 @@ struct ClientPass::Company {
     std::unique_ptr<TableWriter> writer;  // made at its first copy
     QString failed;                       // why it could not be opened
     Connection* connection = nullptr;
-    Statement* locate = nullptr;
-    QString table;         // the stored table's name, for the write lock
-    QVector<int> columns;  // the copied columns' positions
+    std::unique_ptr<KeyedLookup> known;  // the company's client of each copy, by its code
+    QString table;                       // the stored table's name, for the write lock
+    QVector<int> columns;                // the copied columns' positions
 };
 
 ClientPass::~ClientPass() = default;
 
 void ClientPass::readCompanies() {
     companiesRead_ = true;
-    Cursor& dados = t_.DadosSeletor;
-    dados.setFiltered(false);
+    // A cursor of the pass's own, read the way the window's would be.
+    Cursor dados(decl::DadosSeletor(), databases_);
     dados.open();
-    dados.setFiltered(false);
     dados.setFilter(QStringLiteral("RECEBE='S'"));
     dados.setFiltered(true);
+    selectorOpened_ = true;
     for (dados.first(); !dados.eof(); dados.next()) {
         auto company = std::make_unique<Company>();
         company->directory = dados.text(QStringLiteral("DIRETORIO1"));
@@ -197,34 +197,23 @@ int ClientPass::replicate(const QString& codigo, const QStringList& texts) {
             if (!company->writer) {
                 try {
                     const TableDecl& decl = decl::WwtblClientes();
-                    Connection& c = t_.databases().connection(company->directory);
+                    Connection& c = databases_.connection(company->directory);
                     company->connection = &c;
                     company->writer = std::make_unique<TableWriter>(c, decl, company->directory);
-                    const TableWriter& w = *company->writer;
-                    company->locate =
-                        &c.cached(QStringLiteral("SELECT %4 FROM %1 WHERE %2 = ?%3 LIMIT 1")
-                                      .arg(w.table(), w.column(w.field(kCodigo)), w.orderBy(), w.rowId()));
+                    company->known = std::make_unique<KeyedLookup>(c, decl, company->directory, kCodigo);
+                    company->known->readRowIds();
                     company->table = c.storedTableName(decl.tableName());
                 } catch (const std::exception& e) {
                     company->writer.reset();
+                    company->known.reset();
                     company->failed = QString::fromUtf8(e.what());
                     throw;
                 }
             }
             writes_.join(*company->connection, company->table);
-            // A copy the company refuses is undone alone: on PostgreSQL a
-            // failed statement would end the whole transaction, so each copy,
-            // its look-up and its row (sent before the release) are a savepoint.
-            Connection& c = *company->connection;
-            const bool savepoint = c.isPostgres();
-            if (savepoint) c.exec(QStringLiteral("SAVEPOINT rp_copia"));
-            try {
-                copyInto(*company, codigo, texts);
-                if (savepoint) c.exec(QStringLiteral("RELEASE SAVEPOINT rp_copia"));
-            } catch (...) {
-                if (savepoint) c.exec(QStringLiteral("ROLLBACK TO SAVEPOINT rp_copia"));
-                throw;
-            }
+            // A copy the company refuses is undone alone, the others staying:
+            // each copy, its look-up and its row (sent before it ends) are one part.
+            savepoint::around(*company->connection, [&] { copyInto(*company, codigo, texts); });
             ++copies;
         }
     } catch (const std::exception& e) {
@@ -249,8 +238,9 @@ QStringList ClientPass::warnings() const {
 
 void ClientPass::copyInto(Company& company, const QString& codigo, const QStringList& texts) {
     TableWriter& empresa = *company.writer;
-    company.locate->bind(0, codigo);
-    const QVariant existing = company.locate->scalar();
+    company.known->forget();
+    company.known->load({codigo});
+    const qint64 existing = company.known->rowId(codigo);
     if (company.columns.isEmpty()) {
         for (const QString& column : copiedColumns()) company.columns << empresa.field(column);
         // New clients' copies go in bulk: every copied column and the code.
@@ -258,11 +248,11 @@ void ClientPass::copyInto(Company& company, const QString& codigo, const QString
     }
     for (int i = 0; i < texts.size(); ++i) empresa.setText(company.columns[i], texts[i]);
     try {
-        if (existing.isNull()) {
+        if (existing < 0) {
             empresa.setText(empresa.field(kCodigo), codigo);
             empresa.add();
         } else {
-            empresa.update(existing.toLongLong());
+            empresa.update(existing);
         }
     } catch (...) {
         empresa.clear();
@@ -274,16 +264,6 @@ void ClientPass::finish() {
     writeBatch();
     for (auto* writers : {&added_, &changed_})
         for (auto& [columns, writer] : *writers) writer->finishBulk();
-    // Written past the window's cursor: it reads the table again when next used.
-    if (known_) t_.Clientes.reloadLater();
-    if (lastCompany_.isEmpty()) return;
-    Cursor& empresa = t_.wwtbl_clientes;
-    try {
-        empresa.close();
-        empresa.setDatabaseName(lastCompany_);
-        empresa.open();
-    } catch (const std::exception&) {
-    }
 }
 
 }  // namespace rp

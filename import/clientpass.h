@@ -10,9 +10,8 @@
 
 namespace rp {
 
-class Tabelas;
+class DatabaseRegistry;
 class TableWriter;
-class Statement;
 class TransactionSet;
 class KeyedLookup;
 
@@ -22,8 +21,9 @@ class KeyedLookup;
 class ClientPass {
 public:
     // writes: the run's transactions on the back office, which the client
-    // table and each company's table join at their first write.
-    ClientPass(Tabelas& tabelas, TransactionSet& writes);
+    // table and each company's table join at their first write. The pass
+    // reads and writes through statements and a selector cursor of its own.
+    ClientPass(DatabaseRegistry& databases, TransactionSet& writes);
     ~ClientPass();
 
     // One CLI record body. vendedor is the normalised sales-rep code, written
@@ -55,10 +55,15 @@ public:
     // table), naming the company: the import still succeeds.
     QStringList warnings() const;
 
-    // Writes the records still waiting, then leaves the selector open behind
-    // its filter and the company table on the last company a copy went to
-    // (closed when that one could not be opened).
+    // Writes the records still waiting.
     void finish();
+
+    // Whether a copy read the company selector (which a walk through the
+    // window's selector cursor would have left open behind "RECEBE='S'"),
+    // and the last company a copy went to (empty: none), where the window's
+    // company client table would have been left open.
+    bool selectorRead() const { return selectorOpened_; }
+    const QString& lastCompany() const { return lastCompany_; }
 
     // The 60 columns the copy writes: every declared column of the
     // per-company client table but CODIGO, in declaration order.
@@ -81,7 +86,7 @@ private:
     void readCompanies();
     void copyInto(Company& company, const QString& codigo, const QStringList& texts);
 
-    Tabelas& t_;
+    DatabaseRegistry& databases_;
     TransactionSet& writes_;
     QString vendedor_;
     std::vector<Record> batch_;
@@ -93,6 +98,7 @@ private:
     std::unique_ptr<KeyedLookup> known_;
     std::map<std::string, std::unique_ptr<TableWriter>> added_, changed_;
     bool companiesRead_ = false;
+    bool selectorOpened_ = false;
     std::vector<std::unique_ptr<Company>> companies_;
     QString lastCompany_;         // the last company a copy went to, for finish()
     Company* current_ = nullptr;  // the company being copied to

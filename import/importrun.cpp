@@ -11,7 +11,6 @@
 #include <algorithm>
 
 #include "data/backend/databases.h"
-#include "data/backend/statement.h"
 #include "data/backend/transaction.h"
 #include "data/base/errors.h"
 #include "data/base/logcategories.h"
@@ -19,10 +18,11 @@
 #include "data/base/repcode.h"
 #include "data/journals/stagedorigin.h"
 #include "data/journals/stagedset.h"
-#include "data/tabelas.h"
+#include "data/journals/stagingtables.h"
+#include "data/tables/declarations.h"
 #include "data/tables/fieldcodec.h"
 #include "data/tables/keyedlookup.h"
-#include "data/tables/tablesql.h"
+#include "data/tables/stagingscratch.h"
 #include "data/tables/tablewriter.h"
 #include "import/clientpass.h"
 #include "import/recordlayout.h"
@@ -48,96 +48,15 @@ bool due(qint64 done, qint64 total) {
 
 }  // namespace
 
-// What a run needs to know of each order it has staged (the row of each
-// number, the last remarks of each order in the file at hand), in temporary
-// tables of the staging connection: SQLite keeps them in a file of its own,
-// behind its usual small page cache, and drops them with the connection;
-// a rolled-back run takes their rows with it. The staging is always a
-// local SQLite database, whose own upsert forms these use.
-class StagingScratch {
-public:
-    explicit StagingScratch(Connection& c) : c_(c) {
-        for (const char* sql :
-             {"CREATE TEMP TABLE IF NOT EXISTS rp_numeros (numero TEXT PRIMARY KEY, linha INTEGER) WITHOUT "
-              "ROWID",
-              "CREATE TEMP TABLE IF NOT EXISTS rp_observacoes (numero TEXT PRIMARY KEY, texto TEXT, "
-              "aplicada INTEGER)"})
-            Statement(c_, QString::fromLatin1(sql)).execute();
-        clear();
-    }
-    ~StagingScratch() {
-        try {
-            clear();
-        } catch (const std::exception&) {
-        }
-    }
-    void clear() {
-        c_.cached(QStringLiteral("DELETE FROM temp.rp_numeros")).execute();
-        clearRemarks();
-    }
-
-    // The first row staged under a number.
-    std::optional<qint64> stagedRow(const QString& numero) {
-        Statement& s = c_.cached(QStringLiteral("SELECT linha FROM temp.rp_numeros WHERE numero = ?"));
-        s.bindText(0, numero);
-        const QVariant row = s.scalar();
-        if (row.isNull()) return std::nullopt;
-        return row.toLongLong();
-    }
-    bool isStaged(const QString& numero) { return stagedRow(numero).has_value(); }
-    // A later row under the same number leaves the first one in place.
-    void addStaged(const QString& numero, qint64 row) {
-        Statement& s =
-            c_.cached(QStringLiteral("INSERT OR IGNORE INTO temp.rp_numeros (numero, linha) VALUES (?, ?)"));
-        s.bindText(0, numero);
-        s.bindInt64(1, row);
-        s.execute();
-    }
-    // Every order already in the staging, each number's first row in the staging's order.
-    void addStagedRows(const QString& numeroColumn, const QString& table, const QString& orderBy) {
-        c_.cached(QStringLiteral(
-                      "INSERT OR IGNORE INTO temp.rp_numeros (numero, linha) SELECT %1, rowid FROM %2%3")
-                      .arg(numeroColumn, table, orderBy))
-            .execute();
-    }
-
-    void clearRemarks() { c_.cached(QStringLiteral("DELETE FROM temp.rp_observacoes")).execute(); }
-    // The last remarks record of an order wins whole.
-    void putRemark(const QString& numero, const QString& body) {
-        Statement& s = c_.cached(QStringLiteral(
-            "INSERT OR REPLACE INTO temp.rp_observacoes (numero, texto, aplicada) VALUES (?, ?, 0)"));
-        s.bindText(0, numero);
-        s.bindText(1, body);
-        s.execute();
-    }
-    std::optional<QString> remark(const QString& numero) {
-        Statement& s = c_.cached(QStringLiteral("SELECT texto FROM temp.rp_observacoes WHERE numero = ?"));
-        s.bindText(0, numero);
-        const QVariant text = s.scalar();
-        if (text.isNull()) return std::nullopt;
-        return text.toString();
-    }
-    // An order stored with its remarks already: the remarks pass leaves it.
-    void markApplied(const QString& numero) {
-        Statement& s =
-            c_.cached(QStringLiteral("UPDATE temp.rp_observacoes SET aplicada = 1 WHERE numero = ?"));
-        s.bindText(0, numero);
-        s.execute();
-    }
-    bool applied(const QString& numero) {
-        Statement& s = c_.cached(QStringLiteral("SELECT aplicada FROM temp.rp_observacoes WHERE numero = ?"));
-        s.bindText(0, numero);
-        return s.scalar().toLongLong() == 1;
-    }
-
-private:
-    Connection& c_;
-};
-
-ImportRun::ImportRun(Tabelas& tabelas, QString workFolder, StatusFn status)
-    : tabelas_(tabelas), workFolder_(std::move(workFolder)), status_(std::move(status)) {}
+ImportRun::ImportRun(DatabaseRegistry& databases, QString workFolder, StatusFn status)
+    : databases_(databases), workFolder_(std::move(workFolder)), status_(std::move(status)) {}
 
 ImportRun::~ImportRun() = default;
+
+StagingTables& ImportRun::staging() {
+    if (!staging_) staging_ = std::make_unique<StagingTables>(databases_);
+    return *staging_;
+}
 
 bool ImportRun::run(const QString& code) {
     finishInterruptedRun();
@@ -187,14 +106,13 @@ void ImportRun::stage(const QVector<Source>& sources, const QString& code) {
     {
         // All of the run's staging or none of it: an error half-way leaves
         // the previous run's orders for review, and every file in place.
-        Transaction transaction(tabelas_.Pedidos.connection(), Transaction::Mode::Immediate);
+        Connection& connection = staging().connection();
+        Transaction transaction(connection, Transaction::Mode::Immediate);
         try {
             // Under the staging's write lock: no posting can change what is
             // posted between this look and the emptying.
             guardUnposted();
-            tabelas_.Itens.emptyTable();
-            tabelas_.Pedidos.emptyTable();
-            stagedorigin::clear(tabelas_.Pedidos.connection());
+            staging().emptyOrders();
             importSources(sources, code);
             // The back office first: one transaction cannot hold both, and a
             // failure after this commit leaves clients a second run writes
@@ -202,11 +120,10 @@ void ImportRun::stage(const QVector<Source>& sources, const QString& code) {
             backOffice_->commit();
             // Whose orders these are, so that they are never posted or
             // printed under another rep's code.
-            stagedset::setOwner(tabelas_.Pedidos.connection(), code, batch);
+            stagedset::setOwner(connection, code, batch);
             transaction.commit();
         } catch (...) {
             backOffice_.reset();
-            dropPendingRows();
             if (marked) QFile::remove(markerPath());
             throw;
         }
@@ -217,9 +134,7 @@ void ImportRun::stage(const QVector<Source>& sources, const QString& code) {
 
 void ImportRun::guardUnposted() {
     discarded_.clear();
-    Connection& staging = tabelas_.Pedidos.connection();
-    const TableDecl& decl = tabelas_.Pedidos.decl();
-    const TableSql sql(decl, staging.storedTableName(decl.tableName()));
+    Connection& staging = this->staging().connection();
     const QString owner = stagedset::owner(staging);
     // What the journal knows as posted; an unknown or non-numeric owner
     // could never have posted, and every order of it counts as waiting.
@@ -230,15 +145,13 @@ void ImportRun::guardUnposted() {
             vendedor = repcode::asNumberText(owner);
         } catch (const ConversionError&) {
         }
-        if (vendedor) posted = stagedorigin::posted(staging, tabelas_.PedidosSist.connection(), *vendedor);
+        if (vendedor)
+            posted =
+                stagedorigin::posted(staging, databases_.connection(decl::PedidosSist().database), *vendedor);
     }
     QStringList waiting;
-    Statement& q = staging.cached(
-        QStringLiteral("SELECT %1, %2 FROM %3%4")
-            .arg(sql.rowId(), sql.column(decl.fieldIndex(kNumero)), sql.table(), sql.orderBy()));
-    q.reset();
-    q.forEachRow([&](const Statement& row) {
-        if (!posted.contains(row.columnInt64(0))) waiting << row.column(1).toString();
+    this->staging().forEachOrder([&](qint64 rowid, const QString& numero) {
+        if (!posted.contains(rowid)) waiting << numero;
     });
     if (waiting.isEmpty()) return;
     const int n = int(waiting.size());
@@ -279,7 +192,7 @@ void ImportRun::finishInterruptedRun() {
     marker.close();
     const QJsonObject run = QJsonDocument::fromJson(bytes).object();
     const QString batch = run.value(QStringLiteral("lote")).toString();
-    if (!batch.isEmpty() && batch == stagedset::batch(tabelas_.Pedidos.connection())) {
+    if (!batch.isEmpty() && batch == stagedset::batch(staging().connection())) {
         QVector<Source> left;
         for (const QJsonValue& v : run.value(QStringLiteral("arquivos")).toArray()) {
             const QJsonObject f = v.toObject();
@@ -375,40 +288,27 @@ void ImportRun::GeraTXT(const QStringList& files, const QString& code) {
 }
 
 void ImportRun::importSources(const QVector<Source>& sources, const QString& code) {
-    Cursor& pedidos = tabelas_.Pedidos;
-    writers_ = std::make_unique<Writers>();
+    StagingTables& tables = staging();
     backOffice_ = std::make_unique<TransactionSet>();
-    writers_->importa = std::make_unique<TableWriter>(tabelas_.Importa.connection(), tabelas_.Importa.decl(),
-                                                      tabelas_.Importa.databaseName());
-    writers_->pedidos =
-        std::make_unique<TableWriter>(pedidos.connection(), pedidos.decl(), pedidos.databaseName());
-    writers_->itens = std::make_unique<TableWriter>(tabelas_.Itens.connection(), tabelas_.Itens.decl(),
-                                                    tabelas_.Itens.databaseName());
-    formas_ = std::make_unique<KeyedLookup>(tabelas_.Formas.connection(), tabelas_.Formas.decl(),
-                                            tabelas_.Formas.databaseName(), kCodigo,
-                                            QStringList{QStringLiteral("NOME")});
-    clientCities_ = std::make_unique<KeyedLookup>(tabelas_.Clientes.connection(), tabelas_.Clientes.decl(),
-                                                  tabelas_.Clientes.databaseName(), kCodigo,
-                                                  QStringList{QStringLiteral("CIDADE")});
+    places_ = {};
+    const TableDecl& formas = decl::Formas();
+    formas_ = std::make_unique<KeyedLookup>(databases_.connection(formas.database), formas, formas.database,
+                                            kCodigo, QStringList{QStringLiteral("NOME")});
+    const TableDecl& clientes = decl::Clientes();
+    clientCities_ =
+        std::make_unique<KeyedLookup>(databases_.connection(clientes.database), clientes, clientes.database,
+                                      kCodigo, QStringList{QStringLiteral("CIDADE")});
     // The orders staged already (none after the run empties the staging):
     // each number's first row in the staging's order, which a repeated header
     // leaves alone and the remarks go to.
-    scratch_ = std::make_unique<StagingScratch>(pedidos.connection());
-    {
-        TableWriter& w = *writers_->pedidos;
-        scratch_->addStagedRows(w.column(w.field(kNumero)), w.table(), w.orderBy());
-    }
+    scratch_ = std::make_unique<StagingScratch>(tables.connection());
+    scratch_->addStagedRows(tables.pedidos());
     struct Done {
         ImportRun* run;
         ~Done() {
             run->scratch_.reset();
-            // Written past the cursors: they read their tables again when next used.
-            try {
-                run->tabelas_.Pedidos.reloadLater();
-                run->tabelas_.Itens.reloadLater();
-            } catch (const std::exception&) {
-            }
-            run->writers_.reset();
+            // A failed step leaves no half-filled row or open bulk for the next run.
+            run->staging_.reset();
         }
     } done{this};
     for (int seq = 0; seq < sources.size(); ++seq) {
@@ -448,8 +348,7 @@ void ImportRun::report(const QString& step, qint64 done, qint64 total) const {
 }
 
 void ImportRun::loadLines(const QString& path) {
-    tabelas_.Importa.setFiltered(false);
-    tabelas_.Importa.emptyTable();
+    staging().emptyLines();
     typeCounts_.clear();
     reader_ = std::make_unique<SalesFileReader>(path);
     SalesFileReader& reader = *reader_;
@@ -460,7 +359,7 @@ void ImportRun::loadLines(const QString& path) {
     const QString step = QStringLiteral("Lendo %1").arg(QFileInfo(path).fileName());
     const qint64 size = reader.size();
     report(step, 0, size);
-    TableWriter& importa = *writers_->importa;
+    TableWriter& importa = staging().importa();
     const int linha = importa.field(QStringLiteral("LINHA"));
     const int tipo = importa.field(QStringLiteral("TIPO"));
     const int texto = importa.field(QStringLiteral("TEXTO"));
@@ -482,8 +381,6 @@ void ImportRun::loadLines(const QString& path) {
                  "pode ter chegado cortado; confira com o vendedor se todos os pedidos vieram")
                  .arg(QFileInfo(path).fileName())
                  .arg(currentLine_ + 1));
-    // Written past the cursor: it reads the table again when next used.
-    tabelas_.Importa.reloadLater();
     report(step, size, size);
     currentLine_ = -1;
 }
@@ -521,23 +418,19 @@ void ImportRun::forEachRecordAhead(const QString& type, const QString& step, int
         if (read < batch) break;
     }
     currentLine_ = -1;
-    // The line cursor ends on the pass's lines, as a walk through it would
-    // leave it; it reads them only if something asks.
-    Cursor& cursor = tabelas_.Importa;
-    cursor.setFiltered(false);
-    cursor.setFilter(QStringLiteral("TIPO='%1'").arg(type));
-    cursor.setFiltered(true);
+    // The line cursor would end on the pass's lines, had the pass walked it.
+    places_.linesFilter = QStringLiteral("TIPO='%1'").arg(type);
 }
 
 void ImportRun::orderPass(const QString& name, int seq) {
-    TableWriter& pedidos = *writers_->pedidos;
+    TableWriter& pedidos = staging().pedidos();
     const int numeroField = pedidos.field(kNumero);
     const int seqField = pedidos.field(kSeq);
     const int nomeForma = pedidos.field(QStringLiteral("NOMEFORMA"));
     const int cidade = pedidos.field(QStringLiteral("CIDADE"));
     const int dataField = pedidos.field(QStringLiteral("DATA"));
     const int clienteField = pedidos.field(QStringLiteral("CLIENTE"));
-    Connection& staging = tabelas_.Pedidos.connection();
+    Connection& staging = this->staging().connection();
     QVector<int> columns;
     for (const LayoutField& f : RecordLayout::pedido()) columns << pedidos.field(f.column);
     // A client's city as the back office has it now: the client pass of the
@@ -625,7 +518,7 @@ std::optional<QString> ImportRun::formaName(const QString& codigo) {
     if (!formas_->asked(codigo)) formas_->load({codigo});
     const QVector<QVariant>* found = formas_->values(codigo);
     if (!found) return std::nullopt;
-    const TableDecl& decl = tabelas_.Formas.decl();
+    const TableDecl& decl = decl::Formas();
     return fieldcodec::toText(decl.fields[decl.fieldIndex(QStringLiteral("NOME"))], found->at(0));
 }
 
@@ -633,14 +526,14 @@ std::optional<QString> ImportRun::clientCity(const QString& codigo) {
     if (!clientCities_->asked(codigo)) clientCities_->load({codigo});
     const QVector<QVariant>* found = clientCities_->values(codigo);
     if (!found) return std::nullopt;
-    const TableDecl& decl = tabelas_.Clientes.decl();
+    const TableDecl& decl = decl::Clientes();
     return fieldcodec::toText(decl.fields[decl.fieldIndex(QStringLiteral("CIDADE"))], found->at(0));
 }
 
 void ImportRun::itemPass(const QString& name, int seq) {
     // Every item is stored, whether or not an order with its number is
     // staged: the master link simply never shows an orphan.
-    TableWriter& itens = *writers_->itens;
+    TableWriter& itens = staging().itens();
     const int seqField = itens.field(kSeq);
     QVector<int> columns;
     for (const LayoutField& f : RecordLayout::item()) columns << itens.field(f.column);
@@ -658,7 +551,7 @@ void ImportRun::itemPass(const QString& name, int seq) {
 }
 
 void ImportRun::remarksPass(const QString& name) {
-    TableWriter& pedidos = *writers_->pedidos;
+    TableWriter& pedidos = staging().pedidos();
     QVector<int> columns;
     for (const LayoutField& f : RecordLayout::observacao()) columns << pedidos.field(f.column);
     forEachRecord(RecordLayout::kObservacao, QStringLiteral("Gravando as observações de %1").arg(name),
@@ -677,7 +570,7 @@ void ImportRun::remarksPass(const QString& name) {
 }
 
 void ImportRun::clientPass(const QString& name, const QString& code) {
-    ClientPass pass(tabelas_, *backOffice_);
+    ClientPass pass(databases_, *backOffice_);
     // The records' rows are written a batch at a time: an error names the
     // line of the batch's record being written.
     pass.setLineOf([this](int line) { currentLine_ = line; });
@@ -689,6 +582,8 @@ void ImportRun::clientPass(const QString& name, const QString& code) {
                   });
     pass.finish();
     fileReport.copies = pass.copies();
+    if (pass.selectorRead()) places_.selectorFiltered = true;
+    if (!pass.lastCompany().isEmpty()) places_.company = pass.lastCompany();
     for (const QString& warning : pass.warnings()) warn(warning);
 }
 
@@ -696,15 +591,6 @@ void ImportRun::warn(const QString& text) {
     qCWarning(lcImport).noquote() << text;
     if (!reports_.isEmpty()) reports_.last().warnings << text;
     if (status_) status_(text);
-}
-
-void ImportRun::dropPendingRows() {
-    // A row the failing step was filling must not be stored by a later move
-    // of its cursor (the next run, the grids).
-    try {
-        tabelas_.cancelPending();
-    } catch (const std::exception&) {
-    }
 }
 
 void ImportRun::archive(const QVector<Source>& sources) {

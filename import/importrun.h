@@ -13,11 +13,11 @@
 
 namespace rp {
 
+class DatabaseRegistry;
 class TransactionSet;
-class Tabelas;
-class TableWriter;
 class SalesFileReader;
 class StagingScratch;
+class StagingTables;
 class KeyedLookup;
 
 // The staging holds orders that are not posted yet, and the run was not told
@@ -43,7 +43,10 @@ public:
     // The hidden file that lists the files of a run until they are put away.
     static inline const QString kMarkerName = QStringLiteral(".importando");
 
-    ImportRun(Tabelas& tabelas, QString workFolder, StatusFn status);
+    // The run opens its own writers and statements on the databases, and
+    // never touches the windows' cursors: whoever shows those reads them
+    // again after a run, and places them where cursorPlaces() says.
+    ImportRun(DatabaseRegistry& databases, QString workFolder, StatusFn status);
     ~ImportRun();
 
     // Told how far the run has got: the bytes of each file read, then its
@@ -99,6 +102,18 @@ public:
     // Journal lines describing the last run's files.
     QStringList journalLines() const;
 
+    // Where a run that walked the windows' cursors through its passes would
+    // have left them, for the window to place its own there after a run
+    // that staged: the line table behind the last pass's filter, the company
+    // selector open behind its filter once a client was copied, the company
+    // client table open on the last company a copy went to.
+    struct CursorPlaces {
+        QString linesFilter;            // Importa's filter ("TIPO='CLI'"); empty: no file was read
+        bool selectorFiltered = false;  // DadosSeletor open behind "RECEBE='S'"
+        QString company;                // wwtbl_clientes's database name; empty: left as it was
+    };
+    const CursorPlaces& cursorPlaces() const { return places_; }
+
     // Imports the listed files of the work folder, in list order; a file's
     // position is the SEQ of its orders and items. An error names the file
     // and the line (counted from 1) on a second line of its text.
@@ -132,7 +147,6 @@ private:
     // A warning of the file being imported: its own status line, the run
     // journal and the support log.
     void warn(const QString& text);
-    void dropPendingRows();
     void archive(const QVector<Source>& sources);
     // The files a run is about to stage, written beside them before its
     // commit and removed once they are put away; see finishInterruptedRun.
@@ -143,8 +157,9 @@ private:
     // put away now; otherwise nothing of it was committed and they stay.
     void finishInterruptedRun();
 
-    Tabelas& tabelas_;
+    DatabaseRegistry& databases_;
     QString workFolder_;
+    CursorPlaces places_;
     bool discard_ = false;
     QStringList discarded_;  // journal lines of the orders discarded by the last run
     StatusFn status_;
@@ -154,11 +169,9 @@ private:
     QVector<FileReport> reports_;
     QHash<QString, qint64> typeCounts_;  // records of each type in the file at hand
 
-    // What a run writes through, made when it starts.
-    struct Writers {
-        std::unique_ptr<TableWriter> importa, pedidos, itens;
-    };
-    std::unique_ptr<Writers> writers_;
+    // What a run writes the staging through, made when it starts.
+    StagingTables& staging();
+    std::unique_ptr<StagingTables> staging_;
     // The run's writes into the back office (clients, company copies):
     // committed before the staging, so that a failure between the two leaves
     // only what a second run writes the same.

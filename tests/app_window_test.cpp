@@ -447,6 +447,17 @@ TEST_F(DemoWindowTest, GerarVendasImportsTheDemoFilesAndShowsTheReviewWindow) {
     EXPECT_EQ(t.Pedidos.text(QStringLiteral("NOMECLIENTE")),
               QStringLiteral("Cláudio Roberto Assunção").leftJustified(40));
 
+    // The window's cursors stand where the run's passes would have left
+    // them: the lines behind the client filter, the selector behind its
+    // own, the company table open on the last receiving company.
+    EXPECT_TRUE(t.Importa.filtered());
+    EXPECT_EQ(t.Importa.filter(), QStringLiteral("TIPO='CLI'"));
+    EXPECT_TRUE(t.DadosSeletor.active());
+    EXPECT_EQ(t.DadosSeletor.filter(), QStringLiteral("RECEBE='S'"));
+    EXPECT_TRUE(t.DadosSeletor.filtered());
+    EXPECT_TRUE(t.wwtbl_clientes.active());
+    EXPECT_EQ(t.wwtbl_clientes.databaseName(), QStringLiteral("dados/empresas/empresa2"));
+
     // The new client reached the two receiving companies and not the third.
     ASSERT_TRUE(t.Clientes.locate(QStringLiteral("CODIGO"), QStringLiteral("000031")));
     for (int n = 1; n <= 3; ++n) {
@@ -1337,6 +1348,7 @@ TEST_F(DemoWindowTest, GerarVendasAsksBeforeDroppingOrdersNotYetPosted) {
 
     QString question, defaultAnswer;
     bool reviewShown = false;
+    int shownOrders = -1;  // what the received-orders window opened on
     // Answers the question with `button` and closes the received-orders window, while "Gerar Vendas" runs.
     auto gerar = [&](QMessageBox::StandardButton button) {
         question.clear();
@@ -1352,6 +1364,7 @@ TEST_F(DemoWindowTest, GerarVendasAsksBeforeDroppingOrdersNotYetPosted) {
                 box->button(button)->click();
             } else if (w == &app_->resultadoImportacao()) {
                 reviewShown = true;
+                shownOrders = t.Pedidos.recordCount();
                 w->close();
             }
         });
@@ -1375,6 +1388,8 @@ TEST_F(DemoWindowTest, GerarVendasAsksBeforeDroppingOrdersNotYetPosted) {
     gerar(QMessageBox::Yes);
     EXPECT_FALSE(question.isEmpty());
     EXPECT_TRUE(reviewShown);
+    // The window read the staging the run wrote past its cursors again.
+    EXPECT_EQ(shownOrders, 2);
     EXPECT_TRUE(errors_.isEmpty()) << errors_.join(QLatin1Char('\n')).toStdString();
     t.Pedidos.refresh();
     EXPECT_EQ(t.Pedidos.recordCount(), 2);

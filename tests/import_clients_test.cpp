@@ -14,6 +14,7 @@
 #include "import/importrun.h"
 #include "support/pgserver.h"
 #include "support/testinstall.h"
+#include "usecases/importsales.h"
 
 using namespace rp;
 using rp::test::cli;
@@ -28,9 +29,11 @@ protected:
     void file(const QString& name, const QStringList& lines) {
         test::writeSalesFile(QDir(inst.workFolder()).filePath(name), lines);
     }
+    // The window's cursors then stand where the window places them after a run.
     void run(const QString& code = QStringLiteral("000123")) {
-        ImportRun r(inst.tabelas(), inst.workFolder(), {});
+        ImportRun r(inst.databases(), inst.workFolder(), {});
         ASSERT_TRUE(r.run(code));
+        usecase::reloadAfterImport(inst.tabelas(), r.cursorPlaces());
     }
     // A client column as stored in the database behind an alias or a directory; null when no such row.
     QVariant column(const QString& db, const QString& codigo, const QString& name) {
@@ -200,8 +203,9 @@ TEST_P(ClientImportTest, MissingCompanyDirectoryEndsThatClientsCopyWithAWarning)
     file("VENDAS000123a.txt", {cli("000001", "Viamão"), cli("000002", "Alvorada")});
     file("VENDAS000123b.txt", {cli("000003", "Guaíba"), ped("000010", "000003")});
     QStringList statuses;
-    ImportRun r(inst.tabelas(), inst.workFolder(), [&](const QString& s) { statuses << s; });
+    ImportRun r(inst.databases(), inst.workFolder(), [&](const QString& s) { statuses << s; });
     ASSERT_TRUE(r.run("000123"));
+    usecase::reloadAfterImport(inst.tabelas(), r.cursorPlaces());
 
     for (const char* code : {"000001", "000002", "000003"}) {
         EXPECT_EQ(rows("RETAGUARDA", code), 1) << code;
@@ -316,7 +320,7 @@ TEST_P(ClientImportTest, ARecordsBatchLeavesTheRowsOneRecordAtATimeLeaves) {
         return rows;
     };
     const auto runAll = [](test::TestInstall& in) {
-        ImportRun r(in.tabelas(), in.workFolder(), {});
+        ImportRun r(in.databases(), in.workFolder(), {});
         EXPECT_TRUE(r.run("000123"));
         int clients = 0, copies = 0;
         for (const ImportRun::FileReport& f : r.files()) {

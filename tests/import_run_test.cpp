@@ -19,6 +19,7 @@
 #include "support/files.h"
 #include "support/smalldisk.h"
 #include "support/testinstall.h"
+#include "usecases/importsales.h"
 
 using namespace rp;
 using rp::test::Backend;
@@ -43,11 +44,20 @@ protected:
     void file(const QString& name, const QStringList& lines) { test::writeSalesFile(work(name), lines); }
 
     // Each run replaces what the one before staged, as an operator who
-    // discards it would (the refusal has tests of its own).
+    // discards it would (the refusal has tests of its own). The window's
+    // cursors are then read again and placed, as the window does after a run.
     bool run(const QString& code = QStringLiteral("000123")) {
-        ImportRun r(t(), inst.workFolder(), [this](const QString& s) { statuses << s; });
+        ImportRun r(inst.databases(), inst.workFolder(), [this](const QString& s) { statuses << s; });
         r.setDiscard(true);
-        return r.run(code);
+        bool staged = false;
+        try {
+            staged = r.run(code);
+        } catch (...) {
+            usecase::reloadAfterImport(t());
+            throw;
+        }
+        usecase::reloadAfterImport(t(), staged ? r.cursorPlaces() : ImportRun::CursorPlaces{});
+        return staged;
     }
     // The error text of a run that must fail.
     QString failingRun() {
@@ -97,15 +107,20 @@ protected:
     int count(const QString& db, const QString& table) {
         return inst.scalar(db, QStringLiteral("SELECT COUNT(*) FROM \"%1\"").arg(table)).toInt();
     }
+    // What the window shows once it has read the tables a run wrote again.
+    Tabelas& shown() {
+        usecase::reloadAfterImport(t());
+        return t();
+    }
     QStringList stagedNumbers() {
         QStringList numbers;
-        Cursor& p = t().Pedidos;
+        Cursor& p = shown().Pedidos;
         for (p.first(); !p.eof(); p.next()) numbers << p.text(QStringLiteral("NUMERO"));
         return numbers;
     }
     QStringList visibleItems(const QString& numero) {
         QStringList produtos;
-        EXPECT_TRUE(t().Pedidos.locate(QStringLiteral("NUMERO"), numero)) << numero.toStdString();
+        EXPECT_TRUE(shown().Pedidos.locate(QStringLiteral("NUMERO"), numero)) << numero.toStdString();
         Cursor& i = t().Itens;
         for (i.first(); !i.eof(); i.next()) produtos << i.text(QStringLiteral("PRODUTO")).trimmed();
         return produtos;
@@ -405,7 +420,7 @@ TEST_P(ImportRunTest, TheBytesWhereTheCodePageDiffersFromLatin1AreItsCharacters)
     f.write(withHighBytes(cli("C00777", "Canoas").at(7, filler), 7) + "\r\n");
     f.close();
 
-    ImportRun r(t(), inst.workFolder(), {});
+    ImportRun r(inst.databases(), inst.workFolder(), {});
     ASSERT_TRUE(r.run("000123"));
     EXPECT_FALSE(r.journalLines().value(0).endsWith("; lido como UTF-8"));
     EXPECT_EQ(staged("000001", "NOMECLIENTE").toString(), expected + filler.left(8));
@@ -431,7 +446,7 @@ TEST_P(ImportRunTest, AUtf8SalesFileKeepsEveryFieldInItsColumn) {
     f.write(QString(client + "\r\n" + order + "\r\n").toUtf8());
     f.close();
 
-    ImportRun r(t(), inst.workFolder(), {});
+    ImportRun r(inst.databases(), inst.workFolder(), {});
     ASSERT_TRUE(r.run("000123"));
     // The run journal says how the file was read.
     EXPECT_TRUE(r.journalLines().value(0).endsWith("; lido como UTF-8"))
@@ -504,7 +519,7 @@ TEST_P(ImportRunTest, ConversionFailuresNameTheTextTheFieldAndTheLine) {
         test::TestInstall fresh(GetParam());
         test::writeSalesFile(QDir(fresh.workFolder()).filePath("VENDAS000123.txt"),
                              {ped("000001"), Rec("XXX").at(1, "ignored"), c.line});
-        ImportRun r(fresh.tabelas(), fresh.workFolder(), {});
+        ImportRun r(fresh.databases(), fresh.workFolder(), {});
         try {
             r.run("000123");
             ADD_FAILURE() << c.name << ": no error";
@@ -568,7 +583,7 @@ TEST_P(ImportRunTest, SelectsTheRepsOrdinaryFilesWithoutRegardToCase) {
                              "xVENDAS000123.txt", "VENDAS000123.txt.bak", "VENDAS00012.txt"})
         file(name, {});
     ASSERT_TRUE(QDir(work()).mkdir("VENDAS000123dir.txt"));
-    ImportRun r(t(), inst.workFolder(), {});
+    ImportRun r(inst.databases(), inst.workFolder(), {});
     EXPECT_EQ(r.selectFiles("000123"),
               QStringList({"VENDAS000123.txt", "Vendas000123a.TXT", "VENDAS000123B.txt"}));
     // A code is matched as the characters it is, never as a pattern.
@@ -592,7 +607,7 @@ TEST_P(ImportRunTest, OnlyRegularFilesAreSalesFilesLinksFollowed) {
     ASSERT_EQ(::mkfifo(QFile::encodeName(work("VENDAS000123p.txt")).constData(), 0600), 0);
 
     // Checked before the run: with a device or a pipe selected it would never end.
-    ImportRun r(t(), inst.workFolder(), {});
+    ImportRun r(inst.databases(), inst.workFolder(), {});
     ASSERT_EQ(r.selectFiles("000123"), QStringList({"VENDAS000123.txt", "VENDAS000123b.txt"}));
 
     ASSERT_TRUE(run());
@@ -677,7 +692,7 @@ TEST_P(ImportRunTest, AFileThatCannotBePutAwayIsAWarning) {
     QFile blocker(work("importados"));  // a plain file where the folder should be
     ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
     blocker.close();
-    ImportRun r(t(), inst.workFolder(), [this](const QString& s) { statuses << s; });
+    ImportRun r(inst.databases(), inst.workFolder(), [this](const QString& s) { statuses << s; });
     ASSERT_TRUE(r.run("000123"));
     EXPECT_EQ(stagedNumbers(), QStringList({"000001"}));
     EXPECT_TRUE(QFile::exists(work("VENDAS000123.txt")));
@@ -714,7 +729,7 @@ TEST_P(ImportRunTest, ALastLineWithoutLineBreakIsAWarning) {
         f.seek(0);
         f.write(bytes);
         f.close();
-        ImportRun r(t(), inst.workFolder(), [this](const QString& s) { statuses << s; });
+        ImportRun r(inst.databases(), inst.workFolder(), [this](const QString& s) { statuses << s; });
         r.setDiscard(true);
         ASSERT_TRUE(r.run("000123"));
         const QString warning = QStringLiteral(
@@ -761,7 +776,7 @@ protected:
     // Stages the files a run is then to fail on, over an earlier run's orders.
     void prepare(Tabelas& tabelas) {
         file("VENDAS000123.txt", {ped("000900"), ite("000900", "ANTIGO")});
-        ASSERT_TRUE(ImportRun(tabelas, inst.workFolder(), {}).run("000123"));
+        ASSERT_TRUE(ImportRun(tabelas.databases(), inst.workFolder(), {}).run("000123"));
         file("VENDAS000123a.txt", {ped("000001"), ite("000001", "P1"), obs("000001", {"um"})});
         file("VENDAS000123b.txt", {ped("000002"), ite("000002", "P2"), cli("C00050", "Esteio")});
         for (const QString& name : filesIn(work())) before_.insert(name, test::readFile(work(name)));
@@ -769,7 +784,7 @@ protected:
     }
     // The run with its failure injected; its error text.
     QString failingRun(Tabelas& tabelas, ProgressFn progress = {}) {
-        ImportRun r(tabelas, inst.workFolder(), {});
+        ImportRun r(tabelas.databases(), inst.workFolder(), {});
         r.setDiscard(true);
         r.setProgress(std::move(progress));
         try {
@@ -791,7 +806,7 @@ protected:
     }
     // The failure gone, the same files go in and are put away.
     void expectTheNextRunTakesThem(Tabelas& tabelas) {
-        ImportRun again(tabelas, inst.workFolder(), {});
+        ImportRun again(tabelas.databases(), inst.workFolder(), {});
         again.setDiscard(true);  // the earlier run's order, never posted
         ASSERT_TRUE(again.run("000123"));
         EXPECT_EQ(filesIn(work()), QStringList());
@@ -934,7 +949,7 @@ TEST_P(ImportRunTest, AFailureBetweenTheTwoCommitsIsRepairedByRunningAgain) {
     };
     const auto importInto = [&](test::TestInstall& in) {
         test::writeSalesFile(QDir(in.workFolder()).filePath("VENDAS000123.txt"), lines);
-        ImportRun r(in.tabelas(), in.workFolder(), {});
+        ImportRun r(in.databases(), in.workFolder(), {});
         r.setDiscard(true);  // the second import replaces the first, never posted
         return r.run(QStringLiteral("000123"));
     };
@@ -978,7 +993,7 @@ TEST_P(ImportRunTest, AFailureBetweenTheTwoCommitsIsRepairedByRunningAgain) {
 
 TEST_P(ImportRunTest, AFileThatCannotBeReadIsNamed) {
     // Gone between the listing and the reading (another office machine took it).
-    ImportRun r(t(), inst.workFolder(), {});
+    ImportRun r(inst.databases(), inst.workFolder(), {});
     try {
         r.GeraTXT({"VENDAS000123.txt"}, "000123");
         ADD_FAILURE() << "no error";
@@ -1011,7 +1026,7 @@ TEST(ImportRunServerTest, TheLookUpsRoundTripsGrowWithBatchesNotWithOrders) {
         }
         test::writeSalesFile(QDir(inst.workFolder()).filePath("VENDAS000123.txt"), lines);
         const qint64 before = link->roundTrips();
-        ImportRun r(t, inst.workFolder(), {});
+        ImportRun r(t.databases(), inst.workFolder(), {});
         r.setDiscard(true);
         EXPECT_TRUE(r.run("000123"));
         return link->roundTrips() - before;
@@ -1053,7 +1068,7 @@ TEST(ImportRunServerTest, TheClientRegistrationsRoundTripsGrowWithBatchesNotWith
         }
         test::writeSalesFile(QDir(inst.workFolder()).filePath("VENDAS000123.txt"), lines);
         const qint64 before = link->roundTrips();
-        ImportRun r(t, inst.workFolder(), {});
+        ImportRun r(t.databases(), inst.workFolder(), {});
         r.setDiscard(true);
         EXPECT_TRUE(r.run("000123"));
         return link->roundTrips() - before;
@@ -1087,7 +1102,7 @@ namespace {
 class UnpostedStagingTest : public ImportRunTest {
 protected:
     std::unique_ptr<ImportRun> importer() {
-        return std::make_unique<ImportRun>(t(), inst.workFolder(),
+        return std::make_unique<ImportRun>(inst.databases(), inst.workFolder(),
                                            [this](const QString& s) { statuses << s; });
     }
     QString refusal(const QString& code) {

@@ -100,7 +100,8 @@ TEST(PostingConcurrencyChild, DISABLED_ImportSalesFiles) {
     tabelas.openAtStart();
     ASSERT_NO_FATAL_FAILURE(readyThenWaitForGo());
     QThread::msleep(150);  // the posting has started by now
-    rp::ImportRun(tabelas, QDir(qEnvironmentVariable(kFolderVar)).filePath("trabalho"), {}).run("000007");
+    rp::ImportRun(tabelas.databases(), QDir(qEnvironmentVariable(kFolderVar)).filePath("trabalho"), {})
+        .run("000007");
     std::printf("IMPORTED\n");
 }
 

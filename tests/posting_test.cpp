@@ -856,7 +856,7 @@ TEST_P(PostingTest, AnOrderIsTheOnePostedOnlyWhenRepNumberDateAndClientAllMatch)
             rp::test::writeSalesFile(QDir(work).filePath("VENDAS" + vendedor + ".txt"),
                                      {rp::test::ped(numero, cliente, "F00001", "1", data, "20,00"),
                                       rp::test::ite(numero, produto, "2", "20,00")});
-            ASSERT_TRUE(rp::ImportRun(tabelas, work, {}).run(vendedor));
+            ASSERT_TRUE(rp::ImportRun(tabelas.databases(), work, {}).run(vendedor));
         };
 
         import("000123", "000501", "15/12/2026", "C00001");

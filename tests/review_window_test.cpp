@@ -97,7 +97,7 @@ protected:
                               ped("000002", "C00002", "F00001", "2", "16/12/2026", "88,9"),
                               ite("000001", "P-A", "2", "20"), ite("000001", "P-B", "1,5", "15"),
                               ite("000002", "P-C", "12", "120"), obs("000001", {"Entregar cedo"})});
-        ImportRun run(inst.tabelas(), inst.workFolder(), {});
+        ImportRun run(inst.databases(), inst.workFolder(), {});
         ASSERT_TRUE(run.run("000123"));
         // As the import run leaves them before it shows the window.
         inst.tabelas().Pedidos.first();
@@ -521,7 +521,7 @@ TEST(ReviewWindowDemo, ShowsTheDemoInstallationsOrders) {
     const QDir remote(DemoData::remoteDirectory(inst.folder()));
     for (const QString& name : remote.entryList({"VENDAS000123*"}, QDir::Files))
         ASSERT_TRUE(QFile::copy(remote.filePath(name), QDir(inst.workFolder()).filePath(name)));
-    ASSERT_TRUE(ImportRun(inst.tabelas(), inst.workFolder(), {}).run("000123"));
+    ASSERT_TRUE(ImportRun(inst.databases(), inst.workFolder(), {}).run("000123"));
     inst.tabelas().Pedidos.first();
     inst.tabelas().Itens.first();
     TFResultadoImportacao window(inst.tabelas(), [] { return QStringLiteral("000123"); });
@@ -576,7 +576,7 @@ TEST(ReviewWindowProgress, AtualizarShowsThePostingsProgressInAWindowOfItsOwn) {
     generated.itensPorPedido = 1;
     generated.clientes = 0;
     rp::test::GeradorVendas::escrever(inst.workFolder(), generated);
-    ASSERT_TRUE(ImportRun(inst.tabelas(), inst.workFolder(), {}).run("000123"));
+    ASSERT_TRUE(ImportRun(inst.databases(), inst.workFolder(), {}).run("000123"));
     inst.tabelas().Pedidos.first();
     inst.tabelas().Itens.first();
     TFResultadoImportacao window(inst.tabelas(), [] { return QStringLiteral("000123"); });
@@ -893,7 +893,7 @@ TEST(ReviewWindowProblems, TheToolTipCountsTheProblemsItLeavesOut) {
         recs << ped(numero, "C99999", "F99999") << ite(numero, "P-X");
     }
     test::writeSalesFile(QDir(inst.workFolder()).filePath("VENDAS000123.txt"), recs);
-    ImportRun run(inst.tabelas(), inst.workFolder(), {});
+    ImportRun run(inst.databases(), inst.workFolder(), {});
     ASSERT_TRUE(run.run("000123"));
     inst.tabelas().Pedidos.first();
     const qsizetype all = VerificacaoPedidos(inst.tabelas()).run("000123").size();

@@ -1,12 +1,15 @@
 #include "usecases/importsales.h"
 
+#include <exception>
+
+#include "data/tabelas.h"
 #include "import/importrun.h"
 
 namespace rp::usecase {
 
-ImportOutcome importSales(Tabelas& tabelas, DatabaseRegistry* journal, const QString& pasta,
+ImportOutcome importSales(DatabaseRegistry& databases, DatabaseRegistry* journal, const QString& pasta,
                           const ImportRequest& request) {
-    ImportRun run(tabelas, pasta, request.status);
+    ImportRun run(databases, pasta, request.status);
     if (request.progress) run.setProgress(request.progress);
     run.setDiscard(request.descartar);
     RunRecorder recorder(journal, QStringLiteral("gerar"), request.vendedor, request.journalWarning);
@@ -31,7 +34,37 @@ ImportOutcome importSales(Tabelas& tabelas, DatabaseRegistry* journal, const QSt
         return found;
     });
     outcome.journal = recorder.record();
+    if (outcome.found) outcome.places = run.cursorPlaces();
     return outcome;
+}
+
+void reloadAfterImport(Tabelas& tabelas, const ImportRun::CursorPlaces& places) {
+    for (Cursor* written : {&tabelas.Importa, &tabelas.Pedidos, &tabelas.Itens, &tabelas.Clientes})
+        written->reloadLater();
+    if (!places.linesFilter.isEmpty()) {
+        Cursor& importa = tabelas.Importa;
+        importa.setFiltered(false);
+        importa.setFilter(places.linesFilter);
+        importa.setFiltered(true);
+    }
+    try {
+        if (places.selectorFiltered) {
+            Cursor& dados = tabelas.DadosSeletor;
+            dados.setFiltered(false);
+            dados.open();
+            dados.setFilter(QStringLiteral("RECEBE='S'"));
+            dados.setFiltered(true);
+        }
+    } catch (const std::exception&) {
+    }
+    if (places.company.isEmpty()) return;
+    Cursor& empresa = tabelas.wwtbl_clientes;
+    try {
+        empresa.close();
+        empresa.setDatabaseName(places.company);
+        empresa.open();
+    } catch (const std::exception&) {
+    }
 }
 
 }  // namespace rp::usecase

@@ -5,12 +5,12 @@
 
 #include "data/base/status.h"
 #include "data/journals/runjournal.h"
+#include "import/importrun.h"
 
 namespace rp {
 
 class DatabaseRegistry;
 class Tabelas;
-class UnpostedOrdersError;
 
 namespace usecase {
 
@@ -30,15 +30,24 @@ struct ImportRequest {
 };
 
 struct ImportOutcome {
-    bool found = false;  // false: the rep had no file to import
-    RunRecord journal;   // what the run journal was given
+    bool found = false;              // false: the rep had no file to import
+    RunRecord journal;               // what the run journal was given
+    ImportRun::CursorPlaces places;  // where the window's cursors go after a run that staged
 };
 
-// "Gerar Vendas": the import run in the work folder `pasta`, recorded in the
+// "Gerar Vendas": the import run in the work folder `pasta`, on the
+// databases of `databases` through statements of its own, recorded in the
 // run journal of `journal` (null: none). What ends the run is recorded and
 // thrown on (rp::Error, Interrupted).
-ImportOutcome importSales(Tabelas& tabelas, DatabaseRegistry* journal, const QString& pasta,
+ImportOutcome importSales(DatabaseRegistry& databases, DatabaseRegistry* journal, const QString& pasta,
                           const ImportRequest& request);
+
+// The window's cursors after an import run, which wrote their tables past
+// them, whatever its outcome: each table the run writes is read again when
+// next used (a row left pending in them is dropped), and the cursors a run
+// that staged would have left elsewhere are placed there (`places`; empty
+// places move nothing). A cursor that cannot be placed is left closed.
+void reloadAfterImport(Tabelas& tabelas, const ImportRun::CursorPlaces& places = {});
 
 }  // namespace usecase
 }  // namespace rp

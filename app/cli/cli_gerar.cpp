@@ -73,7 +73,8 @@ int gerar(Context& ctx, const Arguments& args) {
             ctx.err() << text << Qt::endl;
         };
         const bool staged =
-            usecase::importSales(t, ctx.journalDatabases(), ctx.settings().pasta(), request).found;
+            usecase::importSales(t.databases(), ctx.journalDatabases(), ctx.settings().pasta(), request)
+                .found;
         progress.clear();
         if (!staged) return kOk;
 

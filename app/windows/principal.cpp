@@ -454,9 +454,18 @@ void TForm1::BitBtn3Click() {
                                                .arg(code));
         };
         request.journalWarning = [this](const QString& text) { journalWarning(text); };
-        bool staged = false;
+        usecase::ImportOutcome outcome;
         try {
-            staged = usecase::importSales(tabelas_, &tabelas_.databases(), settings_.pasta(), request).found;
+            try {
+                outcome = usecase::importSales(tabelas_.databases(), &tabelas_.databases(), settings_.pasta(),
+                                               request);
+            } catch (...) {
+                // The run writes through statements of its own, past the
+                // window's cursors; whatever ended it, it may have stored
+                // something (the clients, before a failure between its commits).
+                usecase::reloadAfterImport(tabelas_);
+                throw;
+            }
         } catch (const UnpostedOrdersError& e) {
             // Kept, as the operator chose: said on the status line, not as an error.
             hideProgress();
@@ -468,6 +477,8 @@ void TForm1::BitBtn3Click() {
             throw;
         }
         hideProgress();
+        usecase::reloadAfterImport(tabelas_, outcome.places);
+        const bool staged = outcome.found;
         if (staged) {
             tabelas_.Pedidos.first();
             tabelas_.Itens.first();

@@ -67,6 +67,17 @@ void TableWriter::clear() {
         }
 }
 
+void TableWriter::emptyTable() {
+    Statement& q = connection_.cached(sql_->deleteAll());
+    try {
+        q.step();
+    } catch (const DatabaseError& e) {
+        q.reset();
+        throw DatabaseError(QStringLiteral("%1: %2").arg(decl_.tableFile, e.text()));
+    }
+    q.reset();
+}
+
 Statement& TableWriter::statementFor(Kind kind) {
     // Rows of a run mostly set the same fields: the last statement first.
     Last& last = last_[int(kind)];

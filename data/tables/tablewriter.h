@@ -78,6 +78,8 @@ public:
     void update(qint64 rowid);
     // Forgets the fields set.
     void clear();
+    // Deletes every row of the table (no bulk open meanwhile).
+    void emptyTable();
 
     // The stored table's name, quoted for SQL, its order clause (" ORDER BY …, rowid") and row identity.
     const QString& table() const { return sql_->table(); }

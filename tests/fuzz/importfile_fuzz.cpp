@@ -59,7 +59,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     file.write(reinterpret_cast<const char*>(data), qint64(size));
     file.close();
 
-    rp::ImportRun run(*scratch->tabelas, scratch->work, {});
+    rp::ImportRun run(*scratch->databases, scratch->work, {});
     try {
         if (!run.run(kCode)) std::abort();  // the file was written just above
     } catch (const rp::Error&) {
