@@ -101,6 +101,9 @@ public:
     // after a row added later to a table opened after it.
     void flush();
     void discard();  // a rollback: the rows waiting are dropped
+    // Ends the COPY that rows are streaming into, if one is open (its rows
+    // are then stored, or its error thrown): nothing else can go before.
+    void endStream();
     // Sends what waits and commits. A connection lost during the COMMIT
     // itself leaves its outcome unknown, which the error says; a transaction
     // the server had already undone is an error too, never a quiet success.
@@ -139,6 +142,13 @@ private:
     // naming labels[i] when the i-th statement fails.
     void run(const std::string& sql, const QStringList& labels = {});
     void copyIn(const BulkTable& table, const std::string& data);
+    // The rows of the first table with rows waiting go into an open COPY as
+    // they are added, while the program works out the next ones: the server
+    // stores them meanwhile instead of after. Ended (its result read) before
+    // anything else is sent.
+    void startStream(BulkTable& table);
+    void putStream(BulkTable& table);
+    void abandonStream();
     bool copiesDirectly(const QString& table);
     BulkTable* openBulkTable(const QString& table, const QStringList& columns, const QString& label,
                              bool direct);
@@ -157,6 +167,7 @@ private:
     int lockWaitMs_ = 0;
     std::unique_ptr<PgLockWatch> watch_;
     std::vector<std::unique_ptr<BulkTable>> bulk_;
+    BulkTable* streaming_ = nullptr;  // the table whose COPY is open, if any
     size_t waiting_ = 0;  // bytes of rows waiting, all tables
     qint64 rowSerial_ = 0;
 };
