@@ -35,7 +35,10 @@ void check(const QString& uri);
 // a rule on insert (which COPY skips), into a session table of its own and
 // from there by one INSERT … SELECT into the real table. So a posting of thousands of rows
 // makes a few round trips instead of one per row, and the server's triggers
-// and rules see plain inserts in the order the program wrote them.
+// and rules see plain inserts in the order the program wrote them. Once the
+// first table with rows waiting has enough of them for a COPY, its COPY opens
+// and takes its next rows as they are added (the server stores them while
+// the program works out the rest); the later tables' rows wait until it ends.
 class PgLink {
 public:
     explicit PgLink(const QString& uri);  // connects; throws DatabaseError
@@ -168,7 +171,7 @@ private:
     std::unique_ptr<PgLockWatch> watch_;
     std::vector<std::unique_ptr<BulkTable>> bulk_;
     BulkTable* streaming_ = nullptr;  // the table whose COPY is open, if any
-    size_t waiting_ = 0;  // bytes of rows waiting, all tables
+    size_t waiting_ = 0;              // bytes of rows waiting, all tables
     qint64 rowSerial_ = 0;
 };
 
