@@ -136,7 +136,8 @@ QString Connection::storedTableName(const QString& name) const {
             columns_.insert(stored, columns);
             columnNames_.insert(stored, names);
         }
-        if (!identity.isEmpty() && !rowIds_.contains(stored)) rowIds_.insert(stored, quoteIdentifier(identity));
+        if (!identity.isEmpty() && !rowIds_.contains(stored))
+            rowIds_.insert(stored, quoteIdentifier(identity));
         return stored;
     }
     QSqlQuery q(database());

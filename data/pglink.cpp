@@ -500,9 +500,8 @@ void PgLink::addBulkRow(BulkTable* table, const std::vector<std::string>& values
         // A row of a table opened before the one streaming must not reach the
         // server after the streamed rows added later: the stream ends here, and
         // that table's next rows wait behind this one.
-        const bool earlier = std::any_of(bulk_.begin(), at, [this](const std::unique_ptr<BulkTable>& b) {
-            return b.get() == streaming_;
-        });
+        const bool earlier = std::any_of(
+            bulk_.begin(), at, [this](const std::unique_ptr<BulkTable>& b) { return b.get() == streaming_; });
         if (!earlier) endStream();
         return;
     }
