@@ -74,7 +74,7 @@ public:
     static int pedidosComProblema(const QVector<Problema>& problemas);
 
     // Orders per batch: the look-ups of a batch are a few statements.
-    static constexpr int kBatch = 500;
+    static constexpr int kBatch = 1000;
 
 private:
     struct State;

@@ -1028,6 +1028,49 @@ TEST_F(PostingServerTest, AnItemRefusedMidwayLeavesOrdersJournalAndStagingAsThey
     EXPECT_EQ(inst.scalar("PEDIDOS", "SELECT COUNT(*) FROM RP_PEDIDOS_ATUALIZADOS").toInt(), 3);
 }
 
+// The items of a large posting stream to the server while the next ones are
+// made: a refusal deep inside that stream, found by the server long after the
+// program went on, still stops the run with the server's words, undoes every
+// order, item and journal row, and leaves the connection fit for a rerun.
+TEST_F(PostingServerTest, AnItemRefusedInTheMiddleOfTheStreamUndoesTheWholePosting) {
+    struct SmallBatches {
+        SmallBatches() { rp::PgLink::setBatchBytes(8 * 1024); }
+        ~SmallBatches() { rp::PgLink::setBatchBytes(size_t(4) << 20); }
+    } smallBatches;
+    addStoredOrder("000041");
+    addProduct("P");
+    for (int n = 1; n <= 120; ++n) {
+        const QString numero = QString::number(n);
+        stageOrder(numero, {{"OBS1", QString(n % 37, QLatin1Char('a'))}});
+        for (int i = 0; i < 3; ++i) stageItem(numero, "P");
+    }
+    ddl("PEDIDOS", "CREATE SEQUENCE itens_gravados");
+    ddl("PEDIDOS",
+        "CREATE FUNCTION recusa_item() RETURNS trigger LANGUAGE plpgsql AS $$ "
+        "BEGIN IF nextval('itens_gravados') = 300 THEN RAISE EXCEPTION 'item recusado pelo sistema'; END IF; "
+        "RETURN NEW; END $$");
+    ddl("PEDIDOS",
+        "CREATE TRIGGER recusa_item BEFORE INSERT ON \"PEDDITEM\" "
+        "FOR EACH ROW EXECUTE FUNCTION recusa_item()");
+    const QList<Row> ordersBefore = orders(), itemsBefore = items(), stagedBefore = staging();
+
+    const std::string failure = failureOf();
+    EXPECT_NE(failure.find("recusou a gravação (item recusado pelo sistema)"), std::string::npos) << failure;
+    EXPECT_EQ(inst.scalar("PEDIDOS", "SELECT nextval('itens_gravados')").toLongLong(), 301)
+        << "the 300th item was not the one refused";
+    EXPECT_EQ(orders(), ordersBefore);
+    EXPECT_EQ(items(), itemsBefore);
+    EXPECT_EQ(inst.scalar("PEDIDOS", "SELECT COUNT(*) FROM RP_PEDIDOS_ATUALIZADOS").toInt(), 0);
+    EXPECT_EQ(staging(), stagedBefore);
+
+    ddl("PEDIDOS", "DROP TRIGGER recusa_item ON \"PEDDITEM\"");
+    const rp::PostingRun::Result result = post();
+    EXPECT_EQ(result.firstCode, "000042");
+    EXPECT_EQ(result.lastCode, "000161");
+    EXPECT_EQ(items().size(), 360);
+    EXPECT_EQ(inst.scalar("PEDIDOS", "SELECT COUNT(*) FROM RP_PEDIDOS_ATUALIZADOS").toInt(), 120);
+}
+
 // Slow (the whole busy time-out, 10 s): another session keeps the order
 // table locked; the posting gives up with a message naming the table, and
 // posts once the lock is gone.

@@ -19,7 +19,8 @@ class Statement;
 // wait in the connection and go together by COPY, whose row triggers and
 // checks fire as for any insert; into a table with a rule on insert, which
 // COPY skips, through a session table and a plain INSERT … SELECT. They are sent before the connection's next
-// statement of any kind, at the commit, at finish() and every few megabytes; the tables go in the order their
+// statement of any kind, at the commit, at finish() and every few megabytes (the first table's, once there
+// are enough for a COPY, stream into it as they are added); the tables go in the order their
 // writers were opened, so a run that opens its writers in the order it writes a record's rows (the items,
 // then the order, then its journal row) has every row of an earlier table on the server before a later
 // table's row written after it. An error may then come from a later statement or the commit; it names the

@@ -111,12 +111,33 @@ QString Connection::storedTableName(const QString& name) const {
     if (const auto it = tableNames_.constFind(key); it != tableNames_.cend()) return it.value();
     if (pg_) {
         // Tables of the schemas on the search path; an exact spelling first.
-        const QString stored =
-            pg_->text(QStringLiteral("SELECT c.relname FROM pg_class c WHERE c.relkind IN ('r', 'p') "
-                                     "AND pg_table_is_visible(c.oid) AND upper(c.relname) = upper(?) "
-                                     "ORDER BY c.relname = ? DESC LIMIT 1"),
-                      {name, name});
-        if (!stored.isEmpty()) tableNames_.insert(key, stored);
+        // Its columns, their types and its identity column come in the same
+        // round trip: whoever asks for a table's name asks for those next.
+        const auto rows = pg_->rows(
+            QStringLiteral("SELECT t.relname, a.attname, upper(format_type(a.atttypid, a.atttypmod)), "
+                           "a.attidentity <> '' FROM (SELECT c.oid, c.relname FROM pg_class c "
+                           "WHERE c.relkind IN ('r', 'p') AND pg_table_is_visible(c.oid) "
+                           "AND upper(c.relname) = upper(?) ORDER BY c.relname = ? DESC LIMIT 1) AS t "
+                           "LEFT JOIN pg_attribute a ON a.attrelid = t.oid AND a.attnum > 0 "
+                           "AND NOT a.attisdropped ORDER BY a.attnum"),
+            {name, name}, 4);
+        const QString stored = rows.isEmpty() ? QString() : rows.first().value(0);
+        if (stored.isEmpty()) return stored;
+        tableNames_.insert(key, stored);
+        QMap<QString, QString> columns, names;
+        QString identity;
+        for (const QStringList& row : rows) {
+            if (row.value(1).isEmpty()) continue;
+            columns.insert(row.value(1).toUpper(), row.value(2));
+            names.insert(row.value(1).toUpper(), row.value(1));
+            if (identity.isEmpty() && row.value(3) == QLatin1String("t")) identity = row.value(1);
+        }
+        if (!columns.isEmpty() && !columns_.contains(stored)) {
+            columns_.insert(stored, columns);
+            columnNames_.insert(stored, names);
+        }
+        if (!identity.isEmpty() && !rowIds_.contains(stored))
+            rowIds_.insert(stored, quoteIdentifier(identity));
         return stored;
     }
     QSqlQuery q(database());

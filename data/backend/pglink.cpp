@@ -28,6 +28,14 @@ size_t batchBytes = size_t(4) << 20;
 // the protocol's number of them) rather than through COPY.
 constexpr size_t kFewRowsBytes = 32 * 1024;
 constexpr size_t kMaxParameters = 65535;
+// Rows streamed into an open COPY go a few kilobytes to a message.
+constexpr size_t kStreamChunk = 64 * 1024;
+
+size_t fewRowsBytes() {
+    // (A tenth of the batch when batches are made small, so that a test's
+    // small batches take every way there is.)
+    return std::min(kFewRowsBytes, batchBytes / 10);
+}
 
 QString trimmed(const char* text) {
     return QString::fromUtf8(text ? text : "").trimmed();
@@ -193,7 +201,10 @@ void PgLink::reconnectIfLost() {
 PgLink::~PgLink() {
     qCInfo(lcData).noquote() << QStringLiteral("%1: %2 idas e voltas ao servidor").arg(uri_).arg(roundTrips_);
     watch_.reset();
-    if (conn_) PQfinish(conn_);
+    if (conn_) {
+        abandonStream();
+        PQfinish(conn_);
+    }
 }
 
 PgLink::Waiting::Waiting(const PgLink& link) : watch_(link.watch_.get()) {
@@ -431,6 +442,7 @@ bool PgLink::copiesDirectly(const QString& table) {
     // writer, in one round trip; a name the server does not know goes the
     // session table's way, whose error names it.
     reconnectIfLost();
+    endStream();
     const QByteArray name = table.toUtf8();
     const char* params[] = {name.constData()};
     const Waiting waiting(*this);
@@ -451,7 +463,7 @@ bool PgLink::copiesDirectly(const QString& table) {
 
 void PgLink::releaseBulk(BulkTable* table) {
     table->released = true;
-    if (table->data.empty())
+    if (table->data.empty() && table != streaming_)
         bulk_.erase(std::remove_if(bulk_.begin(), bulk_.end(),
                                    [table](const std::unique_ptr<BulkTable>& b) { return b.get() == table; }),
                     bulk_.end());
@@ -471,10 +483,117 @@ void PgLink::addBulkRow(BulkTable* table, const std::vector<std::string>& values
     }
     out += '\n';
     ++table->rows;
+    if (table == streaming_) {
+        if (out.size() >= kStreamChunk) putStream(*table);
+        return;
+    }
     waiting_ += out.size() - before;
     // Outside a transaction nothing may wait: a connection lost meanwhile
     // would drop the rows unseen.
-    if (waiting_ >= batchBytes || !transaction_) flush();
+    if (waiting_ >= batchBytes || !transaction_) {
+        flush();
+        return;
+    }
+    const auto at = std::find_if(bulk_.begin(), bulk_.end(),
+                                 [table](const std::unique_ptr<BulkTable>& b) { return b.get() == table; });
+    if (streaming_) {
+        // A row of a table opened before the one streaming must not reach the
+        // server after the streamed rows added later: the stream ends here, and
+        // that table's next rows wait behind this one.
+        const bool earlier = std::any_of(
+            bulk_.begin(), at, [this](const std::unique_ptr<BulkTable>& b) { return b.get() == streaming_; });
+        if (!earlier) endStream();
+        return;
+    }
+    // Enough rows for a COPY, and none waiting in a table opened before this
+    // one (those must reach the server first): the COPY opens now and takes
+    // this table's rows as they come.
+    if (out.size() > fewRowsBytes() &&
+        std::all_of(bulk_.begin(), at, [](const std::unique_ptr<BulkTable>& b) { return b->data.empty(); }))
+        startStream(*table);
+}
+
+void PgLink::startStream(BulkTable& table) {
+    waiting_ -= std::min(waiting_, table.data.size());
+    if (!table.direct && table.created != generation_) {
+        run(table.create, {table.label});
+        table.created = generation_;
+    }
+    const Waiting waiting(*this);
+    PGresult* r = PQexec(conn_, table.copySql.c_str());
+    countRoundTrip();
+    if (PQresultStatus(r) != PGRES_COPY_IN) {
+        const QString text = errorText(r);
+        lastState_ = sqlState(r);
+        PQclear(r);
+        table.data.clear();
+        table.rows = 0;
+        throw DatabaseError(QStringLiteral("%1: %2").arg(table.label, text));
+    }
+    PQclear(r);
+    streaming_ = &table;
+    putStream(table);
+}
+
+void PgLink::putStream(BulkTable& table) {
+    const bool sent = PQputCopyData(conn_, table.data.data(), int(table.data.size())) == 1;
+    table.data.clear();
+    table.rows = 0;
+    // The server stopped the COPY (a row it refused, a lock wait that timed
+    // out in a trigger) or the connection is gone: its result says which.
+    if (!sent) endStream();
+}
+
+void PgLink::endStream() {
+    BulkTable* table = streaming_;
+    if (!table) return;
+    streaming_ = nullptr;
+    const Waiting waiting(*this);
+    bool sent = PQstatus(conn_) == CONNECTION_OK;
+    if (sent && !table->data.empty())
+        sent = PQputCopyData(conn_, table->data.data(), int(table->data.size())) == 1;
+    table->data.clear();
+    table->rows = 0;
+    sent = sent && PQputCopyEnd(conn_, nullptr) == 1;
+    countRoundTrip();
+    QString failure;
+    QString state;
+    while (PGresult* r = PQgetResult(conn_)) {
+        const ExecStatusType status = PQresultStatus(r);
+        if (failure.isEmpty() && status != PGRES_COMMAND_OK) {
+            failure = errorText(r);
+            state = sqlState(r);
+        }
+        PQclear(r);
+        if (status == PGRES_COPY_IN) break;  // libpq could not end it: the connection is unusable
+    }
+    if (failure.isEmpty() && !sent) failure = errorText(nullptr);
+    const QString label = table->label;
+    const std::string move = table->direct ? std::string() : table->move + "; TRUNCATE " + table->name;
+    if (table->released)
+        bulk_.erase(std::remove_if(bulk_.begin(), bulk_.end(),
+                                   [table](const std::unique_ptr<BulkTable>& b) { return b.get() == table; }),
+                    bulk_.end());
+    if (!failure.isEmpty()) {
+        lastState_ = state;
+        throw DatabaseError(QStringLiteral("%1: %2").arg(label, failure));
+    }
+    if (!move.empty()) run(move, {label, label});
+}
+
+void PgLink::abandonStream() {
+    if (!streaming_) return;
+    streaming_ = nullptr;
+    // The COPY ends refused, so that none of its rows is stored; the
+    // transaction it belongs to is being undone anyway.
+    if (PQputCopyEnd(conn_, "abandoned") == 1) {
+        countRoundTrip();
+        while (PGresult* r = PQgetResult(conn_)) {
+            const bool stuck = PQresultStatus(r) == PGRES_COPY_IN;
+            PQclear(r);
+            if (stuck) break;
+        }
+    }
 }
 
 void PgLink::commit() {
@@ -507,6 +626,7 @@ void PgLink::setBatchBytes(size_t bytes) {
 }
 
 void PgLink::discard() {
+    abandonStream();
     for (const std::unique_ptr<BulkTable>& b : bulk_) {
         b->data.clear();
         b->rows = 0;
@@ -692,6 +812,7 @@ void PgLink::sendInserts(const std::vector<Insert>& inserts) {
 }
 
 void PgLink::flush() {
+    endStream();
     if (waiting_ == 0) return;
     waiting_ = 0;
     struct Part {
@@ -724,10 +845,7 @@ void PgLink::flush() {
         std::vector<Insert> few;
         for (const Part& part : batch) {
             BulkTable& table = *part.table;
-            // (A tenth of the batch when batches are made small, so that a
-            // test's small batches take every way there is.)
-            const size_t fewBytes = std::min(kFewRowsBytes, batchBytes / 10);
-            if (part.data.size() <= fewBytes && part.rows * size_t(table.columns) <= kMaxParameters) {
+            if (part.data.size() <= fewRowsBytes() && part.rows * size_t(table.columns) <= kMaxParameters) {
                 few.push_back(insertOf(table, part.data, part.rows));
                 continue;
             }
@@ -778,6 +896,7 @@ PgStatement::PgStatement(PgLink& link, const QString& sql) : link_(link), sql_(s
 
 void PgStatement::prepare() {
     name_ = link_.nextStatementName().toStdString();
+    link_.endStream();  // nothing else goes while rows stream into a COPY
     const PgLink::Waiting waiting(link_);
     PGresult* r = PQprepare(link_.handle(), name_.c_str(), text_.constData(), params_, nullptr);
     link_.countRoundTrip();

@@ -35,7 +35,10 @@ void check(const QString& uri);
 // a rule on insert (which COPY skips), into a session table of its own and
 // from there by one INSERT … SELECT into the real table. So a posting of thousands of rows
 // makes a few round trips instead of one per row, and the server's triggers
-// and rules see plain inserts in the order the program wrote them.
+// and rules see plain inserts in the order the program wrote them. Once the
+// first table with rows waiting has enough of them for a COPY, its COPY opens
+// and takes its next rows as they are added (the server stores them while
+// the program works out the rest); the later tables' rows wait until it ends.
 class PgLink {
 public:
     explicit PgLink(const QString& uri);  // connects; throws DatabaseError
@@ -101,6 +104,9 @@ public:
     // after a row added later to a table opened after it.
     void flush();
     void discard();  // a rollback: the rows waiting are dropped
+    // Ends the COPY that rows are streaming into, if one is open (its rows
+    // are then stored, or its error thrown): nothing else can go before.
+    void endStream();
     // Sends what waits and commits. A connection lost during the COMMIT
     // itself leaves its outcome unknown, which the error says; a transaction
     // the server had already undone is an error too, never a quiet success.
@@ -139,6 +145,13 @@ private:
     // naming labels[i] when the i-th statement fails.
     void run(const std::string& sql, const QStringList& labels = {});
     void copyIn(const BulkTable& table, const std::string& data);
+    // The rows of the first table with rows waiting go into an open COPY as
+    // they are added, while the program works out the next ones: the server
+    // stores them meanwhile instead of after. Ended (its result read) before
+    // anything else is sent.
+    void startStream(BulkTable& table);
+    void putStream(BulkTable& table);
+    void abandonStream();
     bool copiesDirectly(const QString& table);
     BulkTable* openBulkTable(const QString& table, const QStringList& columns, const QString& label,
                              bool direct);
@@ -157,7 +170,8 @@ private:
     int lockWaitMs_ = 0;
     std::unique_ptr<PgLockWatch> watch_;
     std::vector<std::unique_ptr<BulkTable>> bulk_;
-    size_t waiting_ = 0;  // bytes of rows waiting, all tables
+    BulkTable* streaming_ = nullptr;  // the table whose COPY is open, if any
+    size_t waiting_ = 0;              // bytes of rows waiting, all tables
     qint64 rowSerial_ = 0;
 };
 
