@@ -41,6 +41,7 @@ under TLS.
 """
 
 import argparse
+import errno
 import logging
 import os
 import signal
@@ -223,7 +224,19 @@ def main(argv):
     if not args.verbose:
         logging.getLogger("pyftpdlib").setLevel(logging.WARNING)
 
-    server = FTPServer((args.host, args.port), build_handler(args))
+    # Started again on the port it had (a test restarting it): another
+    # program's connection may hold that port for a moment; wait for it.
+    deadline = time.monotonic() + (10 if args.port else 0)
+    while True:
+        try:
+            server = FTPServer((args.host, args.port), build_handler(args))
+            break
+        except OSError as e:
+            # pyftpdlib wraps the bind's own error as its only argument
+            code = e.errno if e.errno is not None else getattr(e.args[0] if e.args else None, "errno", None)
+            if code != errno.EADDRINUSE or time.monotonic() > deadline:
+                raise
+            time.sleep(0.1)
     port = server.socket.getsockname()[1]
 
     def stop(_signum, _frame):

@@ -39,9 +39,11 @@ serves until it is killed; SIGTERM and SIGINT stop it.
 
 import argparse
 import asyncio
+import errno
 import os
 import signal
 import sys
+import time
 import warnings
 
 warnings.filterwarnings("ignore")  # the cryptography module's notes about old ciphers
@@ -156,8 +158,8 @@ def main(argv):
         authorized_lines += client_key.export_public_key("openssh").decode() + "\n"
     authorized = asyncssh.import_authorized_keys(authorized_lines) if authorized_lines.strip() else None
 
-    async def start():
-        server = await asyncssh.create_server(
+    async def listen():
+        return await asyncssh.create_server(
             Server,
             args.host,
             args.port,
@@ -166,6 +168,20 @@ def main(argv):
             sftp_factory=Sftp,
             allow_scp=False,
         )
+
+    async def start():
+        # A server started again on the port it had: while it was down, another
+        # program's connection may have held that port for a moment. Wait for
+        # it a little instead of failing the test that restarts the server.
+        deadline = time.monotonic() + (10 if args.port else 0)
+        while True:
+            try:
+                server = await listen()
+                break
+            except OSError as e:
+                if e.errno != errno.EADDRINUSE or time.monotonic() > deadline:
+                    raise
+                await asyncio.sleep(0.1)
         port = server.sockets[0].getsockname()[1]
         if args.known_hosts:
             public = host_key.export_public_key("openssh").decode().split()
