@@ -224,7 +224,7 @@ int main(int argc, char** argv) {
         tabelas.openAtStart();
         QElapsedTimer timer;
         timer.start();
-        const rp::PostingRun::Result result = rp::PostingRun(tabelas).run(kVendedor);
+        const rp::PostingRun::Result result = rp::PostingRun(tabelas.databases()).run(kVendedor);
         const double runSeconds = timer.nsecsElapsed() / 1e9;
         const double runPeak = peakMegabytes();
 

@@ -14,16 +14,19 @@
 
 namespace rp {
 
+class Connection;
+class DatabaseRegistry;
 class KeyedLookup;
-class Tabelas;
 class TableWriter;
 class VerificacaoPedidos;
 
 // "Atualizar": posts every staged order with its known items into the
-// back-office order tables under new sequential codes, all or nothing.
+// back-office order tables under new sequential codes, all or nothing. It
+// reads and writes through statements of its own: no window's cursor is
+// moved, and a window shows what was posted by reading its tables again.
 class PostingRun {
 public:
-    explicit PostingRun(Tabelas& tabelas);
+    explicit PostingRun(DatabaseRegistry& databases);
     ~PostingRun();
 
     // Told how many of the staged orders have been gone through, every few dozen orders.
@@ -82,6 +85,7 @@ private:
             iVlProds, iTblPreco, iPesoLiq, iPesoBru, iEmpresa;
     };
 
+    Connection& connection(const TableDecl& table);
     qint64 greatestStoredCode();
     int stagedCount();
     Result post(const QString& representante);
@@ -100,7 +104,7 @@ private:
     std::optional<Weights> product(const QString& codigo);
     void loadProducts(const StagedOrders::Batch& batch, int produtoField);
 
-    Tabelas& tabelas_;
+    DatabaseRegistry& databases_;
     ProgressFn progress_;
     VerificacaoPedidos* check_ = nullptr;
     bool onlyClean_ = false;

@@ -15,7 +15,7 @@
 #include "data/base/repcode.h"
 #include "data/journals/stagedorigin.h"
 #include "data/journals/stagedset.h"
-#include "data/tabelas.h"
+#include "data/tables/declarations.h"
 #include "data/tables/keyedlookup.h"
 #include "posting/itemtotal.h"
 #include "posting/problemlist.h"
@@ -78,22 +78,26 @@ bool edited(const stagedorigin::Posted& posted, const StagedOrders::Row& pedido,
 }  // namespace
 
 struct VerificacaoPedidos::State {
-    State(Tabelas& t)
-        : produtos(t.Produtos.connection(), t.Produtos.decl(), t.Produtos.databaseName(),
-                   QStringLiteral("CODIGO")),
-          formas(t.Formas.connection(), t.Formas.decl(), t.Formas.databaseName(), QStringLiteral("CODIGO")),
-          clientes(t.Clientes.connection(), t.Clientes.decl(), t.Clientes.databaseName(),
-                   QStringLiteral("CODIGO")),
-          fNumero(t.Pedidos.decl().fieldIndex(QStringLiteral("NUMERO"))),
-          fData(t.Pedidos.decl().fieldIndex(QStringLiteral("DATA"))),
-          fCliente(t.Pedidos.decl().fieldIndex(QStringLiteral("CLIENTE"))),
-          fForma(t.Pedidos.decl().fieldIndex(QStringLiteral("FORMAPAGO"))),
-          fTotal(t.Pedidos.decl().fieldIndex(QStringLiteral("VLTOTAL"))),
-          fProduto(t.Itens.decl().fieldIndex(QStringLiteral("PRODUTO"))),
-          fItemTotal(t.Itens.decl().fieldIndex(QStringLiteral("VL_TOTAL"))),
-          fQuantidade(t.Itens.decl().fieldIndex(QStringLiteral("QUANTIDADE"))),
-          fUnitario(t.Itens.decl().fieldIndex(QStringLiteral("VL_UNITARIO"))),
-          fPercDesc(t.Itens.decl().fieldIndex(QStringLiteral("PERC_DESC"))) {}
+    explicit State(DatabaseRegistry& databases)
+        : produtos(lookup(databases, decl::Produtos())),
+          formas(lookup(databases, decl::Formas())),
+          clientes(lookup(databases, decl::Clientes())),
+          fNumero(decl::Pedidos().fieldIndex(QStringLiteral("NUMERO"))),
+          fData(decl::Pedidos().fieldIndex(QStringLiteral("DATA"))),
+          fCliente(decl::Pedidos().fieldIndex(QStringLiteral("CLIENTE"))),
+          fForma(decl::Pedidos().fieldIndex(QStringLiteral("FORMAPAGO"))),
+          fTotal(decl::Pedidos().fieldIndex(QStringLiteral("VLTOTAL"))),
+          fProduto(decl::Itens().fieldIndex(QStringLiteral("PRODUTO"))),
+          fItemTotal(decl::Itens().fieldIndex(QStringLiteral("VL_TOTAL"))),
+          fQuantidade(decl::Itens().fieldIndex(QStringLiteral("QUANTIDADE"))),
+          fUnitario(decl::Itens().fieldIndex(QStringLiteral("VL_UNITARIO"))),
+          fPercDesc(decl::Itens().fieldIndex(QStringLiteral("PERC_DESC"))) {}
+
+    // A back-office table asked whether it knows a code.
+    static KeyedLookup lookup(DatabaseRegistry& databases, const TableDecl& table) {
+        return KeyedLookup(databases.connection(table.database), table, table.database,
+                           QStringLiteral("CODIGO"));
+    }
 
     // The products and payment forms are few and asked about again and
     // again: known for the whole check. The clients can be as many as the
@@ -116,7 +120,7 @@ struct VerificacaoPedidos::State {
     }
 };
 
-VerificacaoPedidos::VerificacaoPedidos(Tabelas& tabelas) : t_(tabelas) {}
+VerificacaoPedidos::VerificacaoPedidos(DatabaseRegistry& databases) : databases_(databases) {}
 
 VerificacaoPedidos::~VerificacaoPedidos() = default;
 
@@ -147,13 +151,17 @@ QVector<Problema> VerificacaoPedidos::run(const QString& representante) {
 
 void VerificacaoPedidos::verify(const QString& representante) {
     // Everything here is only read: one snapshot of each database for the whole check.
-    const ReadSnapshot snapshot({&t_.Pedidos.connection(), &t_.Itens.connection(), &t_.Produtos.connection(),
-                                 &t_.Formas.connection(), &t_.Clientes.connection(),
-                                 &t_.PedidosSist.connection()});
-    stagedset::requireOwner(t_.Pedidos.connection(), repcode::normalize(representante));
-    stagedorigin::requirePostable(t_.Pedidos.connection());
+    const auto connection = [this](const TableDecl& table) -> Connection& {
+        return databases_.connection(table.database);
+    };
+    Connection& staging = connection(decl::Pedidos());
+    const ReadSnapshot snapshot({&staging, &connection(decl::Itens()), &connection(decl::Produtos()),
+                                 &connection(decl::Formas()), &connection(decl::Clientes()),
+                                 &connection(decl::PedidosSist())});
+    stagedset::requireOwner(staging, repcode::normalize(representante));
+    stagedorigin::requirePostable(staging);
     // The staged orders in the grid's order, each with the items its link shows.
-    StagedOrders staged(t_, orderFields(), itemFields());
+    StagedOrders staged(databases_, orderFields(), itemFields());
     staged.readOrigin();
     begin(representante);
     staged.forEachBatch(kBatch, [this](const StagedOrders::Batch& batch) {
@@ -165,7 +173,7 @@ void VerificacaoPedidos::verify(const QString& representante) {
 void VerificacaoPedidos::prepare(const StagedOrders::Batch& batch) {
     QHash<qint64, stagedorigin::Posted> posted;
     if (s_->vendedor) {
-        PostingJournal journal(t_.PedidosSist.connection());
+        PostingJournal journal(databases_.connection(decl::PedidosSist().database));
         posted = postedInBatch(journal, *s_->vendedor, batch);
     }
     prepare(batch, posted);
@@ -197,7 +205,7 @@ const ProblemList& VerificacaoPedidos::lista() const {
 }
 
 void VerificacaoPedidos::begin(const QString& representante) {
-    s_ = std::make_unique<State>(t_);
+    s_ = std::make_unique<State>(databases_);
     // Already posted: only when the code is a number, as posting needs it.
     try {
         s_->vendedor = repcode::asNumberText(representante);
@@ -205,7 +213,8 @@ void VerificacaoPedidos::begin(const QString& representante) {
     }
     // The journal as it stands now: what is already posted is looked up a
     // batch at a time (prepare), among the runs before this moment.
-    if (s_->vendedor) s_->runsBefore = PostingJournal(t_.PedidosSist.connection()).nextRun();
+    if (s_->vendedor)
+        s_->runsBefore = PostingJournal(databases_.connection(decl::PedidosSist().database)).nextRun();
 }
 
 QVector<Problema> VerificacaoPedidos::problemas() const {

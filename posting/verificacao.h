@@ -12,8 +12,8 @@
 
 namespace rp {
 
+class DatabaseRegistry;
 class ProblemList;
-class Tabelas;
 
 // What is wrong with a staged order before it is posted.
 struct Problema {
@@ -32,12 +32,13 @@ struct Problema {
     QString texto;
 };
 
-// Checks every staged order at once, as it stands in the staging tables,
-// and lists every problem. Only "already posted" changes what posting does;
+// Checks every staged order at once, as it stands in the staging tables
+// (read through its own statements, whatever the window shows), and lists
+// every problem. Only "already posted" changes what posting does;
 // the others are for the operator to see before posting.
 class VerificacaoPedidos {
 public:
-    explicit VerificacaoPedidos(Tabelas& tabelas);
+    explicit VerificacaoPedidos(DatabaseRegistry& databases);
     ~VerificacaoPedidos();
 
     // representante: the code as the box holds it. Throws rp::Error, also
@@ -78,7 +79,7 @@ public:
 
 private:
     struct State;
-    Tabelas& t_;
+    DatabaseRegistry& databases_;
     std::unique_ptr<State> s_;
 };
 

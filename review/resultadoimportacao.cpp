@@ -154,22 +154,6 @@ bool applyWidths(QTableView* grid, const QString& text) {
     return true;
 }
 
-// Grids that paint nothing while a run moves their cursors, and repaint after.
-class FrozenGrids {
-public:
-    FrozenGrids(QWidget* a, QWidget* b) : grids_{a, b} {
-        for (QWidget* g : grids_) g->setUpdatesEnabled(false);
-    }
-    ~FrozenGrids() {
-        for (QWidget* g : grids_) g->setUpdatesEnabled(true);
-    }
-    FrozenGrids(const FrozenGrids&) = delete;
-    FrozenGrids& operator=(const FrozenGrids&) = delete;
-
-private:
-    QWidget* grids_[2];
-};
-
 }  // namespace
 
 struct TFResultadoImportacao::Impl {
@@ -233,7 +217,7 @@ struct TFResultadoImportacao::Impl {
         recheck = false;
         QVector<Problema> found;
         try {
-            found = VerificacaoPedidos(t).run(representante());
+            found = VerificacaoPedidos(t.databases()).run(representante());
         } catch (const Error& e) {
             DBGrid1->cursorModel()->setRowNotes({});
             problemas->setText(QStringLiteral("Verificação não concluída: %1").arg(e.text()));
@@ -371,6 +355,16 @@ struct TFResultadoImportacao::Impl {
     void resync() {
         DBGrid1->syncFromCursor();
         DBGrid2->syncFromCursor();
+    }
+    // After a posting, which wrote through statements of its own: the staged
+    // orders read again, the cursor still on the order the operator left it
+    // on (refresh keeps the row), the items following it; the back-office
+    // order tables, written past, read again when next used.
+    void showPosted() {
+        t.Pedidos.refresh();
+        t.PedidosSist.reloadLater();
+        t.ItensSist.reloadLater();
+        resync();
     }
 };
 
@@ -579,23 +573,22 @@ void TFResultadoImportacao::SpeedButton1Click() {
         // the error. The run reads the staged set through its own statement,
         // so the grids stay on the order and item the operator left them on.
         ProgressDialog progress(this, QStringLiteral("Atualizando os pedidos"), ProgressUnit::Count);
-        const FrozenGrids frozen(d_->DBGrid1, d_->DBGrid2);
         // Which orders are clean is decided again under the posting's
         // locks, over the same reading of the staged set it posts.
-        VerificacaoPedidos check(d_->t);
+        VerificacaoPedidos check(d_->t.databases());
         usecase::PostingRequest request;
         request.vendedor = representante;
         request.onlyClean = onlyClean;
         request.check = onlyClean ? &check : nullptr;
         request.progress = [&progress](const Progress& p) { progress.report(p); };
-        result = usecase::postStaged(d_->t, &d_->t.databases(), request).result;
+        result = usecase::postStaged(d_->t.databases(), &d_->t.databases(), request).result;
     });
     if (!error.isEmpty() || !confirmed) {
         d_->resync();
         if (!error.isEmpty()) showError(this, error);
         return;
     }
-    d_->resync();
+    d_->showPosted();
     // The first line stays the one the operator knows; the range and the
     // skipped orders follow it.
     QString text = QStringLiteral("Atualização Concluida!");

@@ -1101,7 +1101,7 @@ protected:
     }
     PostingRun::Result post(const QString& code) {
         for (Cursor* c : {&t().Pedidos, &t().Itens, &t().PedidosSist}) c->refresh();
-        return PostingRun(t()).run(code);
+        return PostingRun(t().databases()).run(code);
     }
 };
 

@@ -80,8 +80,8 @@ TEST(PostingConcurrencyChild, DISABLED_PostStagedOrders) {
     ASSERT_NO_FATAL_FAILURE(readyThenWaitForGo());
     try {
         // With the check inside the posting, as "Atualizar" runs it.
-        rp::VerificacaoPedidos check(tabelas);
-        rp::PostingRun run(tabelas);
+        rp::VerificacaoPedidos check(tabelas.databases());
+        rp::PostingRun run(tabelas.databases());
         run.setCheck(&check);
         const rp::PostingRun::Result result =
             run.run(qEnvironmentVariable(kRepVar, QStringLiteral("000007")));

@@ -148,7 +148,7 @@ public:
         rp::Tabelas& t = inst.tabelas();
         inst.markStaged(rp::repcode::normalize(representante));
         for (rp::Cursor* c : {&t.Pedidos, &t.Itens, &t.Produtos, &t.PedidosSist, &t.ItensSist}) c->refresh();
-        return rp::PostingRun(t).run(representante);
+        return rp::PostingRun(t.databases()).run(representante);
     }
 
     std::string failureOf(const QString& representante = QStringLiteral("000001")) {
@@ -235,7 +235,9 @@ TEST_P(PostingTest, CodesFollowTheLastStoredCodeInStagingOrder) {
     EXPECT_EQ(staging(), stagedBefore);
     EXPECT_FALSE(inst.tabelas().Pedidos.eof());
     EXPECT_EQ(inst.tabelas().Pedidos.recNo(), 0);
-    // The cursor shows what was stored.
+    // The run wrote past the order cursor; read again (as the window does
+    // after a run), it shows what was stored.
+    inst.tabelas().PedidosSist.reloadLater();
     EXPECT_EQ(inst.tabelas().PedidosSist.recordCount(), 5);
 }
 
@@ -635,8 +637,8 @@ TEST_P(PostingTest, AnOrderStagedTwiceIsPostedOnceWhereverTheBatchesEnd) {
         rp::Tabelas& tabelas = t.inst.tabelas();
         t.inst.markStaged("000123");
         for (rp::Cursor* cursor : {&tabelas.Pedidos, &tabelas.Itens, &tabelas.PedidosSist}) cursor->refresh();
-        rp::VerificacaoPedidos check(tabelas);
-        rp::PostingRun run(tabelas);
+        rp::VerificacaoPedidos check(tabelas.databases());
+        rp::PostingRun run(tabelas.databases());
         run.setCheck(&check);
         run.setOnlyClean(true);
         run.setBatchSize(c.batch);
@@ -682,7 +684,7 @@ TEST_P(PostingTest, AFailedPostingKeepsNoJournalRowAndTheJournalSurvivesARestart
     rp::DatabaseRegistry databases(inst.locations(), inst.folder());
     rp::Tabelas restarted(databases);
     restarted.openAtStart();
-    const rp::PostingRun::Result again = rp::PostingRun(restarted).run("000001");
+    const rp::PostingRun::Result again = rp::PostingRun(restarted.databases()).run("000001");
     EXPECT_EQ(again.orders, 0);
     EXPECT_EQ(again.skipped.size(), 3);
     EXPECT_EQ(orders().size(), 3);
@@ -803,7 +805,7 @@ TEST_P(PostingTest, VerificarFindsEachProblemKind) {
         t.inst.markStaged("000123");
         rp::Tabelas& tabelas = t.inst.tabelas();
         for (rp::Cursor* cur : {&tabelas.Pedidos, &tabelas.Itens}) cur->refresh();
-        const QVector<rp::Problema> found = rp::VerificacaoPedidos(tabelas).run("000123");
+        const QVector<rp::Problema> found = rp::VerificacaoPedidos(tabelas.databases()).run("000123");
         QVector<Tipo> kinds;
         for (const rp::Problema& p : found) {
             kinds << p.tipo;
@@ -1087,8 +1089,8 @@ TEST_F(PostingServerTest, ThePostingsRoundTripsGrowWithBatchesNotWithOrders) {
         inst.markStaged("000001");
         for (rp::Cursor* c : {&t.Pedidos, &t.Itens, &t.Produtos, &t.PedidosSist, &t.ItensSist}) c->refresh();
         const qint64 before = roundTrips();
-        rp::VerificacaoPedidos check(t);
-        rp::PostingRun run(t);
+        rp::VerificacaoPedidos check(t.databases());
+        rp::PostingRun run(t.databases());
         run.setCheck(&check);
         const rp::PostingRun::Result result = run.run("000001");
         EXPECT_EQ(result.orders, count);
@@ -1327,7 +1329,7 @@ TEST_P(PostingTest, APostedOrderEditedStaysPostedAndTheEditIsSaidNotToGo) {
         rp::test::LocaleGuard locale(QLocale(QLocale::Portuguese, QLocale::Brazil));
         const QString said = "já atualizado como 000042 em " + QDate::currentDate().toString("dd/MM/yyyy") +
                              "; as alterações não serão atualizadas";
-        const QVector<rp::Problema> found = rp::VerificacaoPedidos(tabelas).run("000123");
+        const QVector<rp::Problema> found = rp::VerificacaoPedidos(tabelas.databases()).run("000123");
         ASSERT_EQ(found.size(), 1) << c.name;
         EXPECT_EQ(found[0].tipo, rp::Problema::Tipo::JaAtualizado) << c.name;
         EXPECT_TRUE(found[0].texto.endsWith(said)) << c.name << ": " << found[0].texto.toStdString();

@@ -9,7 +9,6 @@
 namespace rp {
 
 class DatabaseRegistry;
-class Tabelas;
 class VerificacaoPedidos;
 
 namespace usecase {
@@ -32,10 +31,11 @@ struct PostingOutcome {
     RunRecord journal;  // what the run journal was given
 };
 
-// "Atualizar": the posting run recorded in the run journal of `journal`
-// (null: none). What ends the run is recorded and thrown on; nothing is
+// "Atualizar": the posting run over `databases`, recorded in the run journal
+// of `journal` (null: none). What ends the run is recorded and thrown on; nothing is
 // posted then.
-PostingOutcome postStaged(Tabelas& tabelas, DatabaseRegistry* journal, const PostingRequest& request);
+PostingOutcome postStaged(DatabaseRegistry& databases, DatabaseRegistry* journal,
+                          const PostingRequest& request);
 
 }  // namespace usecase
 }  // namespace rp

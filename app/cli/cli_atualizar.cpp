@@ -39,7 +39,7 @@ int atualizar(Context& ctx, const Arguments& args) {
         stagedset::requireOwner(tabelas.Pedidos.connection(), representante);
         // The check runs inside the posting, over the same reading of the
         // staged orders; its list comes out first, as the check's own would.
-        VerificacaoPedidos check(tabelas);
+        VerificacaoPedidos check(tabelas.databases());
         const auto printProblems = [&] {
             check.lista().forEach([&](const Problema& p) {
                 if (p.tipo != Problema::Tipo::JaAtualizado) ctx.out() << p.texto << '\n';
@@ -58,7 +58,7 @@ int atualizar(Context& ctx, const Arguments& args) {
         };
         PostingRun::Result result;
         try {
-            result = usecase::postStaged(tabelas, ctx.journalDatabases(), request).result;
+            result = usecase::postStaged(tabelas.databases(), ctx.journalDatabases(), request).result;
         } catch (...) {
             // What the check found before the error is still worth seeing.
             progress.clear();
@@ -91,7 +91,7 @@ int verificar(Context& ctx, const Arguments& args) {
         // The staged orders' problems, once they are known to be this rep's,
         // listed from where the check wrote them as it found them.
         stagedset::requireOwner(tabelas.Pedidos.connection(), representante);
-        VerificacaoPedidos check(tabelas);
+        VerificacaoPedidos check(tabelas.databases());
         check.verify(representante);
         const ProblemList& problemas = check.lista();
         problemas.forEach([&](const Problema& p) { ctx.out() << p.texto << '\n'; });

@@ -78,7 +78,7 @@ int gerar(Context& ctx, const Arguments& args) {
         if (!staged) return kOk;
 
         // Read in one statement, each order with its items, in the window's order.
-        StagedOrders list(t,
+        StagedOrders list(t.databases(),
                           {QStringLiteral("NUMERO"), QStringLiteral("DATA"), QStringLiteral("NOMECLIENTE"),
                            QStringLiteral("VLTOTAL"), QStringLiteral("CIDADE")},
                           {});
