@@ -5,8 +5,6 @@
 #include <optional>
 
 #include "data/backend/databases.h"
-#include "data/backend/sqltext.h"
-#include "data/backend/statement.h"
 #include "data/backend/transaction.h"
 #include "data/base/errors.h"
 #include "data/base/repcode.h"
@@ -17,8 +15,6 @@
 #include "data/tables/declarations.h"
 #include "data/tables/fieldcodec.h"
 #include "data/tables/keyedlookup.h"
-#include "data/tables/schema.h"
-#include "data/tables/tablesql.h"
 #include "data/tables/tablewriter.h"
 #include "posting/verificacao.h"
 
@@ -117,7 +113,7 @@ PostingRun::Result PostingRun::post(const QString& representante) {
     // is read again a batch at a time: a plan the server fixed for that look-up
     // while the journal was small would read it whole by the run's end. Each
     // execution is planned for its values, in this transaction only.
-    if (orders.isPostgres()) orders.exec(QStringLiteral("SET LOCAL plan_cache_mode = force_custom_plan"));
+    transaction.planEachExecution();
     // The products are only read: one snapshot of them for the whole run.
     const ReadSnapshot snapshot({&products});
     Result result;
@@ -129,7 +125,7 @@ PostingRun::Result PostingRun::post(const QString& representante) {
     try {
         stagedset::requireOwner(staging, repcode::normalize(representante));
         stagedorigin::requirePostable(staging);
-        const qint64 greatest = greatestStoredCode();
+        const qint64 greatest = greatestStoredCode(orders, pedidosSist, pedidosSist.database);
         TableWriter sist(orders, pedidosSist, pedidosSist.database);
         TableWriter sistItens(connection(itensSist), itensSist, itensSist.database);
         QStringList orderFields = {
@@ -150,7 +146,7 @@ PostingRun::Result PostingRun::post(const QString& representante) {
         StagedOrders staged(databases_, orderFields, itemFields);
         staged.readOrigin();
         const Fields f(staged, sist, sistItens);
-        const int count = stagedCount();
+        const int count = staged.count();
         if (check_) check_->begin(representante);
         if (count > 0) {
             const QString vendedor = repcode::asNumberText(representante);
@@ -252,41 +248,6 @@ PostingRun::Result PostingRun::post(const QString& representante) {
         throw;
     }
     return result;
-}
-
-int PostingRun::stagedCount() {
-    Connection& c = connection(decl::Pedidos());
-    return int(c.cached(QStringLiteral("SELECT count(*) FROM %1")
-                            .arg(quoteIdentifier(c.storedTableName(decl::Pedidos().tableName()))))
-                   .scalar()
-                   .toLongLong());
-}
-
-// One more than this is the next code. The last row in CODIGO;CARGA order
-// must hold an integer (the back-office numbering depends on it), but it is
-// not always the highest: a shorter code such as "99999" sorts after
-// "100000". So the greatest code among those that are whole numbers counts
-// too; codes that are not numbers cannot clash with a numeric code and are
-// left out.
-qint64 PostingRun::greatestStoredCode() {
-    const TableDecl& decl = decl::PedidosSist();
-    Connection& c = connection(decl);
-    const TableSql sql(decl, schema::checkStoredTable(c, decl, decl.database));
-    // The row a cursor would show last: its order reversed, first row.
-    const int codigo = decl.fieldIndex(QStringLiteral("CODIGO"));
-    Statement& last = c.cached(QStringLiteral("SELECT %1 FROM %2%3 LIMIT 1")
-                                   .arg(sql.column(codigo), sql.table(), sql.orderByDescending()));
-    last.reset();
-    bool any = false;
-    QVariant stored;
-    last.forEachRow([&](const Statement& row) {
-        any = true;
-        stored = row.column(0);
-    });
-    if (!any) return 0;
-    const qint64 greatest = fieldcodec::toInteger(decl.fields[codigo].kind,
-                                                  fieldcodec::fromStored(decl.fields[codigo].kind, stored));
-    return std::max(greatest, greatestNumericCode(c, decl.tableName(), QStringLiteral("CODIGO")));
 }
 
 PostingRun::Fields::Fields(const StagedOrders& staged, const TableWriter& sist, const TableWriter& itens)

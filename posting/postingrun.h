@@ -9,7 +9,7 @@
 #include <optional>
 
 #include "data/base/status.h"
-#include "posting/stagedorders.h"
+#include "data/journals/stagedorders.h"
 #include "posting/verificacao.h"
 
 namespace rp {
@@ -86,8 +86,6 @@ private:
     };
 
     Connection& connection(const TableDecl& table);
-    qint64 greatestStoredCode();
-    int stagedCount();
     Result post(const QString& representante);
     void postOrder(const Fields& f, TableWriter& sist, TableWriter& sistItens,
                    const StagedOrders::Row& pedido, const QVector<StagedOrders::Row>& itens,

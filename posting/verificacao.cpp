@@ -7,19 +7,17 @@
 #include <optional>
 
 #include "data/backend/databases.h"
-#include "data/backend/sqltext.h"
-#include "data/backend/statement.h"
 #include "data/backend/transaction.h"
 #include "data/base/errors.h"
 #include "data/base/regional.h"
 #include "data/base/repcode.h"
+#include "data/journals/problemlist.h"
+#include "data/journals/stagedorders.h"
 #include "data/journals/stagedorigin.h"
 #include "data/journals/stagedset.h"
 #include "data/tables/declarations.h"
 #include "data/tables/keyedlookup.h"
 #include "posting/itemtotal.h"
-#include "posting/problemlist.h"
-#include "posting/stagedorders.h"
 
 namespace rp {
 

@@ -7,30 +7,13 @@
 #include <memory>
 
 #include "data/journals/postingjournal.h"
+#include "data/journals/problemlist.h"
+#include "data/journals/stagedorders.h"
 #include "data/journals/stagedorigin.h"
-#include "posting/stagedorders.h"
 
 namespace rp {
 
 class DatabaseRegistry;
-class ProblemList;
-
-// What is wrong with a staged order before it is posted.
-struct Problema {
-    enum class Tipo {
-        ProdutoDesconhecido,  // an item the back office does not know: it is left out
-        NenhumItem,           // not one of its items would be posted
-        FormaDesconhecida,    // payment form not in the back office
-        ClienteDesconhecido,  // client not in the back-office client table
-        TotalDiferente,       // VLTOTAL and the sum of its items differ by more than a cent
-        TotalItemDiferente,   // an item's VL_TOTAL is not its quantity × price less its discount
-        JaAtualizado,         // in the posting journal: it will be skipped
-    };
-    int pedido = -1;  // the order's row among the staged orders, in cursor order
-    QString numero;
-    Tipo tipo = Tipo::ProdutoDesconhecido;
-    QString texto;
-};
 
 // Checks every staged order at once, as it stands in the staging tables
 // (read through its own statements, whatever the window shows), and lists

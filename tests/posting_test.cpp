@@ -19,12 +19,12 @@
 #include "data/base/regional.h"
 #include "data/base/repcode.h"
 #include "data/installation.h"
+#include "data/journals/problemlist.h"
 #include "data/journals/stagedset.h"
 #include "data/tables/keyedlookup.h"
 #include "fixtures/import/salesfixture.h"  // also the readable failures of the Qt values compared below
 #include "import/importrun.h"
 #include "posting/postingrun.h"
-#include "posting/problemlist.h"
 #include "posting/verificacao.h"
 #include "support/localeguard.h"
 #include "support/pgserver.h"

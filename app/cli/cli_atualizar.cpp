@@ -2,11 +2,11 @@
 #include "app/cli/progressline.h"
 #include "data/base/errors.h"
 #include "data/base/repcode.h"
+#include "data/journals/problemlist.h"
 #include "data/journals/runjournal.h"
 #include "data/journals/stagedset.h"
 #include "data/tabelas.h"
 #include "posting/postingrun.h"
-#include "posting/problemlist.h"
 #include "posting/verificacao.h"
 #include "usecases/poststaged.h"
 

@@ -7,10 +7,10 @@
 #include "data/base/errors.h"
 #include "data/base/repcode.h"
 #include "data/journals/runjournal.h"
+#include "data/journals/stagedorders.h"
 #include "data/tabelas.h"
 #include "data/tables/fieldcodec.h"
 #include "import/importrun.h"
-#include "posting/stagedorders.h"
 #include "usecases/importsales.h"
 
 namespace rp::cli {

@@ -1,4 +1,4 @@
-#include "posting/stagedorders.h"
+#include "data/journals/stagedorders.h"
 
 #include "data/backend/databases.h"
 #include "data/backend/sqltext.h"
@@ -41,6 +41,13 @@ StagedOrders::StagedOrders(DatabaseRegistry& databases, const QStringList& order
         if (!orderColumns_.contains(i)) orderColumns_ << i;
     }
     for (const QString& f : itemFields) itemColumns_ << declared(itens, f);
+}
+
+int StagedOrders::count() {
+    const TableDecl& pedidos = decl::Pedidos();
+    Connection& c = databases_.connection(pedidos.database);
+    const TableSql sql(pedidos, schema::checkStoredTable(c, pedidos, pedidos.database));
+    return int(c.cached(QStringLiteral("SELECT count(*) FROM %1").arg(sql.table())).scalar().toLongLong());
 }
 
 int StagedOrders::orderField(const QString& name) const {

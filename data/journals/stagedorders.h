@@ -50,6 +50,9 @@ public:
     // Each order also gives its origin (Row::origin).
     void readOrigin() { withOrigin_ = true; }
 
+    // How many orders are staged (the window's list, whatever its filter).
+    int count();
+
     // A field's position, for Row; throws DatabaseError when it is not declared.
     int orderField(const QString& name) const;
     int itemField(const QString& name) const;
