@@ -16,7 +16,7 @@
 #include "data/tables/fieldcodec.h"
 #include "data/tables/keyedlookup.h"
 #include "data/tables/tablewriter.h"
-#include "posting/verificacao.h"
+#include "posting/checkrun.h"
 
 namespace rp {
 
@@ -138,9 +138,9 @@ PostingRun::Result PostingRun::post(const QString& representante) {
                                   QStringLiteral("PERC_DESC"),  QStringLiteral("VL_DESC"),
                                   QStringLiteral("VL_TOTAL"),   QStringLiteral("ESTOQUE")};
         if (check_) {
-            for (const QString& field : VerificacaoPedidos::orderFields())
+            for (const QString& field : CheckRun::orderFields())
                 if (!orderFields.contains(field)) orderFields << field;
-            for (const QString& field : VerificacaoPedidos::itemFields())
+            for (const QString& field : CheckRun::itemFields())
                 if (!itemFields.contains(field)) itemFields << field;
         }
         StagedOrders staged(databases_, orderFields, itemFields);

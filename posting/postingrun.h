@@ -10,7 +10,7 @@
 
 #include "data/base/status.h"
 #include "data/journals/stagedorders.h"
-#include "posting/verificacao.h"
+#include "posting/checkrun.h"
 
 namespace rp {
 
@@ -18,7 +18,7 @@ class Connection;
 class DatabaseRegistry;
 class KeyedLookup;
 class TableWriter;
-class VerificacaoPedidos;
+class CheckRun;
 
 // "Atualizar": posts every staged order with its known items into the
 // back-office order tables under new sequential codes, all or nothing. It
@@ -34,11 +34,11 @@ public:
     // Checks every staged order as the run reads it, before posting it
     // (begin() is called under the run's locks, before anything is posted):
     // the check and the posting then read the staged set once, and see the same.
-    void setCheck(VerificacaoPedidos* check) { check_ = check; }
+    void setCheck(CheckRun* check) { check_ = check; }
     // With a check: orders with a problem (other than being posted already)
     // are held back, left staged for correction and a later run.
     void setOnlyClean(bool onlyClean) { onlyClean_ = onlyClean; }
-    // Orders read, looked up and written together (VerificacaoPedidos::kBatch
+    // Orders read, looked up and written together (CheckRun::kBatch
     // unless told): what the run holds at once is about one batch.
     void setBatchSize(int orders) { batchSize_ = std::max(1, orders); }
 
@@ -104,9 +104,9 @@ private:
 
     DatabaseRegistry& databases_;
     ProgressFn progress_;
-    VerificacaoPedidos* check_ = nullptr;
+    CheckRun* check_ = nullptr;
     bool onlyClean_ = false;
-    int batchSize_ = VerificacaoPedidos::kBatch;
+    int batchSize_ = CheckRun::kBatch;
     // Each product is looked up once per run, a batch of orders' products in
     // a few statements: a run posts thousands of items of a few hundred products.
     std::unique_ptr<KeyedLookup> products_;

@@ -19,9 +19,9 @@
 #include "data/journals/runjournal.h"
 #include "data/tabelas.h"
 #include "data/tables/cursor.h"
+#include "posting/checkrun.h"
 #include "posting/itemtotal.h"
 #include "posting/postingrun.h"
-#include "posting/verificacao.h"
 #include "reports/relatorioanalitico.h"
 #include "reports/relatoriosintetico.h"
 #include "review/datagrid.h"
@@ -217,7 +217,7 @@ struct TFResultadoImportacao::Impl {
         recheck = false;
         QVector<Problema> found;
         try {
-            found = VerificacaoPedidos(t.databases()).run(representante());
+            found = CheckRun(t.databases()).run(representante());
         } catch (const Error& e) {
             DBGrid1->cursorModel()->setRowNotes({});
             problemas->setText(QStringLiteral("Verificação não concluída: %1").arg(e.text()));
@@ -231,7 +231,7 @@ struct TFResultadoImportacao::Impl {
             note += p.texto;
         }
         DBGrid1->cursorModel()->setRowNotes(notes);
-        const int count = VerificacaoPedidos::pedidosComProblema(found);
+        const int count = CheckRun::pedidosComProblema(found);
         QSet<int> posted;
         for (const Problema& p : found)
             if (p.tipo == Problema::Tipo::JaAtualizado) posted.insert(p.pedido);
@@ -553,7 +553,7 @@ void TFResultadoImportacao::SpeedButton1Click() {
         if (!holding.isEmpty()) {
             QStringList lines;
             for (const Problema& p : found) lines << p.texto;
-            const int count = VerificacaoPedidos::pedidosComProblema(holding);
+            const int count = CheckRun::pedidosComProblema(holding);
             const QString text =
                 QStringLiteral(
                     "%1 dos %2 pedidos %3 problemas. Os pedidos já atualizados serão ignorados.\n\n"
@@ -575,7 +575,7 @@ void TFResultadoImportacao::SpeedButton1Click() {
         ProgressDialog progress(this, QStringLiteral("Atualizando os pedidos"), ProgressUnit::Count);
         // Which orders are clean is decided again under the posting's
         // locks, over the same reading of the staged set it posts.
-        VerificacaoPedidos check(d_->t.databases());
+        CheckRun check(d_->t.databases());
         usecase::PostingRequest request;
         request.vendedor = representante;
         request.onlyClean = onlyClean;

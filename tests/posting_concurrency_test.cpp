@@ -29,8 +29,8 @@
 #include "data/tables/schema.h"
 #include "fixtures/import/salesfixture.h"
 #include "import/importrun.h"
+#include "posting/checkrun.h"
 #include "posting/postingrun.h"
-#include "posting/verificacao.h"
 #include "support/testinstall.h"
 
 namespace {
@@ -80,7 +80,7 @@ TEST(PostingConcurrencyChild, DISABLED_PostStagedOrders) {
     ASSERT_NO_FATAL_FAILURE(readyThenWaitForGo());
     try {
         // With the check inside the posting, as "Atualizar" runs it.
-        rp::VerificacaoPedidos check(tabelas.databases());
+        rp::CheckRun check(tabelas.databases());
         rp::PostingRun run(tabelas.databases());
         run.setCheck(&check);
         const rp::PostingRun::Result result =

@@ -24,8 +24,8 @@
 #include "data/tables/keyedlookup.h"
 #include "fixtures/import/salesfixture.h"  // also the readable failures of the Qt values compared below
 #include "import/importrun.h"
+#include "posting/checkrun.h"
 #include "posting/postingrun.h"
-#include "posting/verificacao.h"
 #include "support/localeguard.h"
 #include "support/pgserver.h"
 #include "support/testinstall.h"
@@ -637,7 +637,7 @@ TEST_P(PostingTest, AnOrderStagedTwiceIsPostedOnceWhereverTheBatchesEnd) {
         rp::Tabelas& tabelas = t.inst.tabelas();
         t.inst.markStaged("000123");
         for (rp::Cursor* cursor : {&tabelas.Pedidos, &tabelas.Itens, &tabelas.PedidosSist}) cursor->refresh();
-        rp::VerificacaoPedidos check(tabelas.databases());
+        rp::CheckRun check(tabelas.databases());
         rp::PostingRun run(tabelas.databases());
         run.setCheck(&check);
         run.setOnlyClean(true);
@@ -805,7 +805,7 @@ TEST_P(PostingTest, VerificarFindsEachProblemKind) {
         t.inst.markStaged("000123");
         rp::Tabelas& tabelas = t.inst.tabelas();
         for (rp::Cursor* cur : {&tabelas.Pedidos, &tabelas.Itens}) cur->refresh();
-        const QVector<rp::Problema> found = rp::VerificacaoPedidos(tabelas.databases()).run("000123");
+        const QVector<rp::Problema> found = rp::CheckRun(tabelas.databases()).run("000123");
         QVector<Tipo> kinds;
         for (const rp::Problema& p : found) {
             kinds << p.tipo;
@@ -1089,7 +1089,7 @@ TEST_F(PostingServerTest, ThePostingsRoundTripsGrowWithBatchesNotWithOrders) {
         inst.markStaged("000001");
         for (rp::Cursor* c : {&t.Pedidos, &t.Itens, &t.Produtos, &t.PedidosSist, &t.ItensSist}) c->refresh();
         const qint64 before = roundTrips();
-        rp::VerificacaoPedidos check(t.databases());
+        rp::CheckRun check(t.databases());
         rp::PostingRun run(t.databases());
         run.setCheck(&check);
         const rp::PostingRun::Result result = run.run("000001");
@@ -1329,7 +1329,7 @@ TEST_P(PostingTest, APostedOrderEditedStaysPostedAndTheEditIsSaidNotToGo) {
         rp::test::LocaleGuard locale(QLocale(QLocale::Portuguese, QLocale::Brazil));
         const QString said = "já atualizado como 000042 em " + QDate::currentDate().toString("dd/MM/yyyy") +
                              "; as alterações não serão atualizadas";
-        const QVector<rp::Problema> found = rp::VerificacaoPedidos(tabelas.databases()).run("000123");
+        const QVector<rp::Problema> found = rp::CheckRun(tabelas.databases()).run("000123");
         ASSERT_EQ(found.size(), 1) << c.name;
         EXPECT_EQ(found[0].tipo, rp::Problema::Tipo::JaAtualizado) << c.name;
         EXPECT_TRUE(found[0].texto.endsWith(said)) << c.name << ": " << found[0].texto.toStdString();

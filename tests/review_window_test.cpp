@@ -28,7 +28,7 @@
 #include "data/tabelas.h"
 #include "fixtures/import/salesfixture.h"
 #include "import/importrun.h"
-#include "posting/verificacao.h"
+#include "posting/checkrun.h"
 #include "review/datagrid.h"
 #include "review/resultadoimportacao.h"
 #include "support/geradorvendas.h"
@@ -711,7 +711,7 @@ TEST_F(ReviewWindowTest, AChangedQuantityRecomputesTheItemAndTheOrderTotal) {
     EXPECT_EQ(inst.scalar("RECEBER", "SELECT VL_TOTAL FROM Itens WHERE PRODUTO LIKE 'P-A%'").toDouble(),
               100.0);
     bool marked = false;
-    for (const Problema& p : VerificacaoPedidos(inst.tabelas().databases()).run("000123"))
+    for (const Problema& p : CheckRun(inst.tabelas().databases()).run("000123"))
         marked = marked || p.tipo == Problema::Tipo::TotalItemDiferente;
     EXPECT_TRUE(marked);
 }
@@ -908,7 +908,7 @@ TEST(ReviewWindowProblems, TheToolTipCountsTheProblemsItLeavesOut) {
     ImportRun run(inst.tabelas(), inst.workFolder(), {});
     ASSERT_TRUE(run.run("000123"));
     inst.tabelas().Pedidos.first();
-    const qsizetype all = VerificacaoPedidos(inst.tabelas().databases()).run("000123").size();
+    const qsizetype all = CheckRun(inst.tabelas().databases()).run("000123").size();
     ASSERT_GT(all, 10000);
     TFResultadoImportacao window(inst.tabelas(), [] { return QStringLiteral("000123"); });
     window.show();

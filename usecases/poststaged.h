@@ -9,7 +9,7 @@
 namespace rp {
 
 class DatabaseRegistry;
-class VerificacaoPedidos;
+class CheckRun;
 
 namespace usecase {
 
@@ -21,7 +21,7 @@ struct PostingRequest {
     // The check run inside the posting, over the same reading of the staged
     // orders, its list left for the caller to show; null: none (onlyClean
     // needs one).
-    VerificacaoPedidos* check = nullptr;
+    CheckRun* check = nullptr;
     ProgressFn progress;      // the orders gone through
     StatusFn journalWarning;  // a journal record that could not be written
 };

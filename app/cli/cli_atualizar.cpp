@@ -6,8 +6,8 @@
 #include "data/journals/runjournal.h"
 #include "data/journals/stagedset.h"
 #include "data/tabelas.h"
+#include "posting/checkrun.h"
 #include "posting/postingrun.h"
-#include "posting/verificacao.h"
 #include "usecases/poststaged.h"
 
 namespace rp::cli {
@@ -39,7 +39,7 @@ int atualizar(Context& ctx, const Arguments& args) {
         stagedset::requireOwner(tabelas.Pedidos.connection(), representante);
         // The check runs inside the posting, over the same reading of the
         // staged orders; its list comes out first, as the check's own would.
-        VerificacaoPedidos check(tabelas.databases());
+        CheckRun check(tabelas.databases());
         const auto printProblems = [&] {
             check.lista().forEach([&](const Problema& p) {
                 if (p.tipo != Problema::Tipo::JaAtualizado) ctx.out() << p.texto << '\n';
@@ -91,7 +91,7 @@ int verificar(Context& ctx, const Arguments& args) {
         // The staged orders' problems, once they are known to be this rep's,
         // listed from where the check wrote them as it found them.
         stagedset::requireOwner(tabelas.Pedidos.connection(), representante);
-        VerificacaoPedidos check(tabelas.databases());
+        CheckRun check(tabelas.databases());
         check.verify(representante);
         const ProblemList& problemas = check.lista();
         problemas.forEach([&](const Problema& p) { ctx.out() << p.texto << '\n'; });

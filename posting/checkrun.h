@@ -19,10 +19,10 @@ class DatabaseRegistry;
 // (read through its own statements, whatever the window shows), and lists
 // every problem. Only "already posted" changes what posting does;
 // the others are for the operator to see before posting.
-class VerificacaoPedidos {
+class CheckRun {
 public:
-    explicit VerificacaoPedidos(DatabaseRegistry& databases);
-    ~VerificacaoPedidos();
+    explicit CheckRun(DatabaseRegistry& databases);
+    ~CheckRun();
 
     // representante: the code as the box holds it. Throws rp::Error, also
     // when the staging cannot be checked (no owner, orders without their

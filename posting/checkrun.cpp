@@ -1,4 +1,4 @@
-#include "posting/verificacao.h"
+#include "posting/checkrun.h"
 
 #include <QDate>
 #include <QHash>
@@ -75,7 +75,7 @@ bool edited(const stagedorigin::Posted& posted, const StagedOrders::Row& pedido,
 
 }  // namespace
 
-struct VerificacaoPedidos::State {
+struct CheckRun::State {
     explicit State(DatabaseRegistry& databases)
         : produtos(lookup(databases, decl::Produtos())),
           formas(lookup(databases, decl::Formas())),
@@ -118,36 +118,36 @@ struct VerificacaoPedidos::State {
     }
 };
 
-VerificacaoPedidos::VerificacaoPedidos(DatabaseRegistry& databases) : databases_(databases) {}
+CheckRun::CheckRun(DatabaseRegistry& databases) : databases_(databases) {}
 
-VerificacaoPedidos::~VerificacaoPedidos() = default;
+CheckRun::~CheckRun() = default;
 
-const QStringList& VerificacaoPedidos::orderFields() {
+const QStringList& CheckRun::orderFields() {
     static const QStringList fields = {QStringLiteral("NUMERO"), QStringLiteral("DATA"),
                                        QStringLiteral("CLIENTE"), QStringLiteral("FORMAPAGO"),
                                        QStringLiteral("VLTOTAL")};
     return fields;
 }
 
-const QStringList& VerificacaoPedidos::itemFields() {
+const QStringList& CheckRun::itemFields() {
     static const QStringList fields = {QStringLiteral("PRODUTO"), QStringLiteral("VL_TOTAL"),
                                        QStringLiteral("QUANTIDADE"), QStringLiteral("VL_UNITARIO"),
                                        QStringLiteral("PERC_DESC")};
     return fields;
 }
 
-int VerificacaoPedidos::pedidosComProblema(const QVector<Problema>& problemas) {
+int CheckRun::pedidosComProblema(const QVector<Problema>& problemas) {
     QSet<int> rows;
     for (const Problema& p : problemas) rows.insert(p.pedido);
     return int(rows.size());
 }
 
-QVector<Problema> VerificacaoPedidos::run(const QString& representante) {
+QVector<Problema> CheckRun::run(const QString& representante) {
     verify(representante);
     return problemas();
 }
 
-void VerificacaoPedidos::verify(const QString& representante) {
+void CheckRun::verify(const QString& representante) {
     // Everything here is only read: one snapshot of each database for the whole check.
     const auto connection = [this](const TableDecl& table) -> Connection& {
         return databases_.connection(table.database);
@@ -168,7 +168,7 @@ void VerificacaoPedidos::verify(const QString& representante) {
     });
 }
 
-void VerificacaoPedidos::prepare(const StagedOrders::Batch& batch) {
+void CheckRun::prepare(const StagedOrders::Batch& batch) {
     QHash<qint64, stagedorigin::Posted> posted;
     if (s_->vendedor) {
         PostingJournal journal(databases_.connection(decl::PedidosSist().database));
@@ -177,8 +177,7 @@ void VerificacaoPedidos::prepare(const StagedOrders::Batch& batch) {
     prepare(batch, posted);
 }
 
-void VerificacaoPedidos::prepare(const StagedOrders::Batch& batch,
-                                 const QHash<qint64, stagedorigin::Posted>& found) {
+void CheckRun::prepare(const StagedOrders::Batch& batch, const QHash<qint64, stagedorigin::Posted>& found) {
     State& c = *s_;
     c.posted.clear();
     if (c.vendedor)
@@ -197,12 +196,12 @@ void VerificacaoPedidos::prepare(const StagedOrders::Batch& batch,
     c.clientes.load(clientes);
 }
 
-const ProblemList& VerificacaoPedidos::lista() const {
+const ProblemList& CheckRun::lista() const {
     static const ProblemList none;
     return s_ ? s_->problemas : none;
 }
 
-void VerificacaoPedidos::begin(const QString& representante) {
+void CheckRun::begin(const QString& representante) {
     s_ = std::make_unique<State>(databases_);
     // Already posted: only when the code is a number, as posting needs it.
     try {
@@ -215,12 +214,11 @@ void VerificacaoPedidos::begin(const QString& representante) {
         s_->runsBefore = PostingJournal(databases_.connection(decl::PedidosSist().database)).nextRun();
 }
 
-QVector<Problema> VerificacaoPedidos::problemas() const {
+QVector<Problema> CheckRun::problemas() const {
     return s_ ? s_->problemas.all() : QVector<Problema>();
 }
 
-bool VerificacaoPedidos::check(int row, const StagedOrders::Row& pedido,
-                               const QVector<StagedOrders::Row>& own) {
+bool CheckRun::check(int row, const StagedOrders::Row& pedido, const QVector<StagedOrders::Row>& own) {
     State& c = *s_;
     const qsizetype before = c.problemas.size();
     const QString numero = pedido.value(c.fNumero).toString();
