@@ -19,7 +19,7 @@
 #include "data/backend/transaction.h"
 #include "data/base/regional.h"
 #include "data/installation.h"
-#include "data/tabelas.h"
+#include "data/windowcursors.h"
 #include "import/importrun.h"
 #include "import/recordlayout.h"
 #include "import/salesfilereader.h"
@@ -117,7 +117,7 @@ Counts count(const QString& folder, const Installation& inst) {
 // The real command: the same ImportRun as "Gerar Vendas" and `gerar`.
 double timeImportRun(Installation& inst, const GeradorVendas::Opcoes& o) {
     rp::DatabaseRegistry databases(rp::installation::defaultLocations(), inst.dir.path());
-    rp::Tabelas tabelas(databases);
+    rp::WindowCursors tabelas(databases);
     tabelas.openAtStart();
     qint64 statuses = 0;
     rp::ImportRun run(databases, inst.work(), [&statuses](const QString&) { ++statuses; });

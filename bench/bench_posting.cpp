@@ -22,7 +22,7 @@
 #include "data/base/regional.h"
 #include "data/installation.h"
 #include "data/journals/stagedset.h"
-#include "data/tabelas.h"
+#include "data/windowcursors.h"
 #include "posting/postingrun.h"
 
 namespace {
@@ -220,11 +220,11 @@ int main(int argc, char** argv) {
         std::printf("%d staged orders x %d items, %d products\n", orders, itemsPerOrder, kProducts);
 
         // The cursors open as at start-up, outside the timing.
-        rp::Tabelas tabelas(runDatabases);
+        rp::WindowCursors tabelas(runDatabases);
         tabelas.openAtStart();
         QElapsedTimer timer;
         timer.start();
-        const rp::PostingRun::Result result = rp::PostingRun(tabelas).run(kVendedor);
+        const rp::PostingRun::Result result = rp::PostingRun(tabelas.databases()).run(kVendedor);
         const double runSeconds = timer.nsecsElapsed() / 1e9;
         const double runPeak = peakMegabytes();
 

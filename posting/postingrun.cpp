@@ -5,8 +5,6 @@
 #include <optional>
 
 #include "data/backend/databases.h"
-#include "data/backend/sqltext.h"
-#include "data/backend/statement.h"
 #include "data/backend/transaction.h"
 #include "data/base/errors.h"
 #include "data/base/repcode.h"
@@ -14,14 +12,11 @@
 #include "data/journals/postingjournal.h"
 #include "data/journals/stagedorigin.h"
 #include "data/journals/stagedset.h"
-#include "data/tabelas.h"
-#include "data/tables/cursor.h"
+#include "data/tables/declarations.h"
 #include "data/tables/fieldcodec.h"
 #include "data/tables/keyedlookup.h"
-#include "data/tables/schema.h"
-#include "data/tables/tablesql.h"
 #include "data/tables/tablewriter.h"
-#include "posting/verificacao.h"
+#include "posting/checkrun.h"
 
 namespace rp {
 
@@ -56,9 +51,13 @@ void copyNumber(TableWriter& to, int toField, const StagedOrders::Row& from, int
 
 }  // namespace
 
-PostingRun::PostingRun(Tabelas& tabelas) : tabelas_(tabelas) {}
+PostingRun::PostingRun(DatabaseRegistry& databases) : databases_(databases) {}
 
 PostingRun::~PostingRun() = default;
+
+Connection& PostingRun::connection(const TableDecl& table) {
+    return databases_.connection(table.database);
+}
 
 QStringList PostingRun::Result::journalLines() const {
     QStringList lines;
@@ -74,8 +73,8 @@ QString PostingRun::Result::heldText() const {
 }
 
 PostingRun::Result PostingRun::run(const QString& representante) {
-    Connection& staging = tabelas_.Pedidos.connection();
-    Connection& orders = tabelas_.PedidosSist.connection();
+    Connection& staging = connection(decl::Pedidos());
+    Connection& orders = connection(decl::PedidosSist());
     // The staged set is read under the staging database's write lock: an
     // import (here or in another program) that would replace it waits until
     // the posting ends, and the posting never reads a half-replaced set.
@@ -96,9 +95,12 @@ PostingRun::Result PostingRun::run(const QString& representante) {
 }
 
 PostingRun::Result PostingRun::post(const QString& representante) {
-    Cursor& pedidos = tabelas_.Pedidos;
-    Cursor& pedidosSist = tabelas_.PedidosSist;
-    Connection& orders = pedidosSist.connection();
+    const TableDecl& pedidosSist = decl::PedidosSist();
+    const TableDecl& itensSist = decl::ItensSist();
+    const TableDecl& produtos = decl::Produtos();
+    Connection& staging = connection(decl::Pedidos());
+    Connection& orders = connection(pedidosSist);
+    Connection& products = connection(produtos);
 
     // The write lock comes first: another office machine (or the back-office
     // system) posting at the same time waits here instead of reading the same
@@ -106,28 +108,26 @@ PostingRun::Result PostingRun::post(const QString& representante) {
     // an error leaves the order tables and the journal as they were and the
     // staged orders can simply be posted again.
     Transaction transaction(orders, Transaction::Mode::Immediate,
-                            orders.storedTableName(pedidosSist.decl().tableName()));
+                            orders.storedTableName(pedidosSist.tableName()));
     // The posting journal grows by a row an order inside this transaction and
     // is read again a batch at a time: a plan the server fixed for that look-up
     // while the journal was small would read it whole by the run's end. Each
     // execution is planned for its values, in this transaction only.
-    if (orders.isPostgres()) orders.exec(QStringLiteral("SET LOCAL plan_cache_mode = force_custom_plan"));
+    transaction.planEachExecution();
     // The products are only read: one snapshot of them for the whole run.
-    const ReadSnapshot snapshot({&tabelas_.Produtos.connection()});
+    const ReadSnapshot snapshot({&products});
     Result result;
-    const TableDecl& produtos = tabelas_.Produtos.decl();
     pesoLiquido_ = produtos.fields[produtos.fieldIndex(QStringLiteral("PESO_LIQUI"))].kind;
     pesoBruto_ = produtos.fields[produtos.fieldIndex(QStringLiteral("PESO_BRUTO"))].kind;
     products_ = std::make_unique<KeyedLookup>(
-        tabelas_.Produtos.connection(), tabelas_.Produtos.decl(), tabelas_.Produtos.databaseName(),
-        QStringLiteral("CODIGO"), QStringList{QStringLiteral("PESO_LIQUI"), QStringLiteral("PESO_BRUTO")});
+        products, produtos, produtos.database, QStringLiteral("CODIGO"),
+        QStringList{QStringLiteral("PESO_LIQUI"), QStringLiteral("PESO_BRUTO")});
     try {
-        stagedset::requireOwner(pedidos.connection(), repcode::normalize(representante));
-        stagedorigin::requirePostable(pedidos.connection());
-        const qint64 greatest = greatestStoredCode();
-        TableWriter sist(orders, pedidosSist.decl(), pedidosSist.databaseName());
-        TableWriter sistItens(tabelas_.ItensSist.connection(), tabelas_.ItensSist.decl(),
-                              tabelas_.ItensSist.databaseName());
+        stagedset::requireOwner(staging, repcode::normalize(representante));
+        stagedorigin::requirePostable(staging);
+        const qint64 greatest = greatestStoredCode(orders, pedidosSist, pedidosSist.database);
+        TableWriter sist(orders, pedidosSist, pedidosSist.database);
+        TableWriter sistItens(connection(itensSist), itensSist, itensSist.database);
         QStringList orderFields = {
             QStringLiteral("NUMERO"),    QStringLiteral("DATA"),        QStringLiteral("CLIENTE"),
             QStringLiteral("HORA"),      QStringLiteral("NOMECLIENTE"), QStringLiteral("VLTOTAL"),
@@ -138,15 +138,15 @@ PostingRun::Result PostingRun::post(const QString& representante) {
                                   QStringLiteral("PERC_DESC"),  QStringLiteral("VL_DESC"),
                                   QStringLiteral("VL_TOTAL"),   QStringLiteral("ESTOQUE")};
         if (check_) {
-            for (const QString& field : VerificacaoPedidos::orderFields())
+            for (const QString& field : CheckRun::orderFields())
                 if (!orderFields.contains(field)) orderFields << field;
-            for (const QString& field : VerificacaoPedidos::itemFields())
+            for (const QString& field : CheckRun::itemFields())
                 if (!itemFields.contains(field)) itemFields << field;
         }
-        StagedOrders staged(tabelas_, orderFields, itemFields);
+        StagedOrders staged(databases_, orderFields, itemFields);
         staged.readOrigin();
         const Fields f(staged, sist, sistItens);
-        const int count = stagedCount();
+        const int count = staged.count();
         if (check_) check_->begin(representante);
         if (count > 0) {
             const QString vendedor = repcode::asNumberText(representante);
@@ -244,53 +244,10 @@ PostingRun::Result PostingRun::post(const QString& representante) {
         }
         transaction.commit();
     } catch (...) {
-        // The half-filled rows must not be stored by a later move of their cursors.
-        tabelas_.cancelPending();
         transaction.rollback();
         throw;
     }
-    // The staged orders' cursor stays on the order the operator left it on;
-    // the order cursors, written past, read their tables again when next used.
-    pedidos.refresh();
-    pedidosSist.reloadLater();
-    tabelas_.ItensSist.reloadLater();
     return result;
-}
-
-int PostingRun::stagedCount() {
-    Connection& c = tabelas_.Pedidos.connection();
-    return int(c.cached(QStringLiteral("SELECT count(*) FROM %1")
-                            .arg(quoteIdentifier(c.storedTableName(tabelas_.Pedidos.decl().tableName()))))
-                   .scalar()
-                   .toLongLong());
-}
-
-// One more than this is the next code. The last row in CODIGO;CARGA order
-// must hold an integer (the back-office numbering depends on it), but it is
-// not always the highest: a shorter code such as "99999" sorts after
-// "100000". So the greatest code among those that are whole numbers counts
-// too; codes that are not numbers cannot clash with a numeric code and are
-// left out.
-qint64 PostingRun::greatestStoredCode() {
-    Cursor& pedidosSist = tabelas_.PedidosSist;
-    Connection& c = pedidosSist.connection();
-    const TableDecl& decl = pedidosSist.decl();
-    const TableSql sql(decl, schema::checkStoredTable(c, decl, pedidosSist.databaseName()));
-    // The row a cursor would show last: its order reversed, first row.
-    const int codigo = decl.fieldIndex(QStringLiteral("CODIGO"));
-    Statement& last = c.cached(QStringLiteral("SELECT %1 FROM %2%3 LIMIT 1")
-                                   .arg(sql.column(codigo), sql.table(), sql.orderByDescending()));
-    last.reset();
-    bool any = false;
-    QVariant stored;
-    last.forEachRow([&](const Statement& row) {
-        any = true;
-        stored = row.column(0);
-    });
-    if (!any) return 0;
-    const qint64 greatest = fieldcodec::toInteger(decl.fields[codigo].kind,
-                                                  fieldcodec::fromStored(decl.fields[codigo].kind, stored));
-    return std::max(greatest, greatestNumericCode(c, decl.tableName(), QStringLiteral("CODIGO")));
 }
 
 PostingRun::Fields::Fields(const StagedOrders& staged, const TableWriter& sist, const TableWriter& itens)

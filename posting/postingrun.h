@@ -9,21 +9,24 @@
 #include <optional>
 
 #include "data/base/status.h"
-#include "posting/stagedorders.h"
-#include "posting/verificacao.h"
+#include "data/journals/stagedorders.h"
+#include "posting/checkrun.h"
 
 namespace rp {
 
+class Connection;
+class DatabaseRegistry;
 class KeyedLookup;
-class Tabelas;
 class TableWriter;
-class VerificacaoPedidos;
+class CheckRun;
 
 // "Atualizar": posts every staged order with its known items into the
-// back-office order tables under new sequential codes, all or nothing.
+// back-office order tables under new sequential codes, all or nothing. It
+// reads and writes through statements of its own: no window's cursor is
+// moved, and a window shows what was posted by reading its tables again.
 class PostingRun {
 public:
-    explicit PostingRun(Tabelas& tabelas);
+    explicit PostingRun(DatabaseRegistry& databases);
     ~PostingRun();
 
     // Told how many of the staged orders have been gone through, every few dozen orders.
@@ -31,11 +34,11 @@ public:
     // Checks every staged order as the run reads it, before posting it
     // (begin() is called under the run's locks, before anything is posted):
     // the check and the posting then read the staged set once, and see the same.
-    void setCheck(VerificacaoPedidos* check) { check_ = check; }
+    void setCheck(CheckRun* check) { check_ = check; }
     // With a check: orders with a problem (other than being posted already)
     // are held back, left staged for correction and a later run.
     void setOnlyClean(bool onlyClean) { onlyClean_ = onlyClean; }
-    // Orders read, looked up and written together (VerificacaoPedidos::kBatch
+    // Orders read, looked up and written together (CheckRun::kBatch
     // unless told): what the run holds at once is about one batch.
     void setBatchSize(int orders) { batchSize_ = std::max(1, orders); }
 
@@ -82,8 +85,7 @@ private:
             iVlProds, iTblPreco, iPesoLiq, iPesoBru, iEmpresa;
     };
 
-    qint64 greatestStoredCode();
-    int stagedCount();
+    Connection& connection(const TableDecl& table);
     Result post(const QString& representante);
     void postOrder(const Fields& f, TableWriter& sist, TableWriter& sistItens,
                    const StagedOrders::Row& pedido, const QVector<StagedOrders::Row>& itens,
@@ -100,11 +102,11 @@ private:
     std::optional<Weights> product(const QString& codigo);
     void loadProducts(const StagedOrders::Batch& batch, int produtoField);
 
-    Tabelas& tabelas_;
+    DatabaseRegistry& databases_;
     ProgressFn progress_;
-    VerificacaoPedidos* check_ = nullptr;
+    CheckRun* check_ = nullptr;
     bool onlyClean_ = false;
-    int batchSize_ = VerificacaoPedidos::kBatch;
+    int batchSize_ = CheckRun::kBatch;
     // Each product is looked up once per run, a batch of orders' products in
     // a few statements: a run posts thousands of items of a few hundred products.
     std::unique_ptr<KeyedLookup> products_;

@@ -1,7 +1,7 @@
 #include "reports/relatorioanalitico.h"
 
 #include "data/base/regional.h"
-#include "data/tabelas.h"
+#include "data/windowcursors.h"
 #include "reports/bandengine.h"
 #include "reports/reportheader.h"
 
@@ -9,7 +9,7 @@ namespace rp {
 
 TRelAnalitico::TRelAnalitico(DatabaseRegistry& databases) : ReceivedOrdersReport(databases) {}
 
-TRelAnalitico::TRelAnalitico(Tabelas& tabelas) : TRelAnalitico(tabelas.databases()) {}
+TRelAnalitico::TRelAnalitico(WindowCursors& tabelas) : TRelAnalitico(tabelas.databases()) {}
 
 ReportDocument TRelAnalitico::layout(const QString& representante, const QDateTime& agora) {
     const QString nome = ReportHeader::nomeVendedor(Vendedores(), representante);

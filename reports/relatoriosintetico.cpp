@@ -1,7 +1,7 @@
 #include "reports/relatoriosintetico.h"
 
 #include "data/base/regional.h"
-#include "data/tabelas.h"
+#include "data/windowcursors.h"
 #include "reports/bandengine.h"
 #include "reports/reportheader.h"
 
@@ -9,7 +9,7 @@ namespace rp {
 
 TRelSintetico::TRelSintetico(DatabaseRegistry& databases) : ReceivedOrdersReport(databases) {}
 
-TRelSintetico::TRelSintetico(Tabelas& tabelas) : TRelSintetico(tabelas.databases()) {}
+TRelSintetico::TRelSintetico(WindowCursors& tabelas) : TRelSintetico(tabelas.databases()) {}
 
 ReportDocument TRelSintetico::layout(const QString& representante, const QDateTime& agora) {
     const QString nome = ReportHeader::nomeVendedor(Vendedores(), representante);

@@ -17,12 +17,11 @@
 #include "data/base/errors.h"
 #include "data/base/regional.h"
 #include "data/journals/runjournal.h"
-#include "data/tabelas.h"
 #include "data/tables/cursor.h"
+#include "data/windowcursors.h"
+#include "posting/checkrun.h"
 #include "posting/itemtotal.h"
 #include "posting/postingrun.h"
-#include "posting/problemlist.h"
-#include "posting/verificacao.h"
 #include "reports/relatorioanalitico.h"
 #include "reports/relatoriosintetico.h"
 #include "review/datagrid.h"
@@ -156,26 +155,10 @@ bool applyWidths(QTableView* grid, const QString& text) {
     return true;
 }
 
-// Grids that paint nothing while a run moves their cursors, and repaint after.
-class FrozenGrids {
-public:
-    FrozenGrids(QWidget* a, QWidget* b) : grids_{a, b} {
-        for (QWidget* g : grids_) g->setUpdatesEnabled(false);
-    }
-    ~FrozenGrids() {
-        for (QWidget* g : grids_) g->setUpdatesEnabled(true);
-    }
-    FrozenGrids(const FrozenGrids&) = delete;
-    FrozenGrids& operator=(const FrozenGrids&) = delete;
-
-private:
-    QWidget* grids_[2];
-};
-
 }  // namespace
 
 struct TFResultadoImportacao::Impl {
-    Tabelas& t;
+    WindowCursors& t;
     std::function<QString()> representante;
     TRelSintetico* sintetico = nullptr;
     TRelAnalitico* analitico = nullptr;
@@ -236,7 +219,7 @@ struct TFResultadoImportacao::Impl {
         QVector<Problema> found;
         int staged = 0;
         try {
-            const usecase::CheckOutcome checked = usecase::check(t, representante());
+            const usecase::CheckOutcome checked = usecase::check(t.databases(), representante());
             found = checked.problemas().all();
             staged = checked.staged;
         } catch (const Error& e) {
@@ -252,7 +235,7 @@ struct TFResultadoImportacao::Impl {
             note += p.texto;
         }
         DBGrid1->cursorModel()->setRowNotes(notes);
-        const int count = VerificacaoPedidos::pedidosComProblema(found);
+        const int count = CheckRun::pedidosComProblema(found);
         QSet<int> posted;
         for (const Problema& p : found)
             if (p.tipo == Problema::Tipo::JaAtualizado) posted.insert(p.pedido);
@@ -279,7 +262,7 @@ struct TFResultadoImportacao::Impl {
         return found;
     }
 
-    Impl(Tabelas& tabelas, std::function<QString()> rep) : t(tabelas), representante(std::move(rep)) {}
+    Impl(WindowCursors& tabelas, std::function<QString()> rep) : t(tabelas), representante(std::move(rep)) {}
 
     bool recomputing = false;
     QString pendingRecompute;  // the item field changed, until recomputed
@@ -376,9 +359,19 @@ struct TFResultadoImportacao::Impl {
         DBGrid1->syncFromCursor();
         DBGrid2->syncFromCursor();
     }
+    // After a posting, which wrote through statements of its own: the staged
+    // orders read again, the cursor still on the order the operator left it
+    // on (refresh keeps the row), the items following it; the back-office
+    // order tables, written past, read again when next used.
+    void showPosted() {
+        t.Pedidos.refresh();
+        t.PedidosSist.reloadLater();
+        t.ItensSist.reloadLater();
+        resync();
+    }
 };
 
-TFResultadoImportacao::TFResultadoImportacao(Tabelas& tabelas, std::function<QString()> representante,
+TFResultadoImportacao::TFResultadoImportacao(WindowCursors& tabelas, std::function<QString()> representante,
                                              QWidget* parent)
     : QDialog(parent), d_(std::make_unique<Impl>(tabelas, std::move(representante))) {
     setObjectName(QStringLiteral("FResultadoImportacao"));
@@ -563,7 +556,7 @@ void TFResultadoImportacao::SpeedButton1Click() {
         if (!holding.isEmpty()) {
             QStringList lines;
             for (const Problema& p : found) lines << p.texto;
-            const int count = VerificacaoPedidos::pedidosComProblema(holding);
+            const int count = CheckRun::pedidosComProblema(holding);
             const QString text =
                 QStringLiteral(
                     "%1 dos %2 pedidos %3 problemas. Os pedidos já atualizados serão ignorados.\n\n"
@@ -583,23 +576,22 @@ void TFResultadoImportacao::SpeedButton1Click() {
         // the error. The run reads the staged set through its own statement,
         // so the grids stay on the order and item the operator left them on.
         ProgressDialog progress(this, QStringLiteral("Atualizando os pedidos"), ProgressUnit::Count);
-        const FrozenGrids frozen(d_->DBGrid1, d_->DBGrid2);
         // Which orders are clean is decided again under the posting's
         // locks, over the same reading of the staged set it posts.
-        VerificacaoPedidos check(d_->t);
+        CheckRun check(d_->t.databases());
         usecase::PostingRequest request;
         request.vendedor = representante;
         request.onlyClean = onlyClean;
         request.check = onlyClean ? &check : nullptr;
         request.progress = [&progress](const Progress& p) { progress.report(p); };
-        result = usecase::postStaged(d_->t, &d_->t.databases(), request).result;
+        result = usecase::postStaged(d_->t.databases(), &d_->t.databases(), request).result;
     });
     if (!error.isEmpty() || !confirmed) {
         d_->resync();
         if (!error.isEmpty()) showError(this, error);
         return;
     }
-    d_->resync();
+    d_->showPosted();
     // The first line stays the one the operator knows; the range and the
     // skipped orders follow it.
     QString text = QStringLiteral("Atualização Concluida!");

@@ -6,7 +6,7 @@
 
 namespace rp {
 
-class Tabelas;
+class WindowCursors;
 class TRelSintetico;
 class TRelAnalitico;
 
@@ -20,7 +20,7 @@ class TFResultadoImportacao : public QDialog {
     Q_OBJECT
 public:
     // representante reads the main window's code box.
-    TFResultadoImportacao(Tabelas& tabelas, std::function<QString()> representante,
+    TFResultadoImportacao(WindowCursors& tabelas, std::function<QString()> representante,
                           QWidget* parent = nullptr);
     ~TFResultadoImportacao() override;
 

@@ -36,8 +36,8 @@
 #include "app/windows/windowsprogram.h"
 #include "data/backend/databases.h"
 #include "data/journals/runjournal.h"
-#include "data/tabelas.h"
 #include "data/tables/cursor.h"
+#include "data/windowcursors.h"
 #include "review/resultadoimportacao.h"
 #include "support/ftpserver.h"
 #include "support/geradorvendas.h"
@@ -417,7 +417,7 @@ TEST_F(WindowTest, GerarVendasErrorIsShownAndTheBoxKeepsTheCode) {
 TEST_F(DemoWindowTest, GerarVendasImportsTheDemoFilesAndShowsTheReviewWindow) {
     ASSERT_NO_FATAL_FAILURE(copyDemoFiles(QStringLiteral("VENDAS000123*")));
 
-    rp::Tabelas& t = app_->tabelas();
+    rp::WindowCursors& t = app_->tabelas();
     int orders = -1;
     QString firstOrder;
     QWidget* opened = nullptr;
@@ -474,7 +474,7 @@ TEST_F(DemoWindowTest, GerarVendasImportsTheDemoFilesAndShowsTheReviewWindow) {
 // run just made in "Histórico".
 TEST_F(DemoWindowTest, TheReviewWindowMarksProblemsAndF3ShowsTheHistory) {
     ASSERT_NO_FATAL_FAILURE(copyDemoFiles(QStringLiteral("VENDAS000123*")));
-    rp::Tabelas& t = app_->tabelas();
+    rp::WindowCursors& t = app_->tabelas();
     {
         // A product the back office no longer knows.
         QSqlQuery q(t.databases().connection(QStringLiteral("RETAGUARDA")).database());
@@ -1344,7 +1344,7 @@ TEST_F(DemoWindowTest, GerarVendasAsksBeforeDroppingOrdersNotYetPosted) {
         form().BitBtn3Click();
         ASSERT_EQ(review.seen(), 1);
     }
-    rp::Tabelas& t = app_->tabelas();
+    rp::WindowCursors& t = app_->tabelas();
 
     QString question, defaultAnswer;
     bool reviewShown = false;
@@ -1452,7 +1452,7 @@ TEST_F(DemoWindowTest, AnItemTotalTypedByHandMakesAtualizarAskThreeWays) {
     answers.sort();
     EXPECT_EQ(answers, QStringList({QStringLiteral("Cancelar"), QStringLiteral("Só os sem problemas"),
                                     QStringLiteral("Todos")}));
-    rp::Tabelas& t = app_->tabelas();
+    rp::WindowCursors& t = app_->tabelas();
     QSqlQuery q(t.PedidosSist.connection().database());
     ASSERT_TRUE(q.exec(QStringLiteral("SELECT COUNT(*) FROM RP_PEDIDOS_ATUALIZADOS")));
     ASSERT_TRUE(q.next());

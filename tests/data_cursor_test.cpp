@@ -11,10 +11,10 @@
 #include "data/base/errors.h"
 #include "data/base/regional.h"
 #include "data/journals/owntables.h"
-#include "data/tabelas.h"
 #include "data/tables/cursor.h"
 #include "data/tables/declarations.h"
 #include "data/tables/schema.h"
+#include "data/windowcursors.h"
 #include "support/localeguard.h"
 #include "support/pgserver.h"
 #include "support/testinstall.h"
@@ -61,8 +61,8 @@ QString stagingDatabase(test::TestInstall& inst) {
 }
 
 // The program's cursors, with the staging ones on stagingDatabase().
-Tabelas& staged(test::TestInstall& inst) {
-    Tabelas& t = inst.tabelas();
+WindowCursors& staged(test::TestInstall& inst) {
+    WindowCursors& t = inst.tabelas();
     if (inst.postgres() && t.Pedidos.databaseName() != inst.serverUri()) {
         const QString db = stagingDatabase(inst);
         for (Cursor* c : {&t.Pedidos, &t.Itens, &t.Importa}) {
@@ -100,7 +100,7 @@ TEST_P(CursorTest, OrdersBySeqThenOrdemAsNumbers) {
 }
 
 TEST_P(CursorTest, MasterLinkShowsOnlyTheOrdersItemsAndFollows) {
-    Tabelas& t = staged(inst);
+    WindowCursors& t = staged(inst);
     stageOrder(t.Pedidos, "000123", 0, "1");
     stageOrder(t.Pedidos, "000124", 0, "2");
     stageItem(t.Itens, "000123", 0, "P1");
@@ -272,7 +272,7 @@ TEST_P(CursorTest, ConversionsFollowTheRegionalSettings) {
 }
 
 TEST_P(CursorTest, ConversionFailureMessages) {
-    Tabelas& t = staged(inst);
+    WindowCursors& t = staged(inst);
     t.Pedidos.append();
     struct Case {
         const char* field;
@@ -432,7 +432,7 @@ TEST_P(CursorTest, MissingDatabaseIsNeverCreated) {
 }
 
 TEST_P(CursorTest, SharedConnectionSeesTheSameRows) {
-    Tabelas& t = staged(inst);
+    WindowCursors& t = staged(inst);
     t.Clientes.append();
     t.Clientes.setText("CODIGO", "000001");
     t.Clientes.post();

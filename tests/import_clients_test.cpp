@@ -7,8 +7,8 @@
 
 #include "data/backend/databases.h"
 #include "data/backend/statement.h"
-#include "data/tabelas.h"
 #include "data/tables/declarations.h"
+#include "data/windowcursors.h"
 #include "fixtures/import/salesfixture.h"
 #include "import/clientpass.h"
 #include "import/importrun.h"

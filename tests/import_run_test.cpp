@@ -12,7 +12,7 @@
 #include "data/backend/pglink.h"
 #include "data/backend/statement.h"
 #include "data/base/errors.h"
-#include "data/tabelas.h"
+#include "data/windowcursors.h"
 #include "fixtures/import/salesfixture.h"
 #include "import/importrun.h"
 #include "posting/postingrun.h"
@@ -39,7 +39,7 @@ protected:
     test::TestInstall inst{GetParam()};
     QStringList statuses;
 
-    Tabelas& t() { return inst.tabelas(); }
+    WindowCursors& t() { return inst.tabelas(); }
     QString work(const QString& name = {}) const { return QDir(inst.workFolder()).filePath(name); }
     void file(const QString& name, const QStringList& lines) { test::writeSalesFile(work(name), lines); }
 
@@ -108,7 +108,7 @@ protected:
         return inst.scalar(db, QStringLiteral("SELECT COUNT(*) FROM \"%1\"").arg(table)).toInt();
     }
     // What the window shows once it has read the tables a run wrote again.
-    Tabelas& shown() {
+    WindowCursors& shown() {
         usecase::reloadAfterImport(t());
         return t();
     }
@@ -774,7 +774,7 @@ TEST_P(ImportRunTest, AnErrorLeavesTheFilesAndThePreviousStaging) {
 class ImportRunEndTest : public ImportRunTest {
 protected:
     // Stages the files a run is then to fail on, over an earlier run's orders.
-    void prepare(Tabelas& tabelas) {
+    void prepare(WindowCursors& tabelas) {
         file("VENDAS000123.txt", {ped("000900"), ite("000900", "ANTIGO")});
         ASSERT_TRUE(ImportRun(tabelas.databases(), inst.workFolder(), {}).run("000123"));
         file("VENDAS000123a.txt", {ped("000001"), ite("000001", "P1"), obs("000001", {"um"})});
@@ -783,7 +783,7 @@ protected:
         stagedBefore_ = staging(tabelas.Pedidos.connection());
     }
     // The run with its failure injected; its error text.
-    QString failingRun(Tabelas& tabelas, ProgressFn progress = {}) {
+    QString failingRun(WindowCursors& tabelas, ProgressFn progress = {}) {
         ImportRun r(tabelas.databases(), inst.workFolder(), {});
         r.setDiscard(true);
         r.setProgress(std::move(progress));
@@ -795,7 +795,7 @@ protected:
         ADD_FAILURE() << "the run did not fail";
         return {};
     }
-    void expectAsBefore(Tabelas& tabelas) {
+    void expectAsBefore(WindowCursors& tabelas) {
         QMap<QString, QByteArray> now;
         for (const QString& name : test::fileNames(work())) now.insert(name, test::readFile(work(name)));
         EXPECT_EQ(now, before_);  // the hidden marker of the run is gone as well
@@ -805,7 +805,7 @@ protected:
         EXPECT_EQ(tabelas.Itens.recordCount(), 1);
     }
     // The failure gone, the same files go in and are put away.
-    void expectTheNextRunTakesThem(Tabelas& tabelas) {
+    void expectTheNextRunTakesThem(WindowCursors& tabelas) {
         ImportRun again(tabelas.databases(), inst.workFolder(), {});
         again.setDiscard(true);  // the earlier run's order, never posted
         ASSERT_TRUE(again.run("000123"));
@@ -866,7 +866,7 @@ TEST_P(ImportRunEndTest, AFullDiskAtTheEndLeavesTheFilesAndTheStaging) {
     QMap<QString, QString> locations = inst.locations();
     locations.insert("RECEBER", receber);
     DatabaseRegistry databases(locations, inst.folder());
-    Tabelas tabelas(databases);
+    WindowCursors tabelas(databases);
     tabelas.openAtStart();
     ASSERT_NO_FATAL_FAILURE(prepare(tabelas));
 
@@ -1008,7 +1008,7 @@ TEST_P(ImportRunTest, AFileThatCannotBeReadIsNamed) {
 // still gets its own client's city.
 TEST(ImportRunServerTest, TheLookUpsRoundTripsGrowWithBatchesNotWithOrders) {
     test::TestInstall inst{Backend::Postgres};
-    Tabelas& t = inst.tabelas();
+    WindowCursors& t = inst.tabelas();
     inst.exec("RETAGUARDA", "INSERT INTO \"Acadfpgt\" (\"CODIGO\", \"NOME\") VALUES ('F00001', 'Boleto')",
               {});
     PgLink* link = t.Clientes.connection().pg();
@@ -1053,7 +1053,7 @@ TEST(ImportRunServerTest, TheLookUpsRoundTripsGrowWithBatchesNotWithOrders) {
 // more than the few, nowhere near one a client, and every client is stored.
 TEST(ImportRunServerTest, TheClientRegistrationsRoundTripsGrowWithBatchesNotWithClients) {
     test::TestInstall inst{Backend::Postgres};
-    Tabelas& t = inst.tabelas();
+    WindowCursors& t = inst.tabelas();
     PgLink* link = t.Clientes.connection().pg();
     ASSERT_NE(link, nullptr);
     const auto code = [](int i) { return QStringLiteral("C%1").arg(i, 5, 10, QLatin1Char('0')); };
@@ -1116,7 +1116,7 @@ protected:
     }
     PostingRun::Result post(const QString& code) {
         for (Cursor* c : {&t().Pedidos, &t().Itens, &t().PedidosSist}) c->refresh();
-        return PostingRun(t()).run(code);
+        return PostingRun(t().databases()).run(code);
     }
 };
 

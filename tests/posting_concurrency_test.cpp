@@ -24,13 +24,13 @@
 #include "data/installation.h"
 #include "data/journals/owntables.h"
 #include "data/journals/stagedset.h"
-#include "data/tabelas.h"
 #include "data/tables/declarations.h"
 #include "data/tables/schema.h"
+#include "data/windowcursors.h"
 #include "fixtures/import/salesfixture.h"
 #include "import/importrun.h"
+#include "posting/checkrun.h"
 #include "posting/postingrun.h"
-#include "posting/verificacao.h"
 #include "support/testinstall.h"
 
 namespace {
@@ -75,13 +75,13 @@ void readyThenWaitForGo() {
 TEST(PostingConcurrencyChild, DISABLED_PostStagedOrders) {
     ASSERT_FALSE(qEnvironmentVariable(kFolderVar).isEmpty());
     rp::DatabaseRegistry databases = childDatabases();
-    rp::Tabelas tabelas(databases);
+    rp::WindowCursors tabelas(databases);
     tabelas.openAtStart();
     ASSERT_NO_FATAL_FAILURE(readyThenWaitForGo());
     try {
         // With the check inside the posting, as "Atualizar" runs it.
-        rp::VerificacaoPedidos check(tabelas);
-        rp::PostingRun run(tabelas);
+        rp::CheckRun check(tabelas.databases());
+        rp::PostingRun run(tabelas.databases());
         run.setCheck(&check);
         const rp::PostingRun::Result result =
             run.run(qEnvironmentVariable(kRepVar, QStringLiteral("000007")));
@@ -96,7 +96,7 @@ TEST(PostingConcurrencyChild, DISABLED_PostStagedOrders) {
 // The other child: imports a sales file of rep 000007 into the same staging.
 TEST(PostingConcurrencyChild, DISABLED_ImportSalesFiles) {
     rp::DatabaseRegistry databases = childDatabases();
-    rp::Tabelas tabelas(databases);
+    rp::WindowCursors tabelas(databases);
     tabelas.openAtStart();
     ASSERT_NO_FATAL_FAILURE(readyThenWaitForGo());
     QThread::msleep(150);  // the posting has started by now

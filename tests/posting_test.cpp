@@ -19,13 +19,13 @@
 #include "data/base/regional.h"
 #include "data/base/repcode.h"
 #include "data/installation.h"
+#include "data/journals/problemlist.h"
 #include "data/journals/stagedset.h"
 #include "data/tables/keyedlookup.h"
 #include "fixtures/import/salesfixture.h"  // also the readable failures of the Qt values compared below
 #include "import/importrun.h"
+#include "posting/checkrun.h"
 #include "posting/postingrun.h"
-#include "posting/problemlist.h"
-#include "posting/verificacao.h"
 #include "support/localeguard.h"
 #include "support/pgserver.h"
 #include "support/testinstall.h"
@@ -145,10 +145,10 @@ public:
 
     // The fixtures go in through SQL: the cursors are opened (or re-read) afterwards.
     rp::PostingRun::Result post(const QString& representante = QStringLiteral("000001")) {
-        rp::Tabelas& t = inst.tabelas();
+        rp::WindowCursors& t = inst.tabelas();
         inst.markStaged(rp::repcode::normalize(representante));
         for (rp::Cursor* c : {&t.Pedidos, &t.Itens, &t.Produtos, &t.PedidosSist, &t.ItensSist}) c->refresh();
-        return rp::PostingRun(t).run(representante);
+        return rp::PostingRun(t.databases()).run(representante);
     }
 
     std::string failureOf(const QString& representante = QStringLiteral("000001")) {
@@ -235,7 +235,9 @@ TEST_P(PostingTest, CodesFollowTheLastStoredCodeInStagingOrder) {
     EXPECT_EQ(staging(), stagedBefore);
     EXPECT_FALSE(inst.tabelas().Pedidos.eof());
     EXPECT_EQ(inst.tabelas().Pedidos.recNo(), 0);
-    // The cursor shows what was stored.
+    // The run wrote past the order cursor; read again (as the window does
+    // after a run), it shows what was stored.
+    inst.tabelas().PedidosSist.reloadLater();
     EXPECT_EQ(inst.tabelas().PedidosSist.recordCount(), 5);
 }
 
@@ -494,15 +496,15 @@ TEST_P(PostingTest, AFailurePartWayLeavesTheOrderTablesAsTheyWere) {
 // The command line: the code as typed, normalised like the box.
 class CliContext : public rp::cli::Context {
 public:
-    explicit CliContext(rp::Tabelas& t) : tabelas_(t), out_(&outText), err_(&errText) {}
+    explicit CliContext(rp::WindowCursors& t) : tabelas_(t), out_(&outText), err_(&errText) {}
     rp::Settings& settings() override { throw std::logic_error("settings not used"); }
-    rp::Tabelas& tabelas() override { return tabelas_; }
+    rp::WindowCursors& tabelas() override { return tabelas_; }
     QTextStream& out() override { return out_; }
     QTextStream& err() override { return err_; }
     QString outText, errText;
 
 private:
-    rp::Tabelas& tabelas_;
+    rp::WindowCursors& tabelas_;
     QTextStream out_, err_;
 };
 
@@ -510,7 +512,7 @@ TEST_P(PostingTest, CommandLine) {
     addStoredOrder("000041");
     stageOrder("1");
     stageOrder("2");
-    rp::Tabelas& t = inst.tabelas();
+    rp::WindowCursors& t = inst.tabelas();
     for (rp::Cursor* c : {&t.Pedidos, &t.PedidosSist}) c->refresh();
 
     CliContext usage(t);
@@ -632,11 +634,11 @@ TEST_P(PostingTest, AnOrderStagedTwiceIsPostedOnceWhereverTheBatchesEnd) {
             t.stageOrder(n, {{"VLTOTAL", 19.0}}, 1);
             t.stageItem(n, "P", {}, 1);
         }
-        rp::Tabelas& tabelas = t.inst.tabelas();
+        rp::WindowCursors& tabelas = t.inst.tabelas();
         t.inst.markStaged("000123");
         for (rp::Cursor* cursor : {&tabelas.Pedidos, &tabelas.Itens, &tabelas.PedidosSist}) cursor->refresh();
-        rp::VerificacaoPedidos check(tabelas);
-        rp::PostingRun run(tabelas);
+        rp::CheckRun check(tabelas.databases());
+        rp::PostingRun run(tabelas.databases());
         run.setCheck(&check);
         run.setOnlyClean(true);
         run.setBatchSize(c.batch);
@@ -680,9 +682,9 @@ TEST_P(PostingTest, AFailedPostingKeepsNoJournalRowAndTheJournalSurvivesARestart
 
     // A program started afresh on the same installation sees what was posted.
     rp::DatabaseRegistry databases(inst.locations(), inst.folder());
-    rp::Tabelas restarted(databases);
+    rp::WindowCursors restarted(databases);
     restarted.openAtStart();
-    const rp::PostingRun::Result again = rp::PostingRun(restarted).run("000001");
+    const rp::PostingRun::Result again = rp::PostingRun(restarted.databases()).run("000001");
     EXPECT_EQ(again.orders, 0);
     EXPECT_EQ(again.skipped.size(), 3);
     EXPECT_EQ(orders().size(), 3);
@@ -801,9 +803,9 @@ TEST_P(PostingTest, VerificarFindsEachProblemKind) {
         t.insert("RETAGUARDA", "Acadfpgt", {{"CODIGO", "000002"}});
         c.stage(t);
         t.inst.markStaged("000123");
-        rp::Tabelas& tabelas = t.inst.tabelas();
+        rp::WindowCursors& tabelas = t.inst.tabelas();
         for (rp::Cursor* cur : {&tabelas.Pedidos, &tabelas.Itens}) cur->refresh();
-        const QVector<rp::Problema> found = rp::VerificacaoPedidos(tabelas).run("000123");
+        const QVector<rp::Problema> found = rp::CheckRun(tabelas.databases()).run("000123");
         QVector<Tipo> kinds;
         for (const rp::Problema& p : found) {
             kinds << p.tipo;
@@ -849,7 +851,7 @@ TEST_P(PostingTest, AnOrderIsTheOnePostedOnlyWhenRepNumberDateAndClientAllMatch)
         for (const char* cliente : {"C00001", "C00002"})
             t.insert("RETAGUARDA", "Acadclie", {{"CODIGO", cliente}});
         t.insert("RETAGUARDA", "Acadfpgt", {{"CODIGO", "F00001"}});
-        rp::Tabelas& tabelas = t.inst.tabelas();
+        rp::WindowCursors& tabelas = t.inst.tabelas();
         const auto import = [&](const QString& vendedor, const QString& numero, const QString& data,
                                 const QString& cliente) {
             const QString work = t.inst.workFolder();
@@ -1110,7 +1112,7 @@ TEST_F(PostingServerTest, SlowALockHeldPastTheTimeOutNamesTheTable) {
 TEST_F(PostingServerTest, ThePostingsRoundTripsGrowWithBatchesNotWithOrders) {
     addStoredOrder("000041");
     insert("RETAGUARDA", "Acadfpgt", {{"CODIGO", "000002"}});
-    rp::Tabelas& t = inst.tabelas();
+    rp::WindowCursors& t = inst.tabelas();
     const auto roundTrips = [&] {
         QSet<rp::PgLink*> links;
         for (rp::Cursor* c : {&t.Produtos, &t.Clientes, &t.Formas, &t.PedidosSist})
@@ -1130,8 +1132,8 @@ TEST_F(PostingServerTest, ThePostingsRoundTripsGrowWithBatchesNotWithOrders) {
         inst.markStaged("000001");
         for (rp::Cursor* c : {&t.Pedidos, &t.Itens, &t.Produtos, &t.PedidosSist, &t.ItensSist}) c->refresh();
         const qint64 before = roundTrips();
-        rp::VerificacaoPedidos check(t);
-        rp::PostingRun run(t);
+        rp::CheckRun check(t.databases());
+        rp::PostingRun run(t.databases());
         run.setCheck(&check);
         const rp::PostingRun::Result result = run.run("000001");
         EXPECT_EQ(result.orders, count);
@@ -1260,7 +1262,7 @@ TEST_P(PostingTest, ABatchOfCodesIsMatchedAsTheDatabaseMatchesOneCode) {
         asked << QStringLiteral("N%1").arg(i, 3, 10, QLatin1Char('0'))
               << QStringLiteral("M%1").arg(i);  // unknown
     }
-    rp::Tabelas& t = inst.tabelas();
+    rp::WindowCursors& t = inst.tabelas();
     rp::KeyedLookup lookup(t.Produtos.connection(), t.Produtos.decl(), t.Produtos.databaseName(), "CODIGO",
                            {"PESO_LIQUI", "PESO_BRUTO"});
     lookup.load(asked);
@@ -1321,29 +1323,29 @@ namespace {
 TEST_P(PostingTest, APostedOrderEditedStaysPostedAndTheEditIsSaidNotToGo) {
     struct Case {
         const char* name;
-        std::function<void(rp::Tabelas&)> edit;
+        std::function<void(rp::WindowCursors&)> edit;
     };
     const QVector<Case> cases{
         {"client",
-         [](rp::Tabelas& t) {
+         [](rp::WindowCursors& t) {
              t.Pedidos.edit();
              t.Pedidos.setText("CLIENTE", "000999");
              t.Pedidos.post();
          }},
         {"date",
-         [](rp::Tabelas& t) {
+         [](rp::WindowCursors& t) {
              t.Pedidos.edit();
              t.Pedidos.setValue("DATA", QDate(2026, 3, 16));
              t.Pedidos.post();
          }},
         {"number",
-         [](rp::Tabelas& t) {
+         [](rp::WindowCursors& t) {
              t.Pedidos.edit();
              t.Pedidos.setText("NUMERO", "000777");
              t.Pedidos.post();
          }},
         {"quantity",
-         [](rp::Tabelas& t) {
+         [](rp::WindowCursors& t) {
              t.Itens.first();
              t.Itens.edit();
              t.Itens.setNumber("QUANTIDADE", 11);
@@ -1362,7 +1364,7 @@ TEST_P(PostingTest, APostedOrderEditedStaysPostedAndTheEditIsSaidNotToGo) {
         t.stageItem("000501", "P");
         ASSERT_EQ(t.post("123").firstCode, "000042") << c.name;
 
-        rp::Tabelas& tabelas = t.inst.tabelas();
+        rp::WindowCursors& tabelas = t.inst.tabelas();
         tabelas.Pedidos.refresh();
         tabelas.Pedidos.first();
         c.edit(tabelas);
@@ -1370,7 +1372,7 @@ TEST_P(PostingTest, APostedOrderEditedStaysPostedAndTheEditIsSaidNotToGo) {
         rp::test::LocaleGuard locale(QLocale(QLocale::Portuguese, QLocale::Brazil));
         const QString said = "já atualizado como 000042 em " + QDate::currentDate().toString("dd/MM/yyyy") +
                              "; as alterações não serão atualizadas";
-        const QVector<rp::Problema> found = rp::VerificacaoPedidos(tabelas).run("000123");
+        const QVector<rp::Problema> found = rp::CheckRun(tabelas.databases()).run("000123");
         ASSERT_EQ(found.size(), 1) << c.name;
         EXPECT_EQ(found[0].tipo, rp::Problema::Tipo::JaAtualizado) << c.name;
         EXPECT_TRUE(found[0].texto.endsWith(said)) << c.name << ": " << found[0].texto.toStdString();
@@ -1392,7 +1394,7 @@ TEST_P(PostingTest, AnOrderTypedInTheGridIsItsOwnOrder) {
     stageItem("000501", "P");
     ASSERT_EQ(post("123").orders, 1);
 
-    rp::Tabelas& t = inst.tabelas();
+    rp::WindowCursors& t = inst.tabelas();
     t.Pedidos.refresh();
     t.Pedidos.last();
     t.Pedidos.remove();  // the last row: SQLite hands its rowid out again
@@ -1423,7 +1425,7 @@ TEST_P(PostingTest, OnlyTheCleanOrdersThenTheCorrectedRest) {
     inst.exec("RECEBER", "UPDATE \"Pedidos\" SET \"CLIENTE\" = '000777' WHERE \"NUMERO\" = '000502'");
     inst.exec("RECEBER", "UPDATE \"Itens\" SET \"QUANTIDADE\" = 3 WHERE \"NUMERO\" = '000504'");
     inst.markStaged("000123");
-    rp::Tabelas& t = inst.tabelas();
+    rp::WindowCursors& t = inst.tabelas();
 
     CliContext first(t);
     for (rp::Cursor* c : {&t.Pedidos, &t.Itens, &t.PedidosSist}) c->refresh();
@@ -1485,7 +1487,7 @@ TEST_P(PostingTest, AStagingWithoutOwnerOrIdentitiesIsRefused) {
         t.stageItem("000501", "P");
         t.inst.markStaged("000123");
         t.inst.exec("RECEBER", sql);
-        rp::Tabelas& tabelas = t.inst.tabelas();
+        rp::WindowCursors& tabelas = t.inst.tabelas();
         for (rp::Cursor* c : {&tabelas.Pedidos, &tabelas.Itens}) c->refresh();
         for (const char* command : {"atualizar", "verificar"}) {
             CliContext ctx(tabelas);

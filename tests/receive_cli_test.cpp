@@ -21,7 +21,7 @@ class Context : public rp::cli::Context {
 public:
     explicit Context(const QString& ini) : settings_(ini), out_(&outText_), err_(&errText_) {}
     rp::Settings& settings() override { return settings_; }
-    rp::Tabelas& tabelas() override { throw std::logic_error("receber needs no tables"); }
+    rp::WindowCursors& tabelas() override { throw std::logic_error("receber needs no tables"); }
     rp::DatabaseRegistry* journalDatabases() override { return journal_; }
     void setJournal(rp::DatabaseRegistry* journal) { journal_ = journal; }
     QTextStream& out() override { return out_; }

@@ -55,7 +55,7 @@ struct Item {
 class ReportLayout : public ::testing::Test {
 protected:
     rp::test::TestInstall install;
-    rp::Tabelas& t = install.tabelas();
+    rp::WindowCursors& t = install.tabelas();
     const QDateTime now{QDate(2026, 3, 15), QTime(14, 30, 5)};
 
     void addRep(const QString& codigo, const QString& nome) {

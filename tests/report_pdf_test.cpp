@@ -47,7 +47,7 @@ QString pdfText(const QString& path) {
 class ReportPdf : public ::testing::Test {
 protected:
     rp::test::TestInstall install;
-    rp::Tabelas& t = install.tabelas();
+    rp::WindowCursors& t = install.tabelas();
 
     void SetUp() override {
         install.exec(QStringLiteral("RETAGUARDA"),
@@ -171,9 +171,9 @@ TEST_F(ReportPdf, PrintedPositionsMatchTheLayout) {
 
 class TestContext : public rp::cli::Context {
 public:
-    explicit TestContext(rp::Tabelas& tabelas) : tabelas_(tabelas), out_(&outText), err_(&errText) {}
+    explicit TestContext(rp::WindowCursors& tabelas) : tabelas_(tabelas), out_(&outText), err_(&errText) {}
     rp::Settings& settings() override { throw rp::Error(QStringLiteral("the report reads no settings")); }
-    rp::Tabelas& tabelas() override { return tabelas_; }
+    rp::WindowCursors& tabelas() override { return tabelas_; }
     QTextStream& out() override { return out_; }
     QTextStream& err() override { return err_; }
 
@@ -181,7 +181,7 @@ public:
     QString errText;
 
 private:
-    rp::Tabelas& tabelas_;
+    rp::WindowCursors& tabelas_;
     QTextStream out_;
     QTextStream err_;
 };

@@ -70,7 +70,7 @@ private:
 class ReportPreview : public ::testing::Test {
 protected:
     rp::test::TestInstall install;
-    rp::Tabelas& t = install.tabelas();
+    rp::WindowCursors& t = install.tabelas();
 
     void SetUp() override {
         for (int i = 0; i < 60; ++i) {

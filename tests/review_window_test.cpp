@@ -25,10 +25,10 @@
 #include <functional>
 
 #include "app/installation/demodata.h"
-#include "data/tabelas.h"
+#include "data/windowcursors.h"
 #include "fixtures/import/salesfixture.h"
 #include "import/importrun.h"
-#include "posting/verificacao.h"
+#include "posting/checkrun.h"
 #include "review/datagrid.h"
 #include "review/resultadoimportacao.h"
 #include "support/geradorvendas.h"
@@ -711,7 +711,7 @@ TEST_F(ReviewWindowTest, AChangedQuantityRecomputesTheItemAndTheOrderTotal) {
     EXPECT_EQ(inst.scalar("RECEBER", "SELECT VL_TOTAL FROM Itens WHERE PRODUTO LIKE 'P-A%'").toDouble(),
               100.0);
     bool marked = false;
-    for (const Problema& p : VerificacaoPedidos(inst.tabelas()).run("000123"))
+    for (const Problema& p : CheckRun(inst.tabelas().databases()).run("000123"))
         marked = marked || p.tipo == Problema::Tipo::TotalItemDiferente;
     EXPECT_TRUE(marked);
 }
@@ -741,6 +741,12 @@ TEST_F(ReviewWindowTest, AtualizarPostsTheCleanOrdersAndKeepsTheRestForCorrectio
                     QDir(qEnvironmentVariable("RP_SCREENSHOT_DIR")).filePath("atualizar_pergunta.png"));
         }
     });
+    // The operator is on the second order, and the back-office order cursor
+    // has read its (empty) table before the posting.
+    QTableView* pedidos = grid("DBGrid1");
+    pedidos->setCurrentIndex(pedidos->model()->index(1, 0));
+    ASSERT_EQ(inst.tabelas().Pedidos.recNo(), 1);
+    ASSERT_EQ(inst.tabelas().PedidosSist.recordCount(), 0);
     SeenBox question, done;
     answerNextBox(&question, QMessageBox::Yes, [&done] { answerNextBox(&done); });
     QTest::mouseClick(button("SpeedButton1"), Qt::LeftButton);
@@ -756,7 +762,13 @@ TEST_F(ReviewWindowTest, AtualizarPostsTheCleanOrdersAndKeepsTheRestForCorrectio
     EXPECT_TRUE(window->isVisible());
     EXPECT_EQ(inst.scalar("PEDIDOS", "SELECT COUNT(*) FROM Acadpedd").toInt(), 1);
     EXPECT_EQ(inst.scalar("RECEBER", "SELECT COUNT(*) FROM Pedidos").toInt(), 2);
-    QTableView* pedidos = grid("DBGrid1");
+    // The posting wrote through its own statements; the window read its
+    // tables again: still on the order the operator left it on (its items
+    // beside it), the order cursor showing what was posted.
+    EXPECT_EQ(inst.tabelas().Pedidos.recNo(), 1);
+    EXPECT_EQ(pedidos->currentIndex().row(), 1);
+    EXPECT_EQ(inst.tabelas().Itens.text("PRODUTO").trimmed(), "P-C");
+    EXPECT_EQ(inst.tabelas().PedidosSist.recordCount(), 1);
     EXPECT_TRUE(pedidos->model()
                     ->data(pedidos->model()->index(0, 0), Qt::ToolTipRole)
                     .toString()
@@ -896,7 +908,7 @@ TEST(ReviewWindowProblems, TheToolTipCountsTheProblemsItLeavesOut) {
     ImportRun run(inst.databases(), inst.workFolder(), {});
     ASSERT_TRUE(run.run("000123"));
     inst.tabelas().Pedidos.first();
-    const qsizetype all = VerificacaoPedidos(inst.tabelas()).run("000123").size();
+    const qsizetype all = CheckRun(inst.tabelas().databases()).run("000123").size();
     ASSERT_GT(all, 10000);
     TFResultadoImportacao window(inst.tabelas(), [] { return QStringLiteral("000123"); });
     window.show();

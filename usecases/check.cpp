@@ -1,8 +1,8 @@
 #include "usecases/check.h"
 
-#include "data/tabelas.h"
-#include "posting/problemlist.h"
-#include "posting/verificacao.h"
+#include "data/journals/problemlist.h"
+#include "data/journals/stagedorders.h"
+#include "posting/checkrun.h"
 
 namespace rp::usecase {
 
@@ -15,11 +15,11 @@ const ProblemList& CheckOutcome::problemas() const {
     return run_->lista();
 }
 
-CheckOutcome check(Tabelas& tabelas, const QString& vendedor) {
+CheckOutcome check(DatabaseRegistry& databases, const QString& vendedor) {
     CheckOutcome outcome;
-    outcome.run_ = std::make_unique<VerificacaoPedidos>(tabelas);
+    outcome.run_ = std::make_unique<CheckRun>(databases);
     outcome.run_->verify(vendedor);
-    outcome.staged = tabelas.Pedidos.recordCount();
+    outcome.staged = StagedOrders(databases, {}, {}).count();
     return outcome;
 }
 

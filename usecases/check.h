@@ -6,8 +6,8 @@
 namespace rp {
 
 class ProblemList;
-class Tabelas;
-class VerificacaoPedidos;
+class CheckRun;
+class DatabaseRegistry;
 
 namespace usecase {
 
@@ -23,15 +23,15 @@ struct CheckOutcome {
     const ProblemList& problemas() const;
 
 private:
-    friend CheckOutcome check(Tabelas& tabelas, const QString& vendedor);
-    std::unique_ptr<VerificacaoPedidos> run_;
+    friend CheckOutcome check(DatabaseRegistry& databases, const QString& vendedor);
+    std::unique_ptr<CheckRun> run_;
 };
 
 // The check before posting, over the staged orders as they stand, for the
 // rep `vendedor` (as the code box holds it). Nothing is written and nothing
 // is journalled. Throws rp::Error, also when the staging is another rep's or
 // cannot be checked.
-CheckOutcome check(Tabelas& tabelas, const QString& vendedor);
+CheckOutcome check(DatabaseRegistry& databases, const QString& vendedor);
 
 }  // namespace usecase
 }  // namespace rp

@@ -2,7 +2,7 @@
 
 #include <exception>
 
-#include "data/tabelas.h"
+#include "data/windowcursors.h"
 #include "import/importrun.h"
 
 namespace rp::usecase {
@@ -38,7 +38,7 @@ ImportOutcome importSales(DatabaseRegistry& databases, DatabaseRegistry* journal
     return outcome;
 }
 
-void reloadAfterImport(Tabelas& tabelas, const ImportRun::CursorPlaces& places) {
+void reloadAfterImport(WindowCursors& tabelas, const ImportRun::CursorPlaces& places) {
     for (Cursor* written : {&tabelas.Importa, &tabelas.Pedidos, &tabelas.Itens, &tabelas.Clientes})
         written->reloadLater();
     if (!places.linesFilter.isEmpty()) {

@@ -10,7 +10,7 @@
 namespace rp {
 
 class DatabaseRegistry;
-class Tabelas;
+class WindowCursors;
 
 namespace usecase {
 
@@ -47,7 +47,7 @@ ImportOutcome importSales(DatabaseRegistry& databases, DatabaseRegistry* journal
 // next used (a row left pending in them is dropped), and the cursors a run
 // that staged would have left elsewhere are placed there (`places`; empty
 // places move nothing). A cursor that cannot be placed is left closed.
-void reloadAfterImport(Tabelas& tabelas, const ImportRun::CursorPlaces& places = {});
+void reloadAfterImport(WindowCursors& tabelas, const ImportRun::CursorPlaces& places = {});
 
 }  // namespace usecase
 }  // namespace rp

@@ -2,11 +2,12 @@
 
 namespace rp::usecase {
 
-PostingOutcome postStaged(Tabelas& tabelas, DatabaseRegistry* journal, const PostingRequest& request) {
+PostingOutcome postStaged(DatabaseRegistry& databases, DatabaseRegistry* journal,
+                          const PostingRequest& request) {
     RunRecorder recorder(journal, QStringLiteral("atualizar"), request.vendedor, request.journalWarning);
     PostingOutcome outcome;
     outcome.result = recorder([&] {
-        PostingRun run(tabelas);
+        PostingRun run(databases);
         if (request.progress) run.setProgress(request.progress);
         if (request.check) run.setCheck(request.check);
         run.setOnlyClean(request.onlyClean);

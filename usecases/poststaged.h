@@ -9,8 +9,7 @@
 namespace rp {
 
 class DatabaseRegistry;
-class Tabelas;
-class VerificacaoPedidos;
+class CheckRun;
 
 namespace usecase {
 
@@ -22,7 +21,7 @@ struct PostingRequest {
     // The check run inside the posting, over the same reading of the staged
     // orders, its list left for the caller to show; null: none (onlyClean
     // needs one).
-    VerificacaoPedidos* check = nullptr;
+    CheckRun* check = nullptr;
     ProgressFn progress;      // the orders gone through
     StatusFn journalWarning;  // a journal record that could not be written
 };
@@ -32,10 +31,11 @@ struct PostingOutcome {
     RunRecord journal;  // what the run journal was given
 };
 
-// "Atualizar": the posting run recorded in the run journal of `journal`
-// (null: none). What ends the run is recorded and thrown on; nothing is
+// "Atualizar": the posting run over `databases`, recorded in the run journal
+// of `journal` (null: none). What ends the run is recorded and thrown on; nothing is
 // posted then.
-PostingOutcome postStaged(Tabelas& tabelas, DatabaseRegistry* journal, const PostingRequest& request);
+PostingOutcome postStaged(DatabaseRegistry& databases, DatabaseRegistry* journal,
+                          const PostingRequest& request);
 
 }  // namespace usecase
 }  // namespace rp

@@ -22,7 +22,7 @@
 #include "data/base/invocation.h"
 #include "data/base/logcategories.h"
 #include "data/base/repcode.h"
-#include "data/tabelas.h"
+#include "data/windowcursors.h"
 
 namespace rp::cli {
 

@@ -10,7 +10,7 @@ namespace rp {
 
 class Settings;
 class DatabaseRegistry;
-class Tabelas;
+class WindowCursors;
 
 namespace cli {
 
@@ -20,7 +20,7 @@ class Context {
 public:
     virtual ~Context() = default;
     virtual Settings& settings() = 0;
-    virtual Tabelas& tabelas() = 0;
+    virtual WindowCursors& tabelas() = 0;
     virtual QTextStream& out() = 0;  // status messages and results, one per line
     virtual QTextStream& err() = 0;  // errors
     // Where the run journal is written; null when there is none. By default

@@ -2,12 +2,12 @@
 #include "app/cli/progressline.h"
 #include "data/base/errors.h"
 #include "data/base/repcode.h"
+#include "data/journals/problemlist.h"
 #include "data/journals/runjournal.h"
 #include "data/journals/stagedset.h"
-#include "data/tabelas.h"
+#include "data/windowcursors.h"
+#include "posting/checkrun.h"
 #include "posting/postingrun.h"
-#include "posting/problemlist.h"
-#include "posting/verificacao.h"
 #include "usecases/check.h"
 #include "usecases/poststaged.h"
 
@@ -36,11 +36,11 @@ int atualizar(Context& ctx, const Arguments& args) {
     if (!rep.ok()) return rep.exitCode;
     const QString& representante = rep.code;
     return reportErrors(ctx, [&] {
-        Tabelas& tabelas = ctx.tabelas();
+        WindowCursors& tabelas = ctx.tabelas();
         stagedset::requireOwner(tabelas.Pedidos.connection(), representante);
         // The check runs inside the posting, over the same reading of the
         // staged orders; its list comes out first, as the check's own would.
-        VerificacaoPedidos check(tabelas);
+        CheckRun check(tabelas.databases());
         const auto printProblems = [&] {
             check.lista().forEach([&](const Problema& p) {
                 if (p.tipo != Problema::Tipo::JaAtualizado) ctx.out() << p.texto << '\n';
@@ -59,7 +59,7 @@ int atualizar(Context& ctx, const Arguments& args) {
         };
         PostingRun::Result result;
         try {
-            result = usecase::postStaged(tabelas, ctx.journalDatabases(), request).result;
+            result = usecase::postStaged(tabelas.databases(), ctx.journalDatabases(), request).result;
         } catch (...) {
             // What the check found before the error is still worth seeing.
             progress.clear();
@@ -90,7 +90,7 @@ int verificar(Context& ctx, const Arguments& args) {
     return reportErrors(ctx, [&] {
         // The staged orders' problems, once they are known to be this rep's,
         // listed from where the check wrote them as it found them.
-        const usecase::CheckOutcome checked = usecase::check(ctx.tabelas(), representante);
+        const usecase::CheckOutcome checked = usecase::check(ctx.tabelas().databases(), representante);
         const ProblemList& problemas = checked.problemas();
         problemas.forEach([&](const Problema& p) { ctx.out() << p.texto << '\n'; });
         const int staged = checked.staged;

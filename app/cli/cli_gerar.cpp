@@ -7,10 +7,10 @@
 #include "data/base/errors.h"
 #include "data/base/repcode.h"
 #include "data/journals/runjournal.h"
-#include "data/tabelas.h"
+#include "data/journals/stagedorders.h"
 #include "data/tables/fieldcodec.h"
+#include "data/windowcursors.h"
 #include "import/importrun.h"
-#include "posting/stagedorders.h"
 #include "usecases/importsales.h"
 
 namespace rp::cli {
@@ -51,7 +51,7 @@ int gerar(Context& ctx, const Arguments& args) {
         return kUsage;
     }
     return reportErrors(ctx, [&] {
-        Tabelas& t = ctx.tabelas();
+        WindowCursors& t = ctx.tabelas();
         ProgressLine progress(ctx.err(), ProgressUnit::Percent);
         usecase::ImportRequest request;
         request.vendedor = code;
@@ -79,7 +79,7 @@ int gerar(Context& ctx, const Arguments& args) {
         if (!staged) return kOk;
 
         // Read in one statement, each order with its items, in the window's order.
-        StagedOrders list(t,
+        StagedOrders list(t.databases(),
                           {QStringLiteral("NUMERO"), QStringLiteral("DATA"), QStringLiteral("NOMECLIENTE"),
                            QStringLiteral("VLTOTAL"), QStringLiteral("CIDADE")},
                           {});

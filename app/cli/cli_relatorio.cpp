@@ -32,7 +32,7 @@ int relatorio(Context& ctx, const Arguments& args) {
     return reportErrors(ctx, [&] {
         // As the code box would hold it once a command has padded it.
         const QString representante = repcode::normalize(positional.at(1));
-        Tabelas& tabelas = ctx.tabelas();
+        WindowCursors& tabelas = ctx.tabelas();
         if (kind == QLatin1String("sintetico")) {
             TRelSintetico(tabelas).writePdf(representante, pdf);
         } else {

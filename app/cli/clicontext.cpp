@@ -9,7 +9,7 @@
 #include "data/base/errors.h"
 #include "data/base/logcategories.h"
 #include "data/base/regional.h"
-#include "data/tabelas.h"
+#include "data/windowcursors.h"
 
 namespace rp::cli {
 
@@ -43,11 +43,11 @@ DatabaseRegistry* CliContext::journalDatabases() {
     return databases_.get();
 }
 
-Tabelas& CliContext::tabelas() {
+WindowCursors& CliContext::tabelas() {
     if (!tabelas_) {
         if (!databases_)
             databases_ = std::make_unique<DatabaseRegistry>(settings().bancos(), settings().folder());
-        auto tabelas = std::make_unique<Tabelas>(*databases_);
+        auto tabelas = std::make_unique<WindowCursors>(*databases_);
         tabelas->openAtStart();
         tabelas_ = std::move(tabelas);
     }

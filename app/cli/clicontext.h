@@ -25,7 +25,7 @@ public:
 
     // Loads the settings and the regional settings on first use; throws rp::Error.
     Settings& settings() override;
-    Tabelas& tabelas() override;  // throws DatabaseError naming the table that failed
+    WindowCursors& tabelas() override;  // throws DatabaseError naming the table that failed
     QTextStream& out() override { return out_; }
     QTextStream& err() override { return err_; }
     // The databases alone, without opening the program's cursors (receber, migrar).
@@ -35,7 +35,7 @@ private:
     QString iniPath_;
     std::unique_ptr<Settings> settings_;
     std::unique_ptr<DatabaseRegistry> databases_;
-    std::unique_ptr<Tabelas> tabelas_;
+    std::unique_ptr<WindowCursors> tabelas_;
     QTextStream out_;
     QTextStream err_;
 };

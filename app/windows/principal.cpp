@@ -23,7 +23,7 @@
 #include "data/base/regional.h"
 #include "data/base/repcode.h"
 #include "data/journals/stagedset.h"
-#include "data/tabelas.h"
+#include "data/windowcursors.h"
 #include "import/importrun.h"
 #include "receive/receiverun.h"
 #include "review/resultadoimportacao.h"
@@ -115,7 +115,7 @@ bool isUserInput(QEvent::Type type) {
 
 }  // namespace
 
-TForm1::TForm1(Settings& settings, Tabelas& tabelas, QWidget* parent)
+TForm1::TForm1(Settings& settings, WindowCursors& tabelas, QWidget* parent)
     : QWidget(parent, FormStyle::flags(Qt::Window)),
       settings_(settings),
       tabelas_(tabelas),

@@ -18,7 +18,7 @@ namespace rp {
 
 class Settings;
 class SettingsSource;
-class Tabelas;
+class WindowCursors;
 class TFConfigura;
 class TFResultadoImportacao;
 class THistorico;
@@ -29,7 +29,7 @@ class TForm1 : public QWidget {
     Q_OBJECT
 public:
     // Opens the cursors the program keeps open (throws DatabaseError naming the table).
-    TForm1(Settings& settings, Tabelas& tabelas, QWidget* parent = nullptr);
+    TForm1(Settings& settings, WindowCursors& tabelas, QWidget* parent = nullptr);
     ~TForm1() override;
 
     // The windows created after this one.
@@ -37,7 +37,7 @@ public:
     void setResultadoImportacao(TFResultadoImportacao* window) { FResultadoImportacao_ = window; }
 
     SettingsSource& DSParametros() const { return *DSParametros_; }
-    Tabelas& tabelas() const { return tabelas_; }
+    WindowCursors& tabelas() const { return tabelas_; }
 
     QFrame* Bevel2;
     QLabel* Label1;
@@ -116,7 +116,7 @@ private:
     void journalWarning(const QString& text);
 
     Settings& settings_;
-    Tabelas& tabelas_;
+    WindowCursors& tabelas_;
     SettingsSource* DSParametros_;
     TFConfigura* FConfigura_ = nullptr;
     TFResultadoImportacao* FResultadoImportacao_ = nullptr;

@@ -13,7 +13,7 @@
 #include "data/base/errors.h"
 #include "data/base/logcategories.h"
 #include "data/base/regional.h"
-#include "data/tabelas.h"
+#include "data/windowcursors.h"
 #include "reports/relatorioanalitico.h"
 #include "reports/relatoriosintetico.h"
 #include "review/resultadoimportacao.h"
@@ -39,7 +39,7 @@ void WindowsProgram::create() {
     Regional::setLocale(Regional::fromSetting(settings_->regional()));
     DatabaseRegistry::setLockWaitSeconds(settings_->esperaBloqueio());
     databases_ = std::make_unique<DatabaseRegistry>(settings_->bancos(), settings_->folder());
-    tabelas_ = std::make_unique<Tabelas>(*databases_);
+    tabelas_ = std::make_unique<WindowCursors>(*databases_);
 
     form1_ = std::make_unique<TForm1>(*settings_, *tabelas_);
     configura_ = std::make_unique<TFConfigura>(form1_->DSParametros(), form1_.get());

@@ -7,7 +7,7 @@ namespace rp {
 
 class Settings;
 class DatabaseRegistry;
-class Tabelas;
+class WindowCursors;
 class TForm1;
 class TFConfigura;
 class TFResultadoImportacao;
@@ -30,7 +30,7 @@ public:
     TFConfigura& configura() const { return *configura_; }
     TFResultadoImportacao& resultadoImportacao() const { return *resultado_; }
     Settings& settings() const { return *settings_; }
-    Tabelas& tabelas() const { return *tabelas_; }
+    WindowCursors& tabelas() const { return *tabelas_; }
 
     // The main window's program: start-up, then the event loop. A failed
     // start-up shows the error and returns 1 without showing the window.
@@ -40,7 +40,7 @@ private:
     QString iniPath_;
     std::unique_ptr<Settings> settings_;
     std::unique_ptr<DatabaseRegistry> databases_;
-    std::unique_ptr<Tabelas> tabelas_;
+    std::unique_ptr<WindowCursors> tabelas_;
     std::unique_ptr<TForm1> form1_;
     std::unique_ptr<TFConfigura> configura_;
     std::unique_ptr<TFResultadoImportacao> resultado_;

@@ -1,8 +1,13 @@
 #include "data/journals/ordercodes.h"
 
+#include <algorithm>
+
 #include "data/backend/databases.h"
 #include "data/backend/sqltext.h"
 #include "data/backend/statement.h"
+#include "data/tables/fieldcodec.h"
+#include "data/tables/schema.h"
+#include "data/tables/tablesql.h"
 
 namespace rp {
 
@@ -23,6 +28,30 @@ qint64 greatestNumericCode(Connection& connection, const QString& table, const Q
     s.reset();
     const QVariant greatest = s.scalar();  // null when no code is a number
     return greatest.isNull() ? 0 : greatest.toLongLong();
+}
+
+// The last row in CODIGO;CARGA order must hold an integer (the back-office
+// numbering depends on it), but it is not always the highest: a shorter code
+// such as "99999" sorts after "100000". So the greatest code among those that
+// are whole numbers counts too; codes that are not numbers cannot clash with
+// a numeric code and are left out.
+qint64 greatestStoredCode(Connection& connection, const TableDecl& orders, const QString& databaseName) {
+    const TableSql sql(orders, schema::checkStoredTable(connection, orders, databaseName));
+    // The row a cursor would show last: its order reversed, first row.
+    const int codigo = orders.fieldIndex(QStringLiteral("CODIGO"));
+    Statement& last = connection.cached(QStringLiteral("SELECT %1 FROM %2%3 LIMIT 1")
+                                            .arg(sql.column(codigo), sql.table(), sql.orderByDescending()));
+    last.reset();
+    bool any = false;
+    QVariant stored;
+    last.forEachRow([&](const Statement& row) {
+        any = true;
+        stored = row.column(0);
+    });
+    if (!any) return 0;
+    const FieldKind kind = orders.fields[codigo].kind;
+    const qint64 greatest = fieldcodec::toInteger(kind, fieldcodec::fromStored(kind, stored));
+    return std::max(greatest, greatestNumericCode(connection, orders.tableName(), QStringLiteral("CODIGO")));
 }
 
 }  // namespace rp

@@ -15,7 +15,7 @@
 #include "data/base/errors.h"
 #include "data/base/regional.h"
 #include "data/installation.h"
-#include "data/tabelas.h"
+#include "data/windowcursors.h"
 #include "import/importrun.h"
 
 namespace {
@@ -25,7 +25,7 @@ const QString kCode = QStringLiteral("000123");
 struct Scratch {
     QTemporaryDir folder;  // under TMPDIR
     std::unique_ptr<rp::DatabaseRegistry> databases;
-    std::unique_ptr<rp::Tabelas> tabelas;
+    std::unique_ptr<rp::WindowCursors> tabelas;
     QString work;
 };
 Scratch* scratch = nullptr;
@@ -48,7 +48,7 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
     q.prepare(QStringLiteral("INSERT INTO Dados (DESCRICAO, DIRETORIO1, RECEBE) VALUES ('Um', ?, 'S')"));
     q.addBindValue(company);
     if (!q.exec()) std::abort();
-    scratch->tabelas = std::make_unique<rp::Tabelas>(*scratch->databases);
+    scratch->tabelas = std::make_unique<rp::WindowCursors>(*scratch->databases);
     scratch->tabelas->openAtStart();
     return 0;
 }

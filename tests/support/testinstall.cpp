@@ -50,9 +50,9 @@ DatabaseRegistry& TestInstall::databases() {
     return *databases_;
 }
 
-Tabelas& TestInstall::tabelas() {
+WindowCursors& TestInstall::tabelas() {
     if (!tabelas_) {
-        tabelas_ = std::make_unique<Tabelas>(databases());
+        tabelas_ = std::make_unique<WindowCursors>(databases());
         tabelas_->openAtStart();
     }
     return *tabelas_;

@@ -7,7 +7,7 @@
 #include <ostream>
 
 #include "data/backend/databases.h"
-#include "data/tabelas.h"
+#include "data/windowcursors.h"
 
 namespace rp::test {
 
@@ -43,7 +43,7 @@ public:
     // Registry over the installation's default locations (created on first use).
     DatabaseRegistry& databases();
     // The program's cursors, opened as at start-up (created on first use).
-    Tabelas& tabelas();
+    WindowCursors& tabelas();
 
     // A company with its own client table: a directory (absolute path
     // returned), or on PostgreSQL a database of its own (URI returned).
@@ -66,7 +66,7 @@ private:
     QStringList companies_;  // databases made on the server, dropped at the end
     QTemporaryDir dir_;
     std::unique_ptr<DatabaseRegistry> databases_;
-    std::unique_ptr<Tabelas> tabelas_;
+    std::unique_ptr<WindowCursors> tabelas_;
 };
 
 }  // namespace rp::test

@@ -1,11 +1,12 @@
-#include "posting/stagedorders.h"
+#include "data/journals/stagedorders.h"
 
 #include "data/backend/databases.h"
 #include "data/backend/sqltext.h"
 #include "data/backend/statement.h"
 #include "data/base/errors.h"
-#include "data/tabelas.h"
+#include "data/tables/declarations.h"
 #include "data/tables/fieldcodec.h"
+#include "data/tables/schema.h"
 #include "data/tables/tablesql.h"
 
 namespace rp {
@@ -28,10 +29,11 @@ double StagedOrders::Row::number(int field) const {
     return fieldcodec::toNumber(decl_->fields[field].kind, values_[field]);
 }
 
-StagedOrders::StagedOrders(Tabelas& tabelas, const QStringList& orderFields, const QStringList& itemFields)
-    : t_(tabelas) {
-    const TableDecl& pedidos = t_.Pedidos.decl();
-    const TableDecl& itens = t_.Itens.decl();
+StagedOrders::StagedOrders(DatabaseRegistry& databases, const QStringList& orderFields,
+                           const QStringList& itemFields)
+    : databases_(databases) {
+    const TableDecl& pedidos = decl::Pedidos();
+    const TableDecl& itens = decl::Itens();
     for (const QString& f : orderFields) orderColumns_ << declared(pedidos, f);
     for (const QString& f : itens.masterFields) {
         const int i = declared(pedidos, f);
@@ -41,23 +43,29 @@ StagedOrders::StagedOrders(Tabelas& tabelas, const QStringList& orderFields, con
     for (const QString& f : itemFields) itemColumns_ << declared(itens, f);
 }
 
+int StagedOrders::count() {
+    const TableDecl& pedidos = decl::Pedidos();
+    Connection& c = databases_.connection(pedidos.database);
+    const TableSql sql(pedidos, schema::checkStoredTable(c, pedidos, pedidos.database));
+    return int(c.cached(QStringLiteral("SELECT count(*) FROM %1").arg(sql.table())).scalar().toLongLong());
+}
+
 int StagedOrders::orderField(const QString& name) const {
-    return declared(t_.Pedidos.decl(), name);
+    return declared(decl::Pedidos(), name);
 }
 
 int StagedOrders::itemField(const QString& name) const {
-    return declared(t_.Itens.decl(), name);
+    return declared(decl::Itens(), name);
 }
 
 void StagedOrders::forEach(const std::function<void(int, const Row&, const QVector<Row>&)>& fn) {
-    Cursor& pedidos = t_.Pedidos;
-    Cursor& itens = t_.Itens;
-    Connection& orderConnection = pedidos.connection();
-    Connection& itemConnection = itens.connection();
-    const TableDecl& orderDecl = pedidos.decl();
-    const TableDecl& itemDecl = itens.decl();
-    const TableSql orderSql(orderDecl, orderConnection.storedTableName(orderDecl.tableName()));
-    const TableSql itemSql(itemDecl, itemConnection.storedTableName(itemDecl.tableName()));
+    const TableDecl& orderDecl = decl::Pedidos();
+    const TableDecl& itemDecl = decl::Itens();
+    Connection& orderConnection = databases_.connection(orderDecl.database);
+    Connection& itemConnection = databases_.connection(itemDecl.database);
+    const TableSql orderSql(orderDecl,
+                            schema::checkStoredTable(orderConnection, orderDecl, orderDecl.database));
+    const TableSql itemSql(itemDecl, schema::checkStoredTable(itemConnection, itemDecl, itemDecl.database));
 
     Row order;
     order.decl_ = &orderDecl;

@@ -7,38 +7,22 @@
 #include <memory>
 
 #include "data/journals/postingjournal.h"
+#include "data/journals/problemlist.h"
+#include "data/journals/stagedorders.h"
 #include "data/journals/stagedorigin.h"
-#include "posting/stagedorders.h"
 
 namespace rp {
 
-class ProblemList;
-class Tabelas;
+class DatabaseRegistry;
 
-// What is wrong with a staged order before it is posted.
-struct Problema {
-    enum class Tipo {
-        ProdutoDesconhecido,  // an item the back office does not know: it is left out
-        NenhumItem,           // not one of its items would be posted
-        FormaDesconhecida,    // payment form not in the back office
-        ClienteDesconhecido,  // client not in the back-office client table
-        TotalDiferente,       // VLTOTAL and the sum of its items differ by more than a cent
-        TotalItemDiferente,   // an item's VL_TOTAL is not its quantity × price less its discount
-        JaAtualizado,         // in the posting journal: it will be skipped
-    };
-    int pedido = -1;  // the order's row among the staged orders, in cursor order
-    QString numero;
-    Tipo tipo = Tipo::ProdutoDesconhecido;
-    QString texto;
-};
-
-// Checks every staged order at once, as it stands in the staging tables,
-// and lists every problem. Only "already posted" changes what posting does;
+// Checks every staged order at once, as it stands in the staging tables
+// (read through its own statements, whatever the window shows), and lists
+// every problem. Only "already posted" changes what posting does;
 // the others are for the operator to see before posting.
-class VerificacaoPedidos {
+class CheckRun {
 public:
-    explicit VerificacaoPedidos(Tabelas& tabelas);
-    ~VerificacaoPedidos();
+    explicit CheckRun(DatabaseRegistry& databases);
+    ~CheckRun();
 
     // representante: the code as the box holds it. Throws rp::Error, also
     // when the staging cannot be checked (no owner, orders without their
@@ -78,7 +62,7 @@ public:
 
 private:
     struct State;
-    Tabelas& t_;
+    DatabaseRegistry& databases_;
     std::unique_ptr<State> s_;
 };
 

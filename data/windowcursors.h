@@ -9,11 +9,13 @@ namespace rp {
 class DatabaseRegistry;
 
 // The table cursors of the main window and of the received-orders window,
-// shared by the commands, the grids and the reports. The report forms keep
-// their own sales-rep cursors.
-class Tabelas {
+// behind their grids. The runs and the reports read and write through
+// statements and cursors of their own and leave these alone; a window reads
+// its cursors again after a run. The report forms keep their own sales-rep
+// cursors.
+class WindowCursors {
 public:
-    explicit Tabelas(DatabaseRegistry& databases);
+    explicit WindowCursors(DatabaseRegistry& databases);
 
     DatabaseRegistry& databases() { return databases_; }
 
@@ -22,10 +24,6 @@ public:
     // DatabaseError naming the table that failed. DadosSeletor and
     // wwtbl_clientes stay closed.
     void openAtStart();
-
-    // Drops every row left half-filled by a command that failed, so that no
-    // later move of a cursor stores it.
-    void cancelPending();
 
     // Every cursor below, in declaration order.
     std::array<Cursor*, 14> cursors();

@@ -10,16 +10,16 @@
 
 namespace rp {
 
-class Tabelas;
+class DatabaseRegistry;
 
 // The staged orders read straight from the staging tables, in the order the
 // received-orders window lists them, each with the items its link shows, in
-// the link's order: one statement for all of them, and never more than one
-// order's items held at a time.
+// the link's order: one statement of its own for all of them (no window's
+// cursor is read or moved), and never more than one order's items held at a time.
 class StagedOrders {
 public:
     // The fields to read of each order and of each item.
-    StagedOrders(Tabelas& tabelas, const QStringList& orderFields, const QStringList& itemFields);
+    StagedOrders(DatabaseRegistry& databases, const QStringList& orderFields, const QStringList& itemFields);
 
     // One row, with the values the cursor would give for the fields read.
     class Row {
@@ -50,6 +50,9 @@ public:
     // Each order also gives its origin (Row::origin).
     void readOrigin() { withOrigin_ = true; }
 
+    // How many orders are staged (the window's list, whatever its filter).
+    int count();
+
     // A field's position, for Row; throws DatabaseError when it is not declared.
     int orderField(const QString& name) const;
     int itemField(const QString& name) const;
@@ -70,7 +73,7 @@ public:
     void forEachBatch(int size, const std::function<void(const Batch& batch)>& fn);
 
 private:
-    Tabelas& t_;
+    DatabaseRegistry& databases_;
     QVector<int> orderColumns_, itemColumns_;  // declared positions read
     QVector<int> link_;                        // the order's fields the items are linked by
     bool withOrigin_ = false;

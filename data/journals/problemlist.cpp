@@ -1,10 +1,9 @@
-#include "posting/problemlist.h"
+#include "data/journals/problemlist.h"
 
 #include <sqlite3.h>
 
 #include "data/backend/statement.h"
 #include "data/base/errors.h"
-#include "posting/verificacao.h"
 
 namespace rp {
 

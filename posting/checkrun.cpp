@@ -1,4 +1,4 @@
-#include "posting/verificacao.h"
+#include "posting/checkrun.h"
 
 #include <QDate>
 #include <QHash>
@@ -7,19 +7,17 @@
 #include <optional>
 
 #include "data/backend/databases.h"
-#include "data/backend/sqltext.h"
-#include "data/backend/statement.h"
 #include "data/backend/transaction.h"
 #include "data/base/errors.h"
 #include "data/base/regional.h"
 #include "data/base/repcode.h"
+#include "data/journals/problemlist.h"
+#include "data/journals/stagedorders.h"
 #include "data/journals/stagedorigin.h"
 #include "data/journals/stagedset.h"
-#include "data/tabelas.h"
+#include "data/tables/declarations.h"
 #include "data/tables/keyedlookup.h"
 #include "posting/itemtotal.h"
-#include "posting/problemlist.h"
-#include "posting/stagedorders.h"
 
 namespace rp {
 
@@ -77,23 +75,27 @@ bool edited(const stagedorigin::Posted& posted, const StagedOrders::Row& pedido,
 
 }  // namespace
 
-struct VerificacaoPedidos::State {
-    State(Tabelas& t)
-        : produtos(t.Produtos.connection(), t.Produtos.decl(), t.Produtos.databaseName(),
-                   QStringLiteral("CODIGO")),
-          formas(t.Formas.connection(), t.Formas.decl(), t.Formas.databaseName(), QStringLiteral("CODIGO")),
-          clientes(t.Clientes.connection(), t.Clientes.decl(), t.Clientes.databaseName(),
-                   QStringLiteral("CODIGO")),
-          fNumero(t.Pedidos.decl().fieldIndex(QStringLiteral("NUMERO"))),
-          fData(t.Pedidos.decl().fieldIndex(QStringLiteral("DATA"))),
-          fCliente(t.Pedidos.decl().fieldIndex(QStringLiteral("CLIENTE"))),
-          fForma(t.Pedidos.decl().fieldIndex(QStringLiteral("FORMAPAGO"))),
-          fTotal(t.Pedidos.decl().fieldIndex(QStringLiteral("VLTOTAL"))),
-          fProduto(t.Itens.decl().fieldIndex(QStringLiteral("PRODUTO"))),
-          fItemTotal(t.Itens.decl().fieldIndex(QStringLiteral("VL_TOTAL"))),
-          fQuantidade(t.Itens.decl().fieldIndex(QStringLiteral("QUANTIDADE"))),
-          fUnitario(t.Itens.decl().fieldIndex(QStringLiteral("VL_UNITARIO"))),
-          fPercDesc(t.Itens.decl().fieldIndex(QStringLiteral("PERC_DESC"))) {}
+struct CheckRun::State {
+    explicit State(DatabaseRegistry& databases)
+        : produtos(lookup(databases, decl::Produtos())),
+          formas(lookup(databases, decl::Formas())),
+          clientes(lookup(databases, decl::Clientes())),
+          fNumero(decl::Pedidos().fieldIndex(QStringLiteral("NUMERO"))),
+          fData(decl::Pedidos().fieldIndex(QStringLiteral("DATA"))),
+          fCliente(decl::Pedidos().fieldIndex(QStringLiteral("CLIENTE"))),
+          fForma(decl::Pedidos().fieldIndex(QStringLiteral("FORMAPAGO"))),
+          fTotal(decl::Pedidos().fieldIndex(QStringLiteral("VLTOTAL"))),
+          fProduto(decl::Itens().fieldIndex(QStringLiteral("PRODUTO"))),
+          fItemTotal(decl::Itens().fieldIndex(QStringLiteral("VL_TOTAL"))),
+          fQuantidade(decl::Itens().fieldIndex(QStringLiteral("QUANTIDADE"))),
+          fUnitario(decl::Itens().fieldIndex(QStringLiteral("VL_UNITARIO"))),
+          fPercDesc(decl::Itens().fieldIndex(QStringLiteral("PERC_DESC"))) {}
+
+    // A back-office table asked whether it knows a code.
+    static KeyedLookup lookup(DatabaseRegistry& databases, const TableDecl& table) {
+        return KeyedLookup(databases.connection(table.database), table, table.database,
+                           QStringLiteral("CODIGO"));
+    }
 
     // The products and payment forms are few and asked about again and
     // again: known for the whole check. The clients can be as many as the
@@ -116,44 +118,48 @@ struct VerificacaoPedidos::State {
     }
 };
 
-VerificacaoPedidos::VerificacaoPedidos(Tabelas& tabelas) : t_(tabelas) {}
+CheckRun::CheckRun(DatabaseRegistry& databases) : databases_(databases) {}
 
-VerificacaoPedidos::~VerificacaoPedidos() = default;
+CheckRun::~CheckRun() = default;
 
-const QStringList& VerificacaoPedidos::orderFields() {
+const QStringList& CheckRun::orderFields() {
     static const QStringList fields = {QStringLiteral("NUMERO"), QStringLiteral("DATA"),
                                        QStringLiteral("CLIENTE"), QStringLiteral("FORMAPAGO"),
                                        QStringLiteral("VLTOTAL")};
     return fields;
 }
 
-const QStringList& VerificacaoPedidos::itemFields() {
+const QStringList& CheckRun::itemFields() {
     static const QStringList fields = {QStringLiteral("PRODUTO"), QStringLiteral("VL_TOTAL"),
                                        QStringLiteral("QUANTIDADE"), QStringLiteral("VL_UNITARIO"),
                                        QStringLiteral("PERC_DESC")};
     return fields;
 }
 
-int VerificacaoPedidos::pedidosComProblema(const QVector<Problema>& problemas) {
+int CheckRun::pedidosComProblema(const QVector<Problema>& problemas) {
     QSet<int> rows;
     for (const Problema& p : problemas) rows.insert(p.pedido);
     return int(rows.size());
 }
 
-QVector<Problema> VerificacaoPedidos::run(const QString& representante) {
+QVector<Problema> CheckRun::run(const QString& representante) {
     verify(representante);
     return problemas();
 }
 
-void VerificacaoPedidos::verify(const QString& representante) {
+void CheckRun::verify(const QString& representante) {
     // Everything here is only read: one snapshot of each database for the whole check.
-    const ReadSnapshot snapshot({&t_.Pedidos.connection(), &t_.Itens.connection(), &t_.Produtos.connection(),
-                                 &t_.Formas.connection(), &t_.Clientes.connection(),
-                                 &t_.PedidosSist.connection()});
-    stagedset::requireOwner(t_.Pedidos.connection(), repcode::normalize(representante));
-    stagedorigin::requirePostable(t_.Pedidos.connection());
+    const auto connection = [this](const TableDecl& table) -> Connection& {
+        return databases_.connection(table.database);
+    };
+    Connection& staging = connection(decl::Pedidos());
+    const ReadSnapshot snapshot({&staging, &connection(decl::Itens()), &connection(decl::Produtos()),
+                                 &connection(decl::Formas()), &connection(decl::Clientes()),
+                                 &connection(decl::PedidosSist())});
+    stagedset::requireOwner(staging, repcode::normalize(representante));
+    stagedorigin::requirePostable(staging);
     // The staged orders in the grid's order, each with the items its link shows.
-    StagedOrders staged(t_, orderFields(), itemFields());
+    StagedOrders staged(databases_, orderFields(), itemFields());
     staged.readOrigin();
     begin(representante);
     staged.forEachBatch(kBatch, [this](const StagedOrders::Batch& batch) {
@@ -162,17 +168,16 @@ void VerificacaoPedidos::verify(const QString& representante) {
     });
 }
 
-void VerificacaoPedidos::prepare(const StagedOrders::Batch& batch) {
+void CheckRun::prepare(const StagedOrders::Batch& batch) {
     QHash<qint64, stagedorigin::Posted> posted;
     if (s_->vendedor) {
-        PostingJournal journal(t_.PedidosSist.connection());
+        PostingJournal journal(databases_.connection(decl::PedidosSist().database));
         posted = postedInBatch(journal, *s_->vendedor, batch);
     }
     prepare(batch, posted);
 }
 
-void VerificacaoPedidos::prepare(const StagedOrders::Batch& batch,
-                                 const QHash<qint64, stagedorigin::Posted>& found) {
+void CheckRun::prepare(const StagedOrders::Batch& batch, const QHash<qint64, stagedorigin::Posted>& found) {
     State& c = *s_;
     c.posted.clear();
     if (c.vendedor)
@@ -191,13 +196,13 @@ void VerificacaoPedidos::prepare(const StagedOrders::Batch& batch,
     c.clientes.load(clientes);
 }
 
-const ProblemList& VerificacaoPedidos::lista() const {
+const ProblemList& CheckRun::lista() const {
     static const ProblemList none;
     return s_ ? s_->problemas : none;
 }
 
-void VerificacaoPedidos::begin(const QString& representante) {
-    s_ = std::make_unique<State>(t_);
+void CheckRun::begin(const QString& representante) {
+    s_ = std::make_unique<State>(databases_);
     // Already posted: only when the code is a number, as posting needs it.
     try {
         s_->vendedor = repcode::asNumberText(representante);
@@ -205,15 +210,15 @@ void VerificacaoPedidos::begin(const QString& representante) {
     }
     // The journal as it stands now: what is already posted is looked up a
     // batch at a time (prepare), among the runs before this moment.
-    if (s_->vendedor) s_->runsBefore = PostingJournal(t_.PedidosSist.connection()).nextRun();
+    if (s_->vendedor)
+        s_->runsBefore = PostingJournal(databases_.connection(decl::PedidosSist().database)).nextRun();
 }
 
-QVector<Problema> VerificacaoPedidos::problemas() const {
+QVector<Problema> CheckRun::problemas() const {
     return s_ ? s_->problemas.all() : QVector<Problema>();
 }
 
-bool VerificacaoPedidos::check(int row, const StagedOrders::Row& pedido,
-                               const QVector<StagedOrders::Row>& own) {
+bool CheckRun::check(int row, const StagedOrders::Row& pedido, const QVector<StagedOrders::Row>& own) {
     State& c = *s_;
     const qsizetype before = c.problemas.size();
     const QString numero = pedido.value(c.fNumero).toString();

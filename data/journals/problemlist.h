@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QString>
 #include <QVector>
 #include <functional>
 #include <memory>
@@ -8,8 +9,24 @@ struct sqlite3;
 
 namespace rp {
 
-struct Problema;
 class Statement;
+
+// What is wrong with a staged order before it is posted.
+struct Problema {
+    enum class Tipo {
+        ProdutoDesconhecido,  // an item the back office does not know: it is left out
+        NenhumItem,           // not one of its items would be posted
+        FormaDesconhecida,    // payment form not in the back office
+        ClienteDesconhecido,  // client not in the back-office client table
+        TotalDiferente,       // VLTOTAL and the sum of its items differ by more than a cent
+        TotalItemDiferente,   // an item's VL_TOTAL is not its quantity × price less its discount
+        JaAtualizado,         // in the posting journal: it will be skipped
+    };
+    int pedido = -1;  // the order's row among the staged orders, in cursor order
+    QString numero;
+    Tipo tipo = Tipo::ProdutoDesconhecido;
+    QString texto;
+};
 
 // The problems a check finds, kept in storage as they are found rather than
 // in memory: a staged set of a hundred thousand orders can hold as many

@@ -1,4 +1,4 @@
-#include "data/tabelas.h"
+#include "data/windowcursors.h"
 
 #include "data/base/errors.h"
 #include "data/journals/owntables.h"
@@ -7,7 +7,7 @@
 
 namespace rp {
 
-Tabelas::Tabelas(DatabaseRegistry& databases)
+WindowCursors::WindowCursors(DatabaseRegistry& databases)
     : databases_(databases),
       Pedidos(decl::Pedidos(), databases),
       Itens(decl::Itens(), databases),
@@ -52,12 +52,12 @@ Tabelas::Tabelas(DatabaseRegistry& databases)
         {[itemChanged](qint64, bool) { itemChanged(); }, [itemChanged](qint64) { itemChanged(); }});
 }
 
-std::array<Cursor*, 14> Tabelas::cursors() {
+std::array<Cursor*, 14> WindowCursors::cursors() {
     return {&Pedidos,    &Itens,  &Importa,        &PedidosSist,  &ItensSist,      &Clientes, &Produtos,
             &Vendedores, &Formas, &ParametrosSist, &DadosSeletor, &wwtbl_clientes, &Tipos,    &Precos};
 }
 
-void Tabelas::openAtStart() {
+void WindowCursors::openAtStart() {
     for (Cursor* c : cursors()) {
         if (!c->decl().openAtStart) continue;
         try {
@@ -71,10 +71,6 @@ void Tabelas::openAtStart() {
     // the program kept them gets them from `migrar`, never silently here.
     owntables::check(Pedidos.connection(), QStringLiteral("RECEBER"));
     owntables::check(PedidosSist.connection(), QStringLiteral("PEDIDOS"));
-}
-
-void Tabelas::cancelPending() {
-    for (Cursor* c : cursors()) c->cancel();
 }
 
 }  // namespace rp
