@@ -708,9 +708,9 @@ int main(int argc, char** argv) {
             if (postgresql.isEmpty()) {
                 // A private server, stopped with this process, sized as an office's server
                 // would be rather than initdb's defaults: 128 MB of shared buffers is less than
-                // the back-office tables and their indexes at 100,000 orders, and 1 GB of
-                // write-ahead log between checkpoints makes a long posting checkpoint mid-run.
-                // The baselines load their rows into the same server.
+                // the back-office tables and their indexes at 100,000 orders, and a round at that
+                // size (both commands and their baselines: about 0.8 GB of write-ahead log) then
+                // fits between two checkpoints. The baselines load their rows into the same server.
                 rp::test::PgServer::addSettings(
                     QStringList{QStringLiteral("shared_buffers=512MB"), QStringLiteral("max_wal_size=4GB")} +
                     serverSettings);
