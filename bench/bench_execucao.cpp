@@ -7,7 +7,7 @@
 //   bench_execucao [--pedidos N] [--itens N] [--clientes N] [--rodadas N]
 //                  [--programa CAMINHO] [--sqlite3 CAMINHO] [--manter PASTA]
 //                  [--postgresql URI | --sem-postgresql] [--psql CAMINHO]
-//                  [--crescimento N,N,…] [--atraso MS]
+//                  [--crescimento N,N,…] [--atraso MS] [--servidor NOME=VALOR]…
 //
 // Two installations are measured in the same rounds: one all SQLite, and one
 // whose RETAGUARDA, PEDIDOS and SELETOR are a database on a PostgreSQL server
@@ -35,7 +35,9 @@
 // program made (its links tell them in the support log). --atraso MS puts
 // tools/delayproxy.py between everything and the server, adding MS of round
 // trip (half each way): the program and psql's baseline then cross the same
-// slow link, as across an office network.
+// slow link, as across an office network. --servidor NOME=VALOR (repeated at
+// will) adds a setting to the private server's, after its own: say
+// log_min_duration_statement=0 to see where the server's time goes.
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/resource.h>
@@ -636,8 +638,9 @@ int main(int argc, char** argv) {
     QString program = QDir(app.applicationDirPath()).filePath(QStringLiteral("../app/receber-pedidos"));
     QString keep, postgresql;
     bool withPostgresql = true;
-    std::vector<int> growth;  // --crescimento: the sizes of a growth table
-    double delayMs = 0;       // --atraso: round trip added in front of the server
+    std::vector<int> growth;     // --crescimento: the sizes of a growth table
+    double delayMs = 0;          // --atraso: round trip added in front of the server
+    QStringList serverSettings;  // --servidor: the private server's settings beyond its own
     const QStringList args = app.arguments().mid(1);
     for (int i = 0; i < args.size(); ++i) {
         const QString& a = args[i];
@@ -667,6 +670,8 @@ int main(int argc, char** argv) {
             keep = v;
         else if (a == QLatin1String("--atraso"))
             delayMs = v.toDouble();
+        else if (a == QLatin1String("--servidor") && v.contains(QLatin1Char('=')))
+            serverSettings << v;
         else if (a == QLatin1String("--crescimento"))
             for (const QString& n : v.split(QLatin1Char(','))) growth.push_back(n.toInt());
         else
@@ -676,7 +681,7 @@ int main(int argc, char** argv) {
                          "uso: bench_execucao [--pedidos N] [--itens N] [--clientes N] [--rodadas N] "
                          "[--programa CAMINHO] [--sqlite3 CAMINHO] [--manter PASTA] "
                          "[--postgresql URI | --sem-postgresql] [--psql CAMINHO] [--crescimento N,N,…] "
-                         "[--atraso MS]\n");
+                         "[--atraso MS] [--servidor NOME=VALOR]\n");
             return 2;
         }
         ++i;
@@ -701,7 +706,14 @@ int main(int argc, char** argv) {
         std::unique_ptr<Server> server;
         if (withPostgresql) {
             if (postgresql.isEmpty()) {
-                // A private server, stopped with this process.
+                // A private server, stopped with this process, sized as an office's server
+                // would be rather than initdb's defaults: 128 MB of shared buffers is less than
+                // the back-office tables and their indexes at 100,000 orders, and a round at that
+                // size (both commands and their baselines: about 0.8 GB of write-ahead log) then
+                // fits between two checkpoints. The baselines load their rows into the same server.
+                rp::test::PgServer::addSettings(
+                    QStringList{QStringLiteral("shared_buffers=512MB"), QStringLiteral("max_wal_size=4GB")} +
+                    serverSettings);
                 rp::test::PgServer& own = rp::test::PgServer::shared();
                 postgresql = own.uri(QStringLiteral("postgres"));
             }

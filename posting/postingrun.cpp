@@ -109,11 +109,6 @@ PostingRun::Result PostingRun::post(const QString& representante) {
     // staged orders can simply be posted again.
     Transaction transaction(orders, Transaction::Mode::Immediate,
                             orders.storedTableName(pedidosSist.tableName()));
-    // The posting journal grows by a row an order inside this transaction and
-    // is read again a batch at a time: a plan the server fixed for that look-up
-    // while the journal was small would read it whole by the run's end. Each
-    // execution is planned for its values, in this transaction only.
-    transaction.planEachExecution();
     // The products are only read: one snapshot of them for the whole run.
     const ReadSnapshot snapshot({&products});
     Result result;

@@ -1145,10 +1145,10 @@ TEST_F(PostingServerTest, ThePostingsRoundTripsGrowWithBatchesNotWithOrders) {
     };
     const qint64 few = postOrders(1, 20);
     const qint64 many = postOrders(1000, 200);  // the first 20, staged still, are skipped
-    // 24 on this tree: the catalogue, the lock, the greatest code, one journal look-up
+    // 23 on this tree: the catalogue, the lock, the greatest code, one journal look-up
     // shared by the check and the posting, the products, clients and payment forms, a
     // COPY a table, the commit.
-    EXPECT_LE(few, 24);
+    EXPECT_LE(few, 23);
     EXPECT_LE(many, few) << few << " round trips for 20 orders";
 }
 

@@ -110,12 +110,6 @@ void Transaction::rollback() {
     connection_.refreshCursors();
 }
 
-void Transaction::planEachExecution() {
-    // SET LOCAL lasts until the transaction around it ends, this one or the caller's.
-    if (connection_.isPostgres())
-        connection_.exec(QStringLiteral("SET LOCAL plan_cache_mode = force_custom_plan"));
-}
-
 ReadSnapshot::ReadSnapshot(std::initializer_list<Connection*> connections) {
     for (Connection* c : connections) {
         if (!c || c->inTransaction() || std::find(held_.begin(), held_.end(), c) != held_.end()) continue;

@@ -29,11 +29,6 @@ public:
     void commit();
     void rollback();
 
-    // Every statement run inside this transaction is planned for its own
-    // values (PostgreSQL; nothing on SQLite): a table that grows inside the
-    // transaction keeps no plan made while it was small.
-    void planEachExecution();
-
 private:
     Connection& connection_;
     bool open_ = false;

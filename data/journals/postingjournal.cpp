@@ -44,18 +44,32 @@ QHash<QString, PostingJournal::Entry> PostingJournal::postedAmong(const QVector<
     // One statement text for every batch: a shorter last batch repeats its
     // last number, which finds nothing more.
     QStringList marks;
-    for (int i = 0; i < batch; ++i) marks << QStringLiteral("?");
+    // On a server each number is its own probe of the (VENDEDOR, NUMERO, …)
+    // index. Asked as one IN list, the server plans from statistics taken
+    // before the run, which know nothing of the rows this run's earlier
+    // batches wrote into the journal: it reads every row of the rep and
+    // filters them, a read that grows with each batch of a long posting.
+    // Each number joined to its own subquery (kept apart by OFFSET 0) is a
+    // probe on both columns whatever the statistics say, so the plan the
+    // server keeps for the statement stays right as the journal grows.
+    const bool probes = connection_.isPostgres();
+    for (int i = 0; i < batch; ++i) marks << (probes ? QStringLiteral("(?)") : QStringLiteral("?"));
     Statement& s = connection_.cached(
-        QStringLiteral(
-            "SELECT NUMERO, DATA, CLIENTE, CODIGO, ATUALIZADO_EM, EXECUCAO FROM RP_PEDIDOS_ATUALIZADOS "
-            "WHERE VENDEDOR = ? AND NUMERO IN (%1)")
-            .arg(marks.join(QStringLiteral(", "))));
+        probes
+            ? QStringLiteral("SELECT j.NUMERO, j.DATA, j.CLIENTE, j.CODIGO, j.ATUALIZADO_EM, j.EXECUCAO "
+                             "FROM (VALUES %1) AS k (NUMERO) CROSS JOIN LATERAL (SELECT * FROM "
+                             "RP_PEDIDOS_ATUALIZADOS WHERE VENDEDOR = ? AND NUMERO = k.NUMERO OFFSET 0) AS j")
+                  .arg(marks.join(QStringLiteral(", ")))
+            : QStringLiteral("SELECT NUMERO, DATA, CLIENTE, CODIGO, ATUALIZADO_EM, EXECUCAO FROM "
+                             "RP_PEDIDOS_ATUALIZADOS WHERE VENDEDOR = ? AND NUMERO IN (%1)")
+                  .arg(marks.join(QStringLiteral(", "))));
+    const int vendedorAt = probes ? batch : 0, numerosFrom = probes ? 0 : 1;
     for (qsizetype from = 0; from < keys.size(); from += batch) {
         const QString& vendedor = keys[from].vendedor;
         s.reset();
-        s.bindText(0, vendedor);
+        s.bindText(vendedorAt, vendedor);
         for (int i = 0; i < batch; ++i)
-            s.bindText(1 + i, keys[std::min<qsizetype>(from + i, keys.size() - 1)].numero);
+            s.bindText(numerosFrom + i, keys[std::min<qsizetype>(from + i, keys.size() - 1)].numero);
         s.forEachRow([&](const Statement& row) {
             const Key key{vendedor, row.column(0).toString(), row.column(1).toString(),
                           row.column(2).toString()};

@@ -207,6 +207,17 @@ void removeStaleFolders() {
 
 }  // namespace
 
+namespace {
+QStringList& extraSettings() {
+    static QStringList settings;
+    return settings;
+}
+}  // namespace
+
+void PgServer::addSettings(const QStringList& settings) {
+    extraSettings() += settings;
+}
+
 PgServer& PgServer::shared() {
     static PgServer server;
     return server;
@@ -280,15 +291,16 @@ bool PgServer::startOnPort(int port) {
                   .toLatin1(),
               RunAs{});
     // A test server: durability traded for speed.
-    postgres_ =
-        spawn(bin_ + QStringLiteral("/postgres"),
-              {QStringLiteral("-D"), folder_ + QStringLiteral("/data"), QStringLiteral("-p"),
-               QString::number(port), QStringLiteral("-k"), folder_, QStringLiteral("-c"),
-               QStringLiteral("listen_addresses=127.0.0.1"), QStringLiteral("-c"),
-               QStringLiteral("fsync=off"), QStringLiteral("-c"), QStringLiteral("full_page_writes=off"),
-               QStringLiteral("-c"), QStringLiteral("synchronous_commit=off"), QStringLiteral("-c"),
-               QStringLiteral("max_connections=50")},
-              folder_, log, as, true);
+    QStringList arguments = {QStringLiteral("-D"), folder_ + QStringLiteral("/data"),
+                             QStringLiteral("-p"), QString::number(port),
+                             QStringLiteral("-k"), folder_,
+                             QStringLiteral("-c"), QStringLiteral("listen_addresses=127.0.0.1"),
+                             QStringLiteral("-c"), QStringLiteral("fsync=off"),
+                             QStringLiteral("-c"), QStringLiteral("full_page_writes=off"),
+                             QStringLiteral("-c"), QStringLiteral("synchronous_commit=off"),
+                             QStringLiteral("-c"), QStringLiteral("max_connections=50")};
+    for (const QString& setting : extraSettings()) arguments << QStringLiteral("-c") << setting;
+    postgres_ = spawn(bin_ + QStringLiteral("/postgres"), arguments, folder_, log, as, true);
 
     const QByteArray ping = QStringLiteral("host=127.0.0.1 port=%1 dbname=postgres user=%2 connect_timeout=2")
                                 .arg(port)

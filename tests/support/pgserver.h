@@ -3,6 +3,7 @@
 #include <sys/types.h>
 
 #include <QString>
+#include <QStringList>
 #include <atomic>
 
 namespace rp::test {
@@ -21,6 +22,9 @@ public:
     // First used on the main thread: the server goes with the thread that
     // starts it.
     static PgServer& shared();
+    // Server settings (name=value) added to the test ones, for a server that
+    // must be sized like an office's (the benchmarks); before the first shared().
+    static void addSettings(const QStringList& settings);
 
     ~PgServer();
     PgServer(const PgServer&) = delete;
