@@ -84,6 +84,10 @@ DatabaseRegistry* Context::journalDatabases() {
     }
 }
 
+DatabaseRegistry& Context::runDatabases() {
+    return tabelas().databases();
+}
+
 int reportErrors(Context& ctx, const std::function<int()>& work) {
     int code = kError;
     const QString error = errorOf([&] { code = work(); });

@@ -26,6 +26,10 @@ public:
     // Where the run journal is written; null when there is none. By default
     // the databases of tabelas().
     virtual DatabaseRegistry* journalDatabases();
+    // The databases the runs read and write (gerar, verificar, atualizar),
+    // with the program's own tables known present; the window's cursors
+    // stay closed. By default the databases of tabelas().
+    virtual DatabaseRegistry& runDatabases();
 
     // --quiet: only what was received, warnings and errors are printed.
     bool quiet = false;

@@ -1,11 +1,11 @@
 #include "app/cli/cli.h"
 #include "app/cli/progressline.h"
+#include "data/backend/databases.h"
 #include "data/base/errors.h"
 #include "data/base/repcode.h"
 #include "data/journals/problemlist.h"
 #include "data/journals/runjournal.h"
 #include "data/journals/stagedset.h"
-#include "data/windowcursors.h"
 #include "posting/checkrun.h"
 #include "posting/postingrun.h"
 #include "usecases/check.h"
@@ -36,11 +36,11 @@ int atualizar(Context& ctx, const Arguments& args) {
     if (!rep.ok()) return rep.exitCode;
     const QString& representante = rep.code;
     return reportErrors(ctx, [&] {
-        WindowCursors& tabelas = ctx.tabelas();
-        stagedset::requireOwner(tabelas.Pedidos.connection(), representante);
+        DatabaseRegistry& databases = ctx.runDatabases();
+        stagedset::requireOwner(databases.connection(QStringLiteral("RECEBER")), representante);
         // The check runs inside the posting, over the same reading of the
         // staged orders; its list comes out first, as the check's own would.
-        CheckRun check(tabelas.databases());
+        CheckRun check(databases);
         const auto printProblems = [&] {
             check.lista().forEach([&](const Problema& p) {
                 if (p.tipo != Problema::Tipo::JaAtualizado) ctx.out() << p.texto << '\n';
@@ -59,7 +59,7 @@ int atualizar(Context& ctx, const Arguments& args) {
         };
         PostingRun::Result result;
         try {
-            result = usecase::postStaged(tabelas.databases(), ctx.journalDatabases(), request).result;
+            result = usecase::postStaged(databases, ctx.journalDatabases(), request).result;
         } catch (...) {
             // What the check found before the error is still worth seeing.
             progress.clear();
@@ -90,7 +90,7 @@ int verificar(Context& ctx, const Arguments& args) {
     return reportErrors(ctx, [&] {
         // The staged orders' problems, once they are known to be this rep's,
         // listed from where the check wrote them as it found them.
-        const usecase::CheckOutcome checked = usecase::check(ctx.tabelas().databases(), representante);
+        const usecase::CheckOutcome checked = usecase::check(ctx.runDatabases(), representante);
         const ProblemList& problemas = checked.problemas();
         problemas.forEach([&](const Problema& p) { ctx.out() << p.texto << '\n'; });
         const int staged = checked.staged;

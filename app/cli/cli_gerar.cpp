@@ -8,8 +8,8 @@
 #include "data/base/repcode.h"
 #include "data/journals/runjournal.h"
 #include "data/journals/stagedorders.h"
+#include "data/tables/declarations.h"
 #include "data/tables/fieldcodec.h"
-#include "data/windowcursors.h"
 #include "import/importrun.h"
 #include "usecases/importsales.h"
 
@@ -51,7 +51,7 @@ int gerar(Context& ctx, const Arguments& args) {
         return kUsage;
     }
     return reportErrors(ctx, [&] {
-        WindowCursors& t = ctx.tabelas();
+        DatabaseRegistry& databases = ctx.runDatabases();
         ProgressLine progress(ctx.err(), ProgressUnit::Percent);
         usecase::ImportRequest request;
         request.vendedor = code;
@@ -73,13 +73,12 @@ int gerar(Context& ctx, const Arguments& args) {
             ctx.err() << text << Qt::endl;
         };
         const bool staged =
-            usecase::importSales(t.databases(), ctx.journalDatabases(), ctx.settings().pasta(), request)
-                .found;
+            usecase::importSales(databases, ctx.journalDatabases(), ctx.settings().pasta(), request).found;
         progress.clear();
         if (!staged) return kOk;
 
         // Read in one statement, each order with its items, in the window's order.
-        StagedOrders list(t.databases(),
+        StagedOrders list(databases,
                           {QStringLiteral("NUMERO"), QStringLiteral("DATA"), QStringLiteral("NOMECLIENTE"),
                            QStringLiteral("VLTOTAL"), QStringLiteral("CIDADE")},
                           {});
@@ -88,7 +87,7 @@ int gerar(Context& ctx, const Arguments& args) {
         const int nome = list.orderField(QStringLiteral("NOMECLIENTE"));
         const int total = list.orderField(QStringLiteral("VLTOTAL"));
         const int cidade = list.orderField(QStringLiteral("CIDADE"));
-        const FieldDecl& totalField = t.Pedidos.decl().fields[total];
+        const FieldDecl& totalField = decl::Pedidos().fields[total];
         int orders = 0;
         qint64 items = 0;
         list.forEach([&](int, const StagedOrders::Row& pedido, const QVector<StagedOrders::Row>& itens) {

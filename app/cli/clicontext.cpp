@@ -9,6 +9,7 @@
 #include "data/base/errors.h"
 #include "data/base/logcategories.h"
 #include "data/base/regional.h"
+#include "data/journals/owntables.h"
 #include "data/windowcursors.h"
 
 namespace rp::cli {
@@ -41,6 +42,22 @@ DatabaseRegistry* CliContext::journalDatabases() {
     if (!databases_)
         databases_ = std::make_unique<DatabaseRegistry>(settings().bancos(), settings().folder());
     return databases_.get();
+}
+
+DatabaseRegistry& CliContext::runDatabases() {
+    DatabaseRegistry& databases = *journalDatabases();
+    if (!ownTablesChecked_) {
+        // What opening the cursors would have refused: a location [Bancos]
+        // may not hold, in the cursors' order, whether or not the run gets
+        // to it; and an installation made before the program kept its own
+        // tables, which gets them from `migrar`.
+        for (const char* alias : {"RECEBER", "PEDIDOS", "RETAGUARDA"})
+            databases.connection(QString::fromLatin1(alias));
+        owntables::check(databases.connection(QStringLiteral("RECEBER")), QStringLiteral("RECEBER"));
+        owntables::check(databases.connection(QStringLiteral("PEDIDOS")), QStringLiteral("PEDIDOS"));
+        ownTablesChecked_ = true;
+    }
+    return databases;
 }
 
 WindowCursors& CliContext::tabelas() {

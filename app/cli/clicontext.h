@@ -30,12 +30,16 @@ public:
     QTextStream& err() override { return err_; }
     // The databases alone, without opening the program's cursors (receber, migrar).
     DatabaseRegistry* journalDatabases() override;
+    // The databases with the own tables checked as at start-up, without the
+    // cursors: across a network each cursor opened costs round trips.
+    DatabaseRegistry& runDatabases() override;
 
 private:
     QString iniPath_;
     std::unique_ptr<Settings> settings_;
     std::unique_ptr<DatabaseRegistry> databases_;
     std::unique_ptr<WindowCursors> tabelas_;
+    bool ownTablesChecked_ = false;
     QTextStream out_;
     QTextStream err_;
 };
