@@ -1033,7 +1033,8 @@ TEST(ImportRunServerTest, TheLookUpsRoundTripsGrowWithBatchesNotWithOrders) {
     };
     const qint64 few = importOrders(20);
     const qint64 many = importOrders(400);
-    EXPECT_LE(many, few + 10) << few << " round trips for 20 orders";
+    // Each kind of code a batch asks about goes in one statement, however many codes.
+    EXPECT_LE(many, few) << few << " round trips for 20 orders";
     for (int i : {0, 99, 100, 399}) {
         const QString numero = QStringLiteral("%1").arg(i, 6, 10, QLatin1Char('0'));
         EXPECT_EQ(inst.scalar("RECEBER", "SELECT CIDADE FROM Pedidos WHERE NUMERO = ?", {numero})
@@ -1075,7 +1076,7 @@ TEST(ImportRunServerTest, TheClientRegistrationsRoundTripsGrowWithBatchesNotWith
     };
     const qint64 few = importClients(0, 20);
     const qint64 many = importClients(1000, 400);
-    EXPECT_LE(many, few + 10) << few << " round trips for 20 clients";
+    EXPECT_LE(many, few + 2) << few << " round trips for 20 clients";
     EXPECT_EQ(inst.scalar("RETAGUARDA", "SELECT COUNT(*) FROM \"Acadclie\"").toInt(), 420);
     for (int i : {0, 1, 1000, 1001, 1399}) {
         EXPECT_EQ(

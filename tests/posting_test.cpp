@@ -1149,7 +1149,8 @@ TEST_F(PostingServerTest, ThePostingsRoundTripsGrowWithBatchesNotWithOrders) {
     // shared by the check and the posting, the products, clients and payment forms, a
     // COPY a table, the commit.
     EXPECT_LE(few, 23);
-    EXPECT_LE(many, few) << few << " round trips for 20 orders";
+    // 15 once the catalogue is known: each kind of code one statement a batch.
+    EXPECT_LE(many, 15) << few << " round trips for 20 orders";
 }
 
 // The server's session ends (a server restarted, a network cut) while the
@@ -1250,7 +1251,15 @@ TEST_F(PostingServerTest, TheGreatestCodeIsReadAfterTheLock) {
 // finds the one code on its own (`CODIGO = ?`): spaces and letter case count
 // as the database counts them, never as this program would; a code held twice
 // gives its first row; a batch longer than one statement loses nothing.
-TEST_P(PostingTest, ABatchOfCodesIsMatchedAsTheDatabaseMatchesOneCode) {
+// keyType: on the server, the type the product code is stored as first
+// (empty: as installed); a fixed-width text pads and compares as no other.
+void expectABatchMatchedAsOneCode(PostingTest& test, rp::test::TestInstall& inst, const QString& keyType) {
+    if (!keyType.isEmpty())
+        inst.exec("RETAGUARDA",
+                  QStringLiteral("ALTER TABLE \"Acadprod\" ALTER COLUMN \"CODIGO\" TYPE %1").arg(keyType));
+    const auto addProduct = [&](const QString& codigo, double pesoLiq, double pesoBru) {
+        test.addProduct(codigo, pesoLiq, pesoBru);
+    };
     addProduct("P1", 1.0, 1.5);
     addProduct("P1 ", 2.0, 2.5);
     addProduct("p2", 3.0, 3.5);
@@ -1283,6 +1292,15 @@ TEST_P(PostingTest, ABatchOfCodesIsMatchedAsTheDatabaseMatchesOneCode) {
     EXPECT_FALSE(lookup.asked("never asked"));
     lookup.forget();
     EXPECT_FALSE(lookup.knows("P1"));
+}
+
+TEST_P(PostingTest, ABatchOfCodesIsMatchedAsTheDatabaseMatchesOneCode) {
+    expectABatchMatchedAsOneCode(*this, inst, {});
+}
+
+TEST_P(PostingTest, ABatchOfFixedWidthCodesIsMatchedAsTheDatabaseMatchesOneCode) {
+    if (!inst.postgres()) GTEST_SKIP() << "SQLite has no fixed-width text";
+    expectABatchMatchedAsOneCode(*this, inst, QStringLiteral("character(20)"));
 }
 
 // The problems of a check are kept outside memory and read back as they were

@@ -53,10 +53,14 @@ public:
 
 private:
     void ask(const QStringList& asked);
+    // On a server: every code in one statement, as an array of the key
+    // column's own type.
+    void askAll(const QStringList& asked);
 
     Connection& connection_;
     const TableDecl& decl_;
     QString table_, key_, order_, rowIdColumn_;
+    QString keyType_;  // on a server, the key column's type without its length; empty when unknown
     bool rowIds_ = false;
     QStringList columns_;
     QVector<int> fields_;
