@@ -41,42 +41,59 @@ QHash<QString, PostingJournal::Entry> PostingJournal::postedAmong(const QVector<
     QHash<QString, Entry> posted;
     if (keys.isEmpty()) return posted;
     batch = std::max(1, batch);
+    const auto keep = [&](const QString& vendedor, const Statement& row) {
+        const Key key{vendedor, row.column(0).toString(), row.column(1).toString(), row.column(2).toString()};
+        posted.insert(keyText(key),
+                      Entry{row.column(3).toString(), journaltime::fromStored(row.column(4).toString()),
+                            int(row.columnInt64(5))});
+    };
+    if (connection_.isPostgres()) {
+        // On a server each number is its own probe of the (VENDEDOR, NUMERO, …)
+        // index. Asked as one IN list, the server plans from statistics taken
+        // before the run, which know nothing of the rows this run's earlier
+        // batches wrote into the journal: it reads every row of the rep and
+        // filters them, a read that grows with each batch of a long posting.
+        // Each number joined to its own subquery (kept apart by OFFSET 0) is a
+        // probe on both columns whatever the statistics say, so the plan the
+        // server keeps for the statement stays right as the journal grows.
+        // The numbers go as one array: a rep's numbers in one round trip.
+        Statement& s = connection_.cached(
+            QStringLiteral("SELECT j.NUMERO, j.DATA, j.CLIENTE, j.CODIGO, j.ATUALIZADO_EM, j.EXECUCAO "
+                           "FROM unnest(CAST(? AS text[])) AS k (NUMERO) CROSS JOIN LATERAL (SELECT * FROM "
+                           "RP_PEDIDOS_ATUALIZADOS WHERE VENDEDOR = ? AND NUMERO = k.NUMERO OFFSET 0) AS j"));
+        for (qsizetype from = 0; from < keys.size();) {
+            const QString& vendedor = keys[from].vendedor;
+            QStringList numeros;
+            qsizetype to = from;
+            for (; to < keys.size() && keys[to].vendedor == vendedor; ++to) {
+                QString numero = keys[to].numero;
+                numero.replace(QLatin1Char('\\'), QStringLiteral("\\\\"))
+                    .replace(QLatin1Char('"'), QStringLiteral("\\\""));
+                numeros << QLatin1Char('"') + numero + QLatin1Char('"');
+            }
+            s.reset();
+            s.bindText(0, QLatin1Char('{') + numeros.join(QLatin1Char(',')) + QLatin1Char('}'));
+            s.bindText(1, vendedor);
+            s.forEachRow([&](const Statement& row) { keep(vendedor, row); });
+            from = to;
+        }
+        return posted;
+    }
     // One statement text for every batch: a shorter last batch repeats its
     // last number, which finds nothing more.
     QStringList marks;
-    // On a server each number is its own probe of the (VENDEDOR, NUMERO, …)
-    // index. Asked as one IN list, the server plans from statistics taken
-    // before the run, which know nothing of the rows this run's earlier
-    // batches wrote into the journal: it reads every row of the rep and
-    // filters them, a read that grows with each batch of a long posting.
-    // Each number joined to its own subquery (kept apart by OFFSET 0) is a
-    // probe on both columns whatever the statistics say, so the plan the
-    // server keeps for the statement stays right as the journal grows.
-    const bool probes = connection_.isPostgres();
-    for (int i = 0; i < batch; ++i) marks << (probes ? QStringLiteral("(?)") : QStringLiteral("?"));
+    for (int i = 0; i < batch; ++i) marks << QStringLiteral("?");
     Statement& s = connection_.cached(
-        probes
-            ? QStringLiteral("SELECT j.NUMERO, j.DATA, j.CLIENTE, j.CODIGO, j.ATUALIZADO_EM, j.EXECUCAO "
-                             "FROM (VALUES %1) AS k (NUMERO) CROSS JOIN LATERAL (SELECT * FROM "
-                             "RP_PEDIDOS_ATUALIZADOS WHERE VENDEDOR = ? AND NUMERO = k.NUMERO OFFSET 0) AS j")
-                  .arg(marks.join(QStringLiteral(", ")))
-            : QStringLiteral("SELECT NUMERO, DATA, CLIENTE, CODIGO, ATUALIZADO_EM, EXECUCAO FROM "
-                             "RP_PEDIDOS_ATUALIZADOS WHERE VENDEDOR = ? AND NUMERO IN (%1)")
-                  .arg(marks.join(QStringLiteral(", "))));
-    const int vendedorAt = probes ? batch : 0, numerosFrom = probes ? 0 : 1;
+        QStringLiteral("SELECT NUMERO, DATA, CLIENTE, CODIGO, ATUALIZADO_EM, EXECUCAO FROM "
+                       "RP_PEDIDOS_ATUALIZADOS WHERE VENDEDOR = ? AND NUMERO IN (%1)")
+            .arg(marks.join(QStringLiteral(", "))));
     for (qsizetype from = 0; from < keys.size(); from += batch) {
         const QString& vendedor = keys[from].vendedor;
         s.reset();
-        s.bindText(vendedorAt, vendedor);
+        s.bindText(0, vendedor);
         for (int i = 0; i < batch; ++i)
-            s.bindText(numerosFrom + i, keys[std::min<qsizetype>(from + i, keys.size() - 1)].numero);
-        s.forEachRow([&](const Statement& row) {
-            const Key key{vendedor, row.column(0).toString(), row.column(1).toString(),
-                          row.column(2).toString()};
-            posted.insert(keyText(key),
-                          Entry{row.column(3).toString(), journaltime::fromStored(row.column(4).toString()),
-                                int(row.columnInt64(5))});
-        });
+            s.bindText(1 + i, keys[std::min<qsizetype>(from + i, keys.size() - 1)].numero);
+        s.forEachRow([&](const Statement& row) { keep(vendedor, row); });
     }
     return posted;
 }
