@@ -67,14 +67,18 @@ void TableWriter::clear() {
         }
 }
 
-void TableWriter::emptyTable() {
-    Statement& q = connection_.cached(sql_->deleteAll());
+void TableWriter::step(Statement& q) const {
     try {
         q.step();
     } catch (const DatabaseError& e) {
         q.reset();
         throw DatabaseError(QStringLiteral("%1: %2").arg(decl_.tableFile, e.text()));
     }
+}
+
+void TableWriter::emptyTable() {
+    Statement& q = connection_.cached(sql_->deleteAll());
+    step(q);
     q.reset();
 }
 
@@ -148,12 +152,7 @@ void TableWriter::finishBulk() {
 qint64 TableWriter::insert() {
     Statement& q = statementFor(Kind::Insert);
     bindSet(q);
-    try {
-        q.step();
-    } catch (const DatabaseError& e) {
-        q.reset();
-        throw DatabaseError(QStringLiteral("%1: %2").arg(decl_.tableFile, e.text()));
-    }
+    step(q);
     const qint64 rowid = q.lastInsertRowid();
     q.reset();
     return rowid;
@@ -202,12 +201,7 @@ void TableWriter::update(qint64 rowid) {
     if (key_.find('1') == std::string::npos) return;  // there is no UPDATE without a column to set
     Statement& q = statementFor(Kind::Update);
     q.bind(bindSet(q), rowid);
-    try {
-        q.step();
-    } catch (const DatabaseError& e) {
-        q.reset();
-        throw DatabaseError(QStringLiteral("%1: %2").arg(decl_.tableFile, e.text()));
-    }
+    step(q);
     q.reset();
 }
 

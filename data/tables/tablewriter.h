@@ -88,6 +88,8 @@ public:
     const QString& rowId() const { return sql_->rowId(); }
 
 private:
+    // Runs q once; a failure names the table file. The statement stays bound on success.
+    void step(Statement& q) const;
     enum class Kind { Insert, Add, Update };
     Statement& statementFor(Kind kind);
     template <typename Target>
